@@ -38,7 +38,7 @@ case "${1:-run}" in
         ;;
     test)
         install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-        build
+        build -DCARRENTAL_WERROR=ON
         exec scripts/run-tests.sh build
         ;;
     bench)

@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "shell/Application.h"
+#include "gui/shell/Application.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

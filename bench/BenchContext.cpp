@@ -1,8 +1,8 @@
 #include "BenchContext.h"
 
-#include "browse/BrowseScreens.h"
-#include "browse/ListScreenConfig.h"
 #include "data/Database.h"
+#include "gui/browse/BrowseScreens.h"
+#include "gui/browse/ListScreenConfig.h"
 
 ListScreenConfig screenConfig(const QString& name) {
     for (const ListScreenConfig& config : browseScreenConfigs()) {

@@ -13,9 +13,9 @@
 #include "Measure.h"
 #include "browse/ListData.h"
 #include "browse/ListModel.h"
-#include "browse/ListScreen.h"
-#include "util/SpreadsheetExport.h"
-#include "util/TableSnapshot.h"
+#include "browse/TableSnapshot.h"
+#include "gui/browse/ListScreen.h"
+#include "gui/util/SpreadsheetExport.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "browse/ListData.h"
 #include "browse/ListLoader.h"
 #include "browse/ListModel.h"
-#include "browse/ListScreen.h"
-#include "browse/ListScreenConfig.h"
 #include "data/Database.h"
+#include "gui/browse/ListScreen.h"
+#include "gui/browse/ListScreenConfig.h"
 #include "util/NumberText.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include "BenchContext.h"
 #include "Measure.h"
 #include "ScreenOpener.h"
-#include "browse/ListScreen.h"
-#include "browse/ListScreenConfig.h"
 #include "data/Database.h"
+#include "gui/browse/ListScreen.h"
+#include "gui/browse/ListScreenConfig.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "Measure.h"
 #include "browse/ListModel.h"
-#include "browse/ListScreen.h"
-#include "browse/ListScreenConfig.h"
+#include "gui/browse/ListScreen.h"
+#include "gui/browse/ListScreenConfig.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "MemoryBenchmark.h"
 #include "ScreenOpener.h"
 #include "StartupBenchmark.h"
-#include "browse/ListScreen.h"
 #include "data/Database.h"
-#include "util/Dialogs.h"
+#include "gui/browse/ListScreen.h"
+#include "gui/util/Dialogs.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "Measure.h"
 #include "data/Settings.h"
-#include "shell/Application.h"
+#include "gui/shell/Application.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "util/TableSnapshot.h"
+#include "browse/TableSnapshot.h"
 
 class ListData;
 

@@ -3,47 +3,17 @@
 #include <QDateTime>
 #include <QString>
 
-class QWidget;
+// The helpers every window shares that need no window themselves.
 
 // The product title: the title of every message box and input box, appended to every caption.
 QString AppTitle();
 // The main window's own caption, before the title is appended.
 QString AppShortName();
 
-// Appends "-" and the product title to the caption of every top-level window and MDI child
-// whose caption does not contain it yet.
-void SetFormCaptions();
-
 // True when every character is one of "0123456789.-+" (the empty text included). Only the
 // characters are checked: "1.2.3" passes; use parseNumber() for the value.
 bool IsNumberText(const QString& text);
 
-// The dynamic property that marks an input as required ("1") and, on a window, holds the record
-// condition (" ID=" and the key).
-inline constexpr char kTagProperty[] = "Tag";
-
-// Visits the window's inputs in creation order; at the first one tagged "1" whose text is
-// exactly empty shows "必填项,不允许为空!", focuses it and returns false.
-bool CheckRequired(QWidget* window);
-
 // The time-stamp contract number: yyyyMMddhhmmss, then the month and the second without a
 // leading zero. 31 Dec 2008 23:59:59 gives 200812312359591259.
 QString NewSerialNo(const QDateTime& now = QDateTime::currentDateTime());
-
-// Empties every text box, combo box and lookup combo of the window, unchecks check boxes and
-// sets date-time pickers to the present moment.
-void ClearInputs(QWidget* window, const QDateTime& now = QDateTime::currentDateTime());
-
-// Places a list window at the top left of the main window's work area, as large as that area.
-void FitToMainWindow(QWidget* window);
-
-// Closes a screen: its MDI frame when it sits in the main window, the window itself otherwise.
-void CloseScreen(QWidget* screen);
-
-// Flag -1 keeps the window above all others, -2 returns it to the normal order.
-void SetTopMost(QWidget* window, int flag);
-
-// Design sizes are in twips (1/1440 inch); 15 twips make one pixel at 96 dots per inch.
-constexpr int twips(int t) {
-    return (t + 7) / 15;
-}

@@ -9,10 +9,10 @@
 #include "browse/ListData.h"
 #include "browse/ListLoader.h"
 #include "browse/ListModel.h"
+#include "browse/TableSnapshot.h"
 #include "data/Database.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
-#include "util/TableSnapshot.h"
 
 namespace {
 
@@ -415,5 +415,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestListModel)
+QTEST_GUILESS_MAIN(TestListModel)
 #include "TestListModel.moc"

@@ -210,5 +210,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTextColumn)
+QTEST_GUILESS_MAIN(TestTextColumn)
 #include "TestTextColumn.moc"

@@ -226,5 +226,5 @@ void TestBackendContract::secondConnectionSeesCommittedRows() {
              std::optional<double>(1));
 }
 
-QTEST_MAIN(TestBackendContract)
+QTEST_GUILESS_MAIN(TestBackendContract)
 #include "TestBackendContract.moc"

@@ -158,5 +158,5 @@ void TestBadInput::cleanupTestCase() {
         f.otherRowsChanged);
 }
 
-QTEST_MAIN(TestBadInput)
+QTEST_GUILESS_MAIN(TestBadInput)
 #include "TestBadInput.moc"

@@ -86,5 +86,5 @@ void TestConcurrentDesks::eightDesksFiveCars() {
     QCOMPARE(int(total.rentedOut.size()), total.rentDone);
 }
 
-QTEST_MAIN(TestConcurrentDesks)
+QTEST_GUILESS_MAIN(TestConcurrentDesks)
 #include "TestConcurrentDesks.moc"

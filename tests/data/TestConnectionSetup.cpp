@@ -9,9 +9,8 @@
 #include "data/Database.h"
 #include "data/Settings.h"
 #include "data/UserPrompts.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestSupport.h"
-#include "util/Dialogs.h"
-#include "util/GuiPrompts.h"
 
 using namespace settings;
 
@@ -19,6 +18,7 @@ class TestConnectionSetup : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_programDir;
+    ScriptedPrompts m_prompts;
 
     void writeServerSettings(const QString& user) {
         WriteSetting(kSqlDriver, QStringLiteral("QPSQL"));
@@ -36,14 +36,13 @@ private slots:
         setAppDir(m_programDir->path());
         QFile::remove(QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
                           .filePath(kFileName));
-        DialogSeam::clear();
+        m_prompts.clear();
     }
 
     void firstStartCreatesTheEmbeddedDatabase() {
-        GuiPrompts prompts;
-        auto db = openDatabaseFromSettings(prompts);
+        auto db = openDatabaseFromSettings(m_prompts);
         QVERIFY2(db->isOpen(), qPrintable(db->lastError()));
-        QVERIFY(DialogSeam::shown().isEmpty());  // no prompts for the embedded database
+        QVERIFY(m_prompts.shown().isEmpty());  // no prompts for the embedded database
         QCOMPARE(settingsFilePath(), AppDir() + kFileName);
         QCOMPARE(ReadSetting(kSqlDriver), QStringLiteral("QSQLITE"));
         const QString file = ReadSetting(kSqlDatabase);
@@ -60,7 +59,7 @@ private slots:
         QVERIFY(db->ExeSql(QStringLiteral("insert into {管理员信息} ({名称}) values (?)"),
                            {QStringLiteral("a")}));
         db.reset();
-        auto again = openDatabaseFromSettings(prompts);
+        auto again = openDatabaseFromSettings(m_prompts);
         QCOMPARE(again->GetFirstValue(QStringLiteral("select count(*) from {管理员信息}")).number(),
                  1.0);
     }
@@ -71,8 +70,7 @@ private slots:
             QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
                 .filePath(kFileName);
         QCOMPARE(settingsFilePath(), expected);
-        GuiPrompts prompts;
-        auto db = openDatabaseFromSettings(prompts);
+        auto db = openDatabaseFromSettings(m_prompts);
         QVERIFY2(db->isOpen(), qPrintable(db->lastError()));
         QVERIFY(QFileInfo::exists(expected));
         QFile::remove(expected);
@@ -80,15 +78,14 @@ private slots:
 
     void emptyUserAsksForAllFourAndAFailureEmptiesTheUser() {
         writeServerSettings(QString());
-        DialogSeam::queueInput(QStringLiteral("clerk;x"));
-        DialogSeam::queueInput(QStringLiteral("secret"));
-        DialogSeam::queueInput(QStringLiteral("127.0.0.1,1"));
-        DialogSeam::queueInput(QStringLiteral("租车"));
-        GuiPrompts prompts;
-        auto db = openDatabaseFromSettings(prompts);
+        m_prompts.queueInput(QStringLiteral("clerk;x"));
+        m_prompts.queueInput(QStringLiteral("secret"));
+        m_prompts.queueInput(QStringLiteral("127.0.0.1,1"));
+        m_prompts.queueInput(QStringLiteral("租车"));
+        auto db = openDatabaseFromSettings(m_prompts);
         QVERIFY(!db->isOpen());
 
-        const auto& shown = DialogSeam::shown();
+        const auto& shown = m_prompts.shown();
         QCOMPARE(shown.size(), 5);
         const QStringList prompts4{QStringLiteral("请输入您的sqlserver登陆的用户名!"),
                                    QStringLiteral("请输入您的sqlserver登陆的密码!"),
@@ -100,7 +97,7 @@ private slots:
             QCOMPARE(shown[i].text, prompts4[i]);
             QCOMPARE(shown[i].offered, offered[i]);
         }
-        QCOMPARE(shown[4].style, msgstyle::kInformation);  // the driver's own error text
+        QVERIFY(!shown[4].question);  // the driver's own error text
         QVERIFY(!shown[4].text.isEmpty());
 
         QCOMPARE(ReadSetting(kSqlUser), QString());
@@ -114,22 +111,20 @@ private slots:
 
     void cancelInTheFirstPromptAsksAgainNextTime() {
         writeServerSettings(QString());
-        for (int i = 0; i < 4; ++i) DialogSeam::queueInputCancel();
-        GuiPrompts prompts;
-        QVERIFY(!openDatabaseFromSettings(prompts)->isOpen());
+        for (int i = 0; i < 4; ++i) m_prompts.queueCancel();
+        QVERIFY(!openDatabaseFromSettings(m_prompts)->isOpen());
         QCOMPARE(ReadSetting(kSqlUser), QString());
-        DialogSeam::clear();
-        QVERIFY(!openDatabaseFromSettings(prompts)->isOpen());
-        QCOMPARE(DialogSeam::shown().first().text,
+        m_prompts.clear();
+        QVERIFY(!openDatabaseFromSettings(m_prompts)->isOpen());
+        QCOMPARE(m_prompts.shown().first().text,
                  QStringLiteral("请输入您的sqlserver登陆的用户名!"));
     }
 
     void failingConnectionWithAStoredUserKeepsTheOtherKeys() {
         writeServerSettings(QStringLiteral("clerk"));
         WriteSetting(kSqlPassword, QStringLiteral("old;secret"));
-        GuiPrompts prompts;
-        QVERIFY(!openDatabaseFromSettings(prompts)->isOpen());
-        QCOMPARE(DialogSeam::shown().size(), 1);  // the stored password is used: no prompt
+        QVERIFY(!openDatabaseFromSettings(m_prompts)->isOpen());
+        QCOMPARE(m_prompts.shown().size(), 1);  // the stored password is used: no prompt
         QCOMPARE(ReadSetting(kSqlUser), QString());
         QCOMPARE(ReadSetting(kSqlPassword), QStringLiteral("old;secret"));
         QCOMPARE(ReadSetting(kSqlServer), QStringLiteral("127.0.0.1,1"));
@@ -137,5 +132,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestConnectionSetup)
+QTEST_GUILESS_MAIN(TestConnectionSetup)
 #include "TestConnectionSetup.moc"

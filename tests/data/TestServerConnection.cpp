@@ -67,9 +67,9 @@ void TestServerConnection::bringServerBack(TestDatabase& tdb) {
 
 void TestServerConnection::awkwardCredentialsReachTheServerIntact() {
     TestDatabase tdb;
-    const QString role = qEnvironmentVariable("CARRENTAL_TEST_PG_PASSWORD_ROLE");
+    const QString role = testsupport::testSetting("CARRENTAL_TEST_PG_PASSWORD_ROLE");
     QVERIFY2(!role.isEmpty(),
-             "CARRENTAL_TEST_PG_PASSWORD_ROLE is not set: run scripts/run-tests.sh");
+             "CARRENTAL_TEST_PG_PASSWORD_ROLE is not set: the test server did not start");
     const QString pid = QString::number(QCoreApplication::applicationPid());
     const QString user = QStringLiteral("柜台 desk;1}={x} '") + pid;
     const QString password = QStringLiteral("p;w}d={x} 汉字= \\'\"") + pid;
@@ -188,5 +188,5 @@ void TestServerConnection::connectionLostInsideATransactionChangesNothing() {
     QCOMPARE(carStatus(db), QStringLiteral("维修"));
 }
 
-QTEST_MAIN(TestServerConnection)
+QTEST_GUILESS_MAIN(TestServerConnection)
 #include "TestServerConnection.moc"

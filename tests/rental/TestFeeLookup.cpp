@@ -94,5 +94,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFeeLookup)
+QTEST_GUILESS_MAIN(TestFeeLookup)
 #include "TestFeeLookup.moc"

@@ -276,5 +276,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRentalFee)
+QTEST_GUILESS_MAIN(TestRentalFee)
 #include "TestRentalFee.moc"

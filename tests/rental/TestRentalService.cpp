@@ -227,5 +227,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRentalService)
+QTEST_GUILESS_MAIN(TestRentalService)
 #include "TestRentalService.moc"

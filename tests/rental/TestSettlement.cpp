@@ -80,5 +80,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettlement)
+QTEST_GUILESS_MAIN(TestSettlement)
 #include "TestSettlement.moc"

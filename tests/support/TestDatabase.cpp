@@ -4,23 +4,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTest>
 
 #include "data/Database.h"
+#include "support/TestSupport.h"
 
 namespace {
 
 QString env(const char* name, const QString& fallback = {}) {
-    const QString v = QProcessEnvironment::systemEnvironment().value(QString::fromLatin1(name));
+    const QString v = testsupport::testSetting(name);
     return v.isEmpty() ? fallback : v;
 }
 
 QString requiredEnv(const char* name) {
     const QString v = env(name);
     if (v.isEmpty())
-        qFatal("%s is not set: run the server tests through scripts/run-tests.sh", name);
+        qFatal("%s is not set: the test server did not start (see pg_cluster_start)", name);
     return v;
 }
 

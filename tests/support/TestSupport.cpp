@@ -1,17 +1,13 @@
 #include "support/TestSupport.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QWidget>
 #include <memory>
 
 #include "data/Settings.h"
-#include "util/Dialogs.h"
 #include "util/PasswordHash.h"
 #include "util/ProcessControl.h"
 
@@ -32,7 +28,6 @@ void initEnvironment() {
         QFile::setPermissions(
             runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    DialogSeam::enableScripting(true);
     passwords::useMinimalCostForTests(true);
     programDirSlot() = std::make_unique<QTemporaryDir>();
     settings::setAppDir(programDirSlot()->path());
@@ -55,28 +50,18 @@ ProcessRecord& processRecord() {
     return record;
 }
 
-void whenModalShown(std::function<void(QWidget*)> steps) {
-    auto timer = std::make_shared<QElapsedTimer>();
-    timer->start();
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [steps = std::move(steps), timer, poll] {
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
-            steps(modal);
-            *poll = nullptr;  // break the self-reference
-            return;
-        }
-        if (timer->elapsed() > 10000) {
-            qWarning("whenModalShown: no modal dialog appeared");
-            *poll = nullptr;
-            return;
-        }
-        QTimer::singleShot(5, [poll] {
-            if (*poll) (*poll)();
-        });
-    };
-    QTimer::singleShot(0, [poll] {
-        if (*poll) (*poll)();
-    });
+QString testSetting(const char* name) {
+    const QString fromEnvironment = qEnvironmentVariable(name);
+    if (!fromEnvironment.isEmpty()) return fromEnvironment;
+    QFile file(qEnvironmentVariable("CARRENTAL_TEST_SERVER_FILE"));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    const QByteArray prefix = QByteArray(name) + '=';
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.startsWith(prefix)) return QString::fromUtf8(line.mid(prefix.size()));
+    }
+    return QString();
 }
 
 }  // namespace testsupport

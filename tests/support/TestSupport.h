@@ -1,14 +1,12 @@
 #pragma once
 
 #include <QString>
-#include <functional>
-
-class QWidget;
 
 namespace testsupport {
 
-// Call from initTestCase(): dialogs answered through the seam, cheap password hashes, a private
-// program directory for UserDefault.ini, and exit/restart recorded instead of performed.
+// Call from initTestCase(): cheap password hashes, a private program directory for
+// UserDefault.ini, and exit/restart recorded instead of performed. Window tests call
+// initGuiEnvironment() instead, which also answers every dialog through the seam.
 void initEnvironment();
 
 QString programDir();
@@ -21,7 +19,8 @@ struct ProcessRecord {
 };
 ProcessRecord& processRecord();
 
-// Runs `steps` with the next modal dialog once it is showing; for code that calls exec().
-void whenModalShown(std::function<void(QWidget*)> steps);
+// A setting of the test run: the environment's value, else the line NAME=value of the file
+// CARRENTAL_TEST_SERVER_FILE names (where the test server's fixture writes how to reach it).
+QString testSetting(const char* name);
 
 }  // namespace testsupport

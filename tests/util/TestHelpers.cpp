@@ -1,11 +1,5 @@
-#include <QComboBox>
-#include <QDateTimeEdit>
-#include <QDialog>
-#include <QLineEdit>
 #include <QTest>
 
-#include "support/TestSupport.h"
-#include "util/Dialogs.h"
 #include "util/Helpers.h"
 #include "util/NumberText.h"
 
@@ -13,9 +7,6 @@ class TestHelpers : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { testsupport::initEnvironment(); }
-    void init() { DialogSeam::clear(); }
-
     void isNumberText_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("expected");
@@ -28,6 +19,7 @@ private slots:
         QTest::newRow("comma") << QStringLiteral("1,5") << false;
         QTest::newRow("full-width digit") << QStringLiteral("１2") << false;
     }
+
     void isNumberText() {
         QFETCH(QString, text);
         QFETCH(bool, expected);
@@ -48,6 +40,7 @@ private slots:
         QTest::newRow("--") << QStringLiteral("--") << false << 0.0;
         QTest::newRow("empty") << QString() << false << 0.0;
     }
+
     void parseNumberRefusesWhatIsNoNumber() {
         QFETCH(QString, text);
         QFETCH(bool, ok);
@@ -75,59 +68,13 @@ private slots:
         QTest::newRow("midnight") << QDateTime(QDate(2026, 1, 2), QTime(0, 0, 0))
                                   << QStringLiteral("2026010200000010");
     }
+
     void newSerialNo() {
         QFETCH(QDateTime, now);
         QFETCH(QString, expected);
         QCOMPARE(NewSerialNo(now), expected);
     }
-
-    void checkRequiredReportsTheFirstEmptyInput() {
-        QDialog window;
-        auto* blank = new QLineEdit(&window);
-        blank->setProperty(kTagProperty, QStringLiteral("1"));
-        blank->setText(QStringLiteral(" "));  // blanks count as filled
-        auto* optional = new QLineEdit(&window);
-        auto* combo = new QComboBox(&window);
-        combo->setEditable(true);
-        combo->setProperty(kTagProperty, QStringLiteral("1"));
-        auto* later = new QLineEdit(&window);
-        later->setProperty(kTagProperty, QStringLiteral("1"));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-
-        QVERIFY(!CheckRequired(&window));
-        QCOMPARE(DialogSeam::shownTexts(), QStringList{QStringLiteral("必填项,不允许为空!")});
-        QTRY_VERIFY(combo->hasFocus());
-        Q_UNUSED(optional);
-
-        combo->setEditText(QStringLiteral("x"));
-        later->setText(QStringLiteral("y"));
-        QVERIFY(CheckRequired(&window));
-    }
-
-    void clearInputsEmptiesAndSetsPickersToNow() {
-        QDialog window;
-        auto* edit = new QLineEdit(QStringLiteral("x"), &window);
-        auto* combo = new QComboBox(&window);
-        combo->addItems({QStringLiteral("男"), QStringLiteral("女")});
-        auto* picker = new QDateTimeEdit(QDateTime(QDate(2000, 1, 1), QTime(0, 0)), &window);
-        const QDateTime now(QDate(2026, 12, 24), QTime(9, 30));
-        ClearInputs(&window, now);
-        QCOMPARE(edit->text(), QString());
-        QCOMPARE(combo->currentText(), QString());
-        QCOMPARE(combo->count(), 2);
-        QCOMPARE(picker->dateTime(), now);
-    }
-
-    void setFormCaptionsAppendsTheTitleOnce() {
-        QDialog window;
-        window.setWindowTitle(QStringLiteral("车辆信息编辑"));
-        window.show();
-        SetFormCaptions();
-        SetFormCaptions();
-        QCOMPARE(window.windowTitle(), QStringLiteral("车辆信息编辑-") + AppTitle());
-    }
 };
 
-QTEST_MAIN(TestHelpers)
+QTEST_GUILESS_MAIN(TestHelpers)
 #include "TestHelpers.moc"

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "browse/ListLoader.h"
+#include "gui/browse/ListScreenConfig.h"
+
+class ListData;
+class ListLoadJob;
+class ListModel;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+// A browsing screen over one table or view: the rows load once, then the clerk filters by one
+// column, sorts by header clicks, reloads, exports what is shown and opens the matching editor
+// on a row. Filter and sort work on the loaded rows and never query the database.
+//
+// Rows load in the background: the first ones show at once, the rest follow in batches while the
+// window stays usable, with the count read so far and a button to stop. Until the load ends the
+// filter, the header sort and the print button wait (they would see only part of the rows); a
+// stopped or failed load keeps the rows read so far.
+class ListScreen : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY(ListScreen)
+
+public:
+    explicit ListScreen(ListScreenConfig config, QWidget* parent = nullptr);
+    ~ListScreen() override;
+
+    const ListScreenConfig& config() const { return m_config; }
+    ListModel* model() const { return m_model; }
+    QTableView* grid() const { return m_grid; }
+
+    // The sort state kept in cmdPrint's "Tag": "", "排序-升" or "排序-降".
+    QString sortState() const;
+
+    bool isLoading() const { return m_job != nullptr; }
+
+signals:
+    // A load has ended: every row is in, or it was stopped or failed.
+    void loadFinished();
+
+public slots:
+    // Runs the base query again: every row, unfiltered and unsorted. The chooser, the filter
+    // value and the sort state stay as they are.
+    void DataRefresh();
+
+    void cmdFilter_Click();
+    void cmdBack_Click();
+    void cmdPrint_Click();
+    void cmdClose_Click();
+    void DG_Click();
+    void DG_HeadClick(int column);
+    void DG_DblClick();
+    // Stops the running load; the rows read so far stay.
+    void cmdCancelLoad_Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildControls();
+    void placeControls();
+    void fillChooser();
+    QString chooserText() const;
+    void setChooserText(const QString& text);
+    void followCurrentColumn();
+    void receiveBatch(quint64 generation, std::shared_ptr<ListData> batch);
+    void endLoad(quint64 generation, const ListLoader::Outcome& outcome);
+    void setLoadingControls(bool loading);
+    void showLoadStatus(const QString& text);
+
+    ListScreenConfig m_config;
+    ListModel* m_model = nullptr;
+    QLabel* m_label = nullptr;
+    QComboBox* m_chooser = nullptr;
+    QLineEdit* m_value = nullptr;
+    QPushButton* m_filter = nullptr;
+    QPushButton* m_back = nullptr;
+    QPushButton* m_print = nullptr;
+    QPushButton* m_close = nullptr;
+    QLabel* m_gridCaption = nullptr;
+    QTableView* m_grid = nullptr;
+    QLabel* m_loadStatus = nullptr;
+    QPushButton* m_cancelLoad = nullptr;
+    bool m_loaded = false;
+    std::shared_ptr<ListLoadJob> m_job;  // the running load; null when none
+    quint64 m_loadGeneration = 0;
+    bool m_firstBatchPending = false;
+};

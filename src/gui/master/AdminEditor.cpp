@@ -1,0 +1,76 @@
+#include "gui/master/AdminEditor.h"
+
+#include <QLineEdit>
+
+#include "data/Schema.h"
+#include "gui/util/Dialogs.h"
+#include "gui/util/WindowHelpers.h"
+#include "master/MasterTable.h"
+#include "util/PasswordHash.h"
+
+namespace {
+
+const QString kNameColumn = QStringLiteral("名称");
+const QString kPasswordColumn = QStringLiteral("密码");
+
+}  // namespace
+
+AdminEditor::AdminEditor(QWidget* parent) : MasterEditor(editorFields(), parent) {}
+
+EditorFields AdminEditor::editorFields() {
+    EditorField name;
+    name.label = QStringLiteral("名称(*)");
+    name.control = QStringLiteral("Text2");
+    name.column = kNameColumn;
+    name.initialText = kNameColumn;
+    name.required = true;
+
+    EditorField password;
+    password.label = QStringLiteral("密码(*)");
+    password.control = QStringLiteral("Text3");
+    password.kind = EditorField::Kind::Password;
+    password.column = kPasswordColumn;
+    // No initial text: behind the mask it would pass for a password.
+    password.required = true;
+    password.col = 1;
+
+    EditorFields spec;
+    spec.windowName = QStringLiteral("frm管理员Edit");
+    spec.title = QStringLiteral("管理员信息编辑");
+    spec.table = schema::kAdmins;
+    spec.fields = {name, password};
+    spec.canDelete = false;
+    return spec;
+}
+
+void AdminEditor::afterLoad(bool found) {
+    Q_UNUSED(found);
+    // The stored value is a hash: never show it, and let an empty box mean "unchanged".
+    QWidget* box = input(fieldIndex(kPasswordColumn));
+    static_cast<QLineEdit*>(box)->clear();
+    box->setProperty(kTagProperty, QString());
+}
+
+bool AdminEditor::checkBeforeInsert() {
+    // In edit mode the box may be left empty for Save, but a new account needs a password.
+    const int i = fieldIndex(kPasswordColumn);
+    if (!recordId() || !inputText(i).isEmpty()) return true;
+    ShowMsg(QStringLiteral("必填项,不允许为空!"), msgstyle::kInformation);
+    input(i)->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+bool AdminEditor::valuesToWrite(bool inserting, QStringList* columns, QVariantList* values) {
+    *columns << kNameColumn;
+    *values << boundValue(value(kNameColumn), false);
+    const QString password = value(kPasswordColumn);
+    if (!inserting && password.isEmpty()) return true;  // keeps the stored password
+    const QString hashed = passwords::hash(password);
+    if (hashed.isEmpty()) {
+        ShowMsg(QStringLiteral("无法生成密码散列。"), msgstyle::kInformation);
+        return false;
+    }
+    *columns << kPasswordColumn;
+    *values << hashed;
+    return true;
+}

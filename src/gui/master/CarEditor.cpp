@@ -1,0 +1,99 @@
+#include "gui/master/CarEditor.h"
+
+#include "data/Database.h"
+#include "data/Schema.h"
+#include "gui/util/DbMessages.h"
+#include "gui/util/Dialogs.h"
+#include "master/MasterTable.h"
+
+namespace {
+
+const QString kPlateColumn = QStringLiteral("车牌号码");
+
+void showDuplicatePlate() {
+    ShowMsg(QStringLiteral("车牌号不能重复!,请重新录入"), msgstyle::kInformation);
+}
+
+}  // namespace
+
+CarEditor::CarEditor(QWidget* parent) : MasterEditor(editorFields(), parent) {}
+
+EditorFields CarEditor::editorFields() {
+    using K = EditorField::Kind;
+    auto line = [](const char* label, const char* control, const char* column, bool required,
+                   bool digits, int row, int col) {
+        EditorField f;
+        f.label = QString::fromUtf8(label);
+        f.control = QString::fromLatin1(control);
+        f.column = QString::fromUtf8(column);
+        f.initialText = f.column;
+        f.required = required;
+        f.digits = digits;
+        f.row = row;
+        f.col = col;
+        return f;
+    };
+    EditorField status = line("汽车状态", "Text6", "汽车状态", true, false, 2, 1);
+    status.kind = K::Combo;
+    status.items = {schema::kCarAvailable, schema::kCarInUse, schema::kCarRepair};
+    status.initialText = schema::kCarAvailable;
+    EditorField plate = line("车牌号码(*)", "Text2", "车牌号码", true, false, 0, 0);
+    plate.wide = true;
+    EditorField description = line("车辆描述", "Text13", "车辆描述", false, false, 6, 0);
+    description.kind = K::MultiLine;
+    description.wide = true;
+
+    EditorFields spec;
+    spec.windowName = QStringLiteral("frm汽车Edit");
+    spec.title = QStringLiteral("车辆信息编辑");
+    spec.table = schema::kCars;
+    // The status drop-down comes first: the required-field check reports it before the plate.
+    spec.fields = {
+        status,
+        plate,
+        line("车辆类型(*)", "Text3", "车辆类型", true, false, 1, 0),
+        line("车辆名称(*)", "Text4", "车辆名称", true, false, 1, 1),
+        line("车辆颜色", "Text5", "车辆颜色", false, false, 2, 0),
+        line("押金(*)", "Text7", "押金", true, true, 3, 0),
+        line("日租金(*)", "Text8", "日租金", true, true, 3, 1),
+        line("周末租金(*)", "Text9", "周末租金", true, true, 4, 0),
+        line("周租金(*)", "Text10", "周租金", true, true, 4, 1),
+        line("月租金(*)", "Text11", "月租金", true, true, 5, 0),
+        line("超时费用(*)", "Text12", "超时费用", true, true, 5, 1),
+        description,
+    };
+    return spec;
+}
+
+void CarEditor::afterLoad(bool found) {
+    if (found) m_storedPlate = value(kPlateColumn);
+}
+
+bool CarEditor::plateIsFree() {
+    MasterTable table(CurrentDb(), spec().table);
+    const std::optional<bool> taken = table.contains(kPlateColumn, value(kPlateColumn));
+    if (!taken) return ShowDbError(CurrentDb());
+    if (*taken) {
+        showDuplicatePlate();
+        return false;
+    }
+    return true;
+}
+
+// Adding always looks the plate up, in edit mode too: the inputs become a further car.
+bool CarEditor::checkBeforeInsert() {
+    return plateIsFree();
+}
+
+bool CarEditor::checkBeforeUpdate() {
+    if (value(kPlateColumn) == m_storedPlate) return true;
+    return plateIsFree();
+}
+
+void CarEditor::showWriteError() {
+    // Another desk may have stored the plate since the lookup; the unique index refuses it.
+    if (CurrentDb().lastErrorKind() == Database::ErrorKind::UniqueViolation)
+        showDuplicatePlate();
+    else
+        ShowDbError(CurrentDb());
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "gui/master/MasterEditor.h"
+
+// frm汽车Edit: one row of 车辆信息. The plate number must stay unique.
+class CarEditor : public MasterEditor {
+    Q_OBJECT
+
+public:
+    explicit CarEditor(QWidget* parent = nullptr);
+
+    static EditorFields editorFields();
+
+protected:
+    void afterLoad(bool found) override;
+    bool checkBeforeInsert() override;
+    bool checkBeforeUpdate() override;
+    void showWriteError() override;
+
+private:
+    // False after the message when the plate is taken or the lookup failed.
+    bool plateIsFree();
+
+    // The plate as stored when the window loaded; an unchanged plate is not looked up.
+    QString m_storedPlate;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+#include <QVariantList>
+#include <optional>
+
+#include "gui/master/EditorFields.h"
+
+class QPushButton;
+class QLabel;
+
+// The edit window every master table shares: the inputs of its field list, the note and the
+// four buttons along the top, add mode when no record was handed over and edit mode otherwise.
+// Subclasses give the field list and override the hooks where their table differs.
+class MasterEditor : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY(MasterEditor)
+
+public:
+    ~MasterEditor() override;
+
+    // Required inputs, then the amounts; on success values() holds the trimmed texts.
+    bool isChkValuse();
+    // The trimmed texts in field-list order, from the last check or load.
+    const QStringList& values() const { return m_values; }
+
+public slots:
+    void cmdSave_Click();
+    void cmdAddNew_Click();
+    void cmdClose_Click();
+    void cmdDelData_Click();
+
+protected:
+    MasterEditor(EditorFields spec, QWidget* parent);
+
+    void showEvent(QShowEvent* event) override;
+
+    const EditorFields& spec() const { return m_spec; }
+    std::optional<qint64> recordId() const;
+    int fieldIndex(const QString& column) const;
+    QWidget* input(int field) const { return m_inputs.at(field); }
+    QString inputText(int field) const;
+    void setInputText(int field, const QString& text);
+    QString value(const QString& column) const;
+
+    // Runs once, when the window is first shown in edit mode, after the load (found or not).
+    virtual void afterLoad(bool found) { Q_UNUSED(found); }
+    // Last checks before the statement is sent; they show their own message.
+    virtual bool checkBeforeInsert() { return true; }
+    virtual bool checkBeforeUpdate() { return true; }
+    // The columns and bound values to write; false (after a message) stops the write.
+    virtual bool valuesToWrite(bool inserting, QStringList* columns, QVariantList* values);
+    // A statement was refused by the database.
+    virtual void showWriteError();
+
+private:
+    void buildWindow();
+    QWidget* createInput(const EditorField& field);
+    void loadRecord();
+
+    EditorFields m_spec;
+    QList<QWidget*> m_inputs;
+    QStringList m_values;
+    QLabel* m_lblNote = nullptr;
+    QPushButton* m_cmdAddNew = nullptr;
+    QPushButton* m_cmdSave = nullptr;
+    QPushButton* m_cmdDelData = nullptr;
+    QPushButton* m_cmdClose = nullptr;
+    bool m_shown = false;
+};

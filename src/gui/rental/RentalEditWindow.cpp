@@ -1,0 +1,252 @@
+#include "gui/rental/RentalEditWindow.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "data/Database.h"
+#include "data/Schema.h"
+#include "gui/browse/UsrCombo.h"
+#include "gui/rental/RentalForm.h"
+#include "gui/util/Dialogs.h"
+#include "gui/util/RecordCondition.h"
+#include "gui/util/WindowHelpers.h"
+#include "rental/FeeLookup.h"
+#include "rental/RentalService.h"
+#include "util/NumberText.h"
+
+using namespace rentalform;
+
+namespace {
+
+const QString kDepositRaisedMessage =
+    QStringLiteral("租车实收押金费用 少于汽车租金+汽车担保押金 默认为 他们的合计费用");
+
+}  // namespace
+
+RentalEditWindow::RentalEditWindow(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frm租车Edit"));
+    setWindowTitle(QStringLiteral("汽车租赁信息编辑"));
+    buildControls();
+}
+
+void RentalEditWindow::buildControls() {
+    // Created in the order the required-field check visits them.
+    m_text2 = newLineEdit(this, "Text2", true);
+    m_text2->setEnabled(false);
+    m_text3 = newLookup(this, "Text3",
+                        QStringLiteral("Select {车牌号码} from {车辆信息} where {汽车状态} = ?"),
+                        {schema::kCarAvailable});
+    m_text4 = newLookup(this, "Text4", QStringLiteral("Select {客户信息} from {viw客户信息}"));
+    m_text5 = newLookup(this, "Text5", QStringLiteral("Select {租赁模式} from {租赁模式}"));
+    m_text6 = newDateTimeEdit(this, "Text6");
+    m_text7 = newDateTimeEdit(this, "Text7");
+    m_text8 = new QComboBox(this);
+    m_text8->setObjectName(QStringLiteral("Text8"));
+    m_text8->addItems({QStringLiteral("是"), QStringLiteral("否")});
+    m_text8->setProperty(kTagProperty, QStringLiteral("1"));
+    m_text9 = newLineEdit(this, "Text9");
+    m_text1 = newLineEdit(this, "Text1");
+
+    auto* grid = new QGridLayout;
+    addLabelled(grid, 0, 0, QStringLiteral("合同编号(*)"), m_text2);
+    addLabelled(grid, 0, 1, QStringLiteral("车牌ID(*)"), m_text3);
+    addLabelled(grid, 1, 0, QStringLiteral("客户ID(*)"), m_text4);
+    addLabelled(grid, 1, 1, QStringLiteral("租赁模式(*)"), m_text5);
+    addLabelled(grid, 2, 0, QStringLiteral("租车时间(*)"), m_text6);
+    addLabelled(grid, 2, 1, QStringLiteral("还车时间(*)"), m_text7);
+    addLabelled(grid, 3, 0, QStringLiteral("证件是否齐全"), m_text8);
+    addLabelled(grid, 3, 1, QStringLiteral("租车费用计"), m_text9);
+    addLabelled(grid, 4, 0, QStringLiteral("实收押金费用"), m_text1);
+
+    m_label10 = new QLabel(this);
+    m_label10->setObjectName(QStringLiteral("Label10"));
+    grid->addWidget(m_label10, 4, 2, 1, 2);
+    m_label1 = new QLabel(this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setWordWrap(true);
+    grid->addWidget(m_label1, 5, 0, 1, 4);
+    auto* note = new QLabel(QStringLiteral("(*)为必填项"), this);
+    note->setObjectName(QStringLiteral("lblNote"));
+    grid->addWidget(note, 6, 0, 1, 4);
+
+    auto* command1 = newButton(this, "Command1", QStringLiteral("合计费用"));
+    m_cmdSave = newButton(this, "cmdSave", QStringLiteral("保存(&S)"));
+    m_cmdAddNew = newButton(this, "cmdAddNew", QStringLiteral("添加(&A)"));
+    m_cmdDelData = newButton(this, "cmdDelData", QStringLiteral("删除(&D)"));
+    auto* cmdClose = newButton(this, "cmdClose", QStringLiteral("关闭(&C)"));
+    QHBoxLayout* buttons = buttonRow({command1, m_cmdSave, m_cmdAddNew, m_cmdDelData, cmdClose});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    setMinimumWidth(twips(9600));
+
+    connect(command1, &QPushButton::clicked, this, &RentalEditWindow::Command1_Click);
+    connect(m_cmdSave, &QPushButton::clicked, this, &RentalEditWindow::cmdSave_Click);
+    connect(m_cmdAddNew, &QPushButton::clicked, this, &RentalEditWindow::cmdAddNew_Click);
+    connect(m_cmdDelData, &QPushButton::clicked, this, &RentalEditWindow::cmdDelData_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &RentalEditWindow::cmdClose_Click);
+}
+
+void RentalEditWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Only the first time: a message box closing shows the window again and must not wipe
+    // what the clerk typed.
+    if (m_loaded) return;
+    m_loaded = true;
+    loadRecord();
+}
+
+void RentalEditWindow::loadRecord() {
+    const std::optional<qint64> id = recordIdOf(this);
+    if (!id) {
+        m_cmdSave->setEnabled(false);
+        m_cmdDelData->setEnabled(false);
+        startNewContract();
+        return;
+    }
+    RentalService service(CurrentDb());
+    RentalContract c;
+    const RentalService::Outcome outcome = service.loadContract(*id, &c);
+    if (outcome == RentalService::Outcome::NotFound) return;
+    if (outcome != RentalService::Outcome::Done) {
+        ShowMsg(service.messageFor(outcome), msgstyle::kInformation);
+        return;
+    }
+    m_record = c;
+    // The contract's own car is out, so a list of free cars alone would refuse it on leaving.
+    m_text3->setDataSource(
+        QStringLiteral("Select {车牌号码} from {车辆信息} where {汽车状态} = ? or {车牌号码} = ?"),
+        {schema::kCarAvailable, c.plate});
+    m_text3->DataShow();
+    m_text2->setText(c.contractNo);
+    m_text3->setText(c.plate);
+    m_text4->setText(c.customer);
+    m_text5->setText(c.mode);
+    if (c.pickUp.isValid()) m_text6->setDateTime(c.pickUp);
+    if (c.plannedReturn.isValid()) m_text7->setDateTime(c.plannedReturn);
+    m_text8->setCurrentText(c.documents);
+    m_text9->setText(c.fee ? numberText(*c.fee) : QString());
+    m_text1->setText(c.depositCollected ? numberText(*c.depositCollected) : QString());
+}
+
+void RentalEditWindow::startNewContract() {
+    ClearInputs(this);
+    // The documents drop-down has no empty entry; a new contract starts at its first one.
+    m_text8->setCurrentIndex(0);
+    m_text2->setText(NewSerialNo());
+}
+
+bool RentalEditWindow::isChkValuse() {
+    if (!CheckRequired(this)) return false;
+    if (!IsNumberText(m_text9->text())) {
+        ShowMsg(QStringLiteral("必须填写数字!"), msgstyle::kInformation);
+        m_text9->setFocus();
+        return false;
+    }
+
+    FeeInput input;
+    input.plate = m_text3->text().trimmed();
+    input.customer = m_text4->text();
+    input.mode = m_text5->text().trimmed();
+    input.start = m_text6->dateTime();
+    input.end = m_text7->dateTime();
+    const FeeResult fee = FeeLookup(CurrentDb()).price(input);
+    if (!fee.ok()) {
+        ShowMsg(fee.errorText, msgstyle::kInformation);
+        return false;
+    }
+    m_label10->setText(QStringLiteral("该车 押金 :") + numberText(fee.carDeposit));
+    m_label1->setText(fee.lines().join(QString()));
+    m_text9->setText(numberText(fee.discountedFee));
+
+    const double typed = parseNumber(m_text1->text()).value_or(0.0);
+    if (typed < fee.coverAmount) {
+        ShowMsg(kDepositRaisedMessage, msgstyle::kInformation);
+        m_text1->setText(numberText(fee.coverAmount));
+        m_deposit = fee.coverAmount;
+    } else {
+        m_deposit = typed;
+    }
+    m_fee = fee.discountedFee;
+    return true;
+}
+
+RentalContract RentalEditWindow::contractFromScreen() const {
+    RentalContract c = m_record;
+    c.contractNo = m_text2->text().trimmed();
+    c.plate = m_text3->text().trimmed();
+    c.customer = m_text4->text();
+    c.mode = m_text5->text().trimmed();
+    c.pickUp = m_text6->dateTime();
+    c.plannedReturn = m_text7->dateTime();
+    c.documents = m_text8->currentText().trimmed();
+    c.fee = m_fee;
+    c.depositCollected = m_deposit;
+    return c;
+}
+
+void RentalEditWindow::Command1_Click() {
+    isChkValuse();
+}
+
+void RentalEditWindow::cmdAddNew_Click() {
+    if (!isChkValuse()) return;
+    RentalContract c = contractFromScreen();
+    c.contractNo = NewSerialNo();
+    c.status = schema::kContractOpen;
+    RentalService service(CurrentDb());
+    const RentalService::Outcome outcome = service.rentOut(c);
+    if (outcome != RentalService::Outcome::Done) {
+        ShowMsg(service.messageFor(outcome), msgstyle::kInformation);
+        if (outcome == RentalService::Outcome::CarTaken)
+            m_text3->DataShow();  // offer only the cars that are still free
+        return;
+    }
+    if (ShowMsg(QStringLiteral("新增记录成功,是否继续新增?"), msgstyle::kQuestion) ==
+        msgstyle::kYes) {
+        startNewContract();
+        m_text3->DataShow();
+        return;
+    }
+    accept();
+}
+
+void RentalEditWindow::cmdSave_Click() {
+    const std::optional<qint64> id = recordIdOf(this);
+    if (!id || !isChkValuse()) return;
+    RentalService service(CurrentDb());
+    const RentalService::Outcome outcome = service.saveContract(*id, contractFromScreen());
+    if (outcome != RentalService::Outcome::Done) {
+        ShowMsg(service.messageFor(outcome), msgstyle::kInformation);
+        if (outcome == RentalService::Outcome::CarTaken) m_text3->DataShow();
+        return;
+    }
+    accept();
+}
+
+void RentalEditWindow::cmdDelData_Click() {
+    if (ShowMsg(QStringLiteral("是否删除该记录?"), msgstyle::kQuestion) != msgstyle::kYes) return;
+    const std::optional<qint64> id = recordIdOf(this);
+    if (!id) {
+        ShowMsg(QStringLiteral("新增模式,无法删除指定记录!"), msgstyle::kInformation);
+        return;
+    }
+    RentalService service(CurrentDb());
+    const RentalService::Outcome outcome = service.deleteContract(*id);
+    if (outcome != RentalService::Outcome::Done) {
+        ShowMsg(service.messageFor(outcome), msgstyle::kInformation);
+        return;
+    }
+    accept();
+}
+
+void RentalEditWindow::cmdClose_Click() {
+    reject();
+}

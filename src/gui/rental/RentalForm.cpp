@@ -1,0 +1,78 @@
+#include "gui/rental/RentalForm.h"
+
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+
+#include "gui/browse/UsrCombo.h"
+#include "gui/util/WindowHelpers.h"
+#include "util/NumberText.h"
+
+namespace rentalform {
+
+QLabel* addLabelled(QGridLayout* grid, int row, int pair, const QString& caption,
+                    QWidget* control) {
+    auto* label = new QLabel(caption, grid->parentWidget());
+    label->setObjectName(QStringLiteral("lbl") + control->objectName());
+    label->setBuddy(control);
+    label->setEnabled(control->isEnabled());
+    grid->addWidget(label, row, pair * 2);
+    grid->addWidget(control, row, pair * 2 + 1);
+    return label;
+}
+
+QDateTimeEdit* newDateTimeEdit(QWidget* parent, const char* name) {
+    auto* edit = new QDateTimeEdit(QDateTime::currentDateTime(), parent);
+    edit->setObjectName(QString::fromUtf8(name));
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    edit->setCalendarPopup(true);
+    return edit;
+}
+
+QLineEdit* newLineEdit(QWidget* parent, const char* name, bool required) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromUtf8(name));
+    if (required) edit->setProperty(kTagProperty, QStringLiteral("1"));
+    return edit;
+}
+
+UsrCombo* newLookup(QWidget* parent, const char* name, const QString& source,
+                    const QVariantList& values) {
+    auto* combo = new UsrCombo(parent);
+    combo->setObjectName(QString::fromUtf8(name));
+    combo->setProperty(kTagProperty, QStringLiteral("1"));
+    combo->setDataSource(source, values);
+    return combo;
+}
+
+QPushButton* newButton(QWidget* parent, const char* name, const QString& caption) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromUtf8(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton* b : buttons) row->addWidget(b);
+    return row;
+}
+
+QString explanationText(const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines) text += QLatin1Char('\n') + line;
+    return text;
+}
+
+std::optional<double> amountOf(const QLineEdit* box) {
+    const QString t = box->text().trimmed();
+    if (t.isEmpty()) return 0.0;
+    return parseNumber(t);
+}
+
+}  // namespace rentalform

@@ -1,0 +1,171 @@
+#include "gui/shell/MainWindow.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "gui/util/Dialogs.h"
+#include "gui/util/ScreenRegistry.h"
+#include "gui/util/WindowHelpers.h"
+#include "shell/Session.h"
+#include "util/ProcessControl.h"
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("mdiFrm"));
+    setWindowTitle(AppShortName());
+    m_area = new QMdiArea(this);
+    m_area->setObjectName(QStringLiteral("mdiArea"));
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_area);
+    buildMenus();
+    resize(twips(12450) + 40, twips(6915) + 80);
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        SetFormCaptions();  // idempotent: only captions without the title change
+    return QMainWindow::event(event);
+}
+
+void MainWindow::buildMenus() {
+    QMenuBar* bar = menuBar();
+    auto menu = [&](const char* name, const QString& caption) {
+        QMenu* m = bar->addMenu(caption);
+        m->setObjectName(QString::fromUtf8(name));
+        m->menuAction()->setObjectName(QString::fromUtf8(name));
+        return m;
+    };
+    auto item = [&](QMenu* m, const char* name, const QString& caption, auto slot) {
+        QAction* a = m->addAction(caption);
+        a->setObjectName(QString::fromUtf8(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    auto listItem = [&](QMenu* m, const char* name, const QString& caption, const QString& screen) {
+        return item(m, name, caption, [this, screen] { showList(screen); });
+    };
+    auto editItem = [&](QMenu* m, const char* name, const QString& caption, const QString& screen) {
+        return item(m, name, caption, [this, screen] { showEditorModal(screen); });
+    };
+
+    QMenu* system = menu("mnu_SysTem", QStringLiteral("系统设置(&F)"));
+    editItem(system, "mnuglyxxEdit", QStringLiteral("管理员信息添加"),
+             QStringLiteral("frm管理员Edit"));
+    listItem(system, "mnuglyxxManage", QStringLiteral("管理员信息管理"),
+             QStringLiteral("frm管理员Manage"));
+    item(system, "mnu_LoginAgain", QStringLiteral("重新登陆(&R)"),
+         &MainWindow::mnu_LoginAgain_Click);
+    item(system, "mnu_Exit", QStringLiteral("退出系统(&X)"), &MainWindow::mnu_Exit_Click);
+
+    QMenu* cars = menu("mnuAdmin", QStringLiteral("车辆信息(&A)"));
+    editItem(cars, "mnuclxxEdit", QStringLiteral("车辆信息添加"), QStringLiteral("frm汽车Edit"));
+    listItem(cars, "mnuclxxManage", QStringLiteral("车辆信息管理"),
+             QStringLiteral("frm汽车Manage"));
+
+    QMenu* members = menu("mnu2", QStringLiteral("会员管理"));
+    editItem(members, "mnukhxxEdit", QStringLiteral("客户信息添加"),
+             QStringLiteral("frm客户信息Edit"));
+    listItem(members, "mnukhxxManage", QStringLiteral("客户信息管理"),
+             QStringLiteral("frm客户信息Manage"));
+    members->addSeparator()->setObjectName(QStringLiteral("mnu3"));
+    listItem(members, "mnuhylxxxManage", QStringLiteral("类型信息管理"),
+             QStringLiteral("frm会员类型Manage"));
+    editItem(members, "mnuhylxxxEdit", QStringLiteral("类型信息添加"),
+             QStringLiteral("frm会员类型Edit"));
+
+    QMenu* business = menu("mnu4", QStringLiteral("日常业务"));
+    editItem(business, "mnuqczlxxEdit", QStringLiteral("租车"), QStringLiteral("frm租车Edit"));
+    listItem(business, "mnubar", QStringLiteral("租车信息管理"), QStringLiteral("frm租车Manage"));
+    listItem(business, "mnuqczlxxManage", QStringLiteral("还车管理"),
+             QStringLiteral("frm还车Manage"));
+
+    QMenu* query = menu("mnu5", QStringLiteral("查询分析"));
+    listItem(query, "mnuSystemmaintenance", QStringLiteral("查询分析(&P)"),
+             QStringLiteral("frmFind"));
+
+    QMenu* windows = menu("mnuWindowTop", QStringLiteral("窗口(&W)"));
+    item(windows, "mnCloseAc", QStringLiteral("关闭当前窗体"), &MainWindow::mnCloseAc_Click)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    item(windows, "mnuCloseOtherAc", QStringLiteral("关闭其它窗体"),
+         &MainWindow::mnuCloseOtherAc_Click)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+
+    QAction* about = bar->addAction(QStringLiteral("关于"));
+    about->setObjectName(QStringLiteral("mnu_About"));
+    connect(about, &QAction::triggered, this, &MainWindow::mnu_About_Click);
+}
+
+QWidget* MainWindow::showList(const QString& name) {
+    // A closed screen's frame lingers until its deferred deletion; only a listed one is open.
+    QMdiSubWindow* open = m_screens.value(name);
+    if (open && m_area->subWindowList().contains(open)) {
+        m_area->setActiveSubWindow(open);
+        open->showNormal();
+        open->raise();
+        return open->widget();
+    }
+    QWidget* screen = ScreenRegistry::createList(name);
+    if (!screen) return nullptr;
+    QMdiSubWindow* sub = m_area->addSubWindow(screen);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    // The frame's own "Close" answers to Ctrl+W on this platform; two owners of one key make Qt
+    // fire neither, so the window menu keeps it.
+    if (QMenu* frameMenu = sub->systemMenu()) {
+        for (QAction* a : frameMenu->actions()) {
+            QList<QKeySequence> keys = a->shortcuts();
+            keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_W));
+            keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_O));
+            a->setShortcuts(keys);
+        }
+    }
+    sub->setWindowTitle(screen->windowTitle());
+    m_screens.insert(name, sub);
+    sub->show();
+    FitToMainWindow(screen);
+    SetFormCaptions();
+    return screen;
+}
+
+void MainWindow::showEditorModal(const QString& name) {
+    QDialog* editor = ScreenRegistry::createEditor(name, this);
+    if (!editor) return;
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->exec();
+}
+
+void MainWindow::mnCloseAc_Click() {
+    if (QMdiSubWindow* active = m_area->activeSubWindow()) active->close();
+}
+
+void MainWindow::mnuCloseOtherAc_Click() {
+    QMdiSubWindow* active = m_area->activeSubWindow();
+    if (!active) return;
+    for (QMdiSubWindow* sub : m_area->subWindowList()) {
+        if (sub == active) continue;
+        sub->hide();
+        sub->close();
+    }
+}
+
+void MainWindow::mnu_About_Click() {
+    ShowMsg(AppTitle(), msgstyle::kInformation);
+}
+
+void MainWindow::mnu_LoginAgain_Click() {
+    ResetLogin();
+    if (!ProcessControl::startNewInstance()) {
+        ShowMsg(QStringLiteral("您必须发布软件后,才可以运行此功能!"), msgstyle::kInformation);
+        return;
+    }
+    ProcessControl::exitNow(0);
+}
+
+void MainWindow::mnu_Exit_Click() {
+    ResetLogin();
+    ProcessControl::exitNow(0);
+}

@@ -1,0 +1,11 @@
+#include "gui/shell/Screens.h"
+
+#include "gui/browse/BrowseScreens.h"
+#include "gui/master/MasterScreens.h"
+#include "gui/rental/RentalScreens.h"
+
+void registerAllScreens() {
+    registerBrowseScreens();
+    registerMasterScreens();
+    registerRentalScreens();
+}

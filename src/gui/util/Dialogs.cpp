@@ -1,0 +1,101 @@
+#include "gui/util/Dialogs.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QQueue>
+#include <QWidget>
+
+#include "gui/util/WindowHelpers.h"
+
+namespace {
+
+struct Script {
+    bool on = false;
+    QQueue<int> answers;
+    QQueue<std::optional<QString>> inputs;
+    QList<DialogSeam::Shown> shown;
+};
+
+Script& script() {
+    static Script s;
+    return s;
+}
+
+QWidget* dialogParent() {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w) w = QApplication::activeWindow();
+    return w;
+}
+
+}  // namespace
+
+int ShowMsg(const QString& message, int style) {
+    using namespace msgstyle;
+    const bool question = (style & 4) != 0;
+    Script& s = script();
+    if (s.on) {
+        s.shown.append({message, style, QString()});
+        if (!s.answers.isEmpty()) return s.answers.dequeue();
+        return question ? kNo : kOk;
+    }
+    QMessageBox box(question ? QMessageBox::Question : QMessageBox::Information, AppTitle(),
+                    message, question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
+                    dialogParent());
+    const int pressed = box.exec();
+    if (!question) return kOk;
+    return pressed == QMessageBox::Yes ? kYes : kNo;
+}
+
+QString InputPrompt(const QString& prompt, const QString& offered, bool secret, bool* accepted) {
+    Script& s = script();
+    if (s.on) {
+        s.shown.append({prompt, 0, offered});
+        std::optional<QString> answer;
+        if (!s.inputs.isEmpty()) answer = s.inputs.dequeue();
+        if (accepted) *accepted = answer.has_value();
+        return answer.value_or(QString());
+    }
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(dialogParent(), AppTitle(), prompt,
+                              secret ? QLineEdit::Password : QLineEdit::Normal, offered, &ok);
+    if (accepted) *accepted = ok;
+    return ok ? text : QString();
+}
+
+namespace DialogSeam {
+
+void enableScripting(bool on) {
+    script().on = on;
+}
+bool scripting() {
+    return script().on;
+}
+void queueAnswer(int button) {
+    script().answers.enqueue(button);
+}
+void queueInput(const QString& text) {
+    script().inputs.enqueue(text);
+}
+void queueInputCancel() {
+    script().inputs.enqueue(std::nullopt);
+}
+const QList<Shown>& shown() {
+    return script().shown;
+}
+
+QStringList shownTexts() {
+    QStringList texts;
+    for (const Shown& s : script().shown) texts << s.text;
+    return texts;
+}
+
+void clear() {
+    script().answers.clear();
+    script().inputs.clear();
+    script().shown.clear();
+}
+
+}  // namespace DialogSeam

@@ -1,0 +1,11 @@
+#include "gui/util/GuiPrompts.h"
+
+#include "gui/util/Dialogs.h"
+
+QString GuiPrompts::ask(const QString& prompt, const QString& offered, bool secret) {
+    return InputPrompt(prompt, offered, secret);
+}
+
+void GuiPrompts::tell(const QString& message) {
+    ShowMsg(message, msgstyle::kInformation);
+}

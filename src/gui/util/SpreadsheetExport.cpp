@@ -1,0 +1,83 @@
+#include "gui/util/SpreadsheetExport.h"
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "browse/TableSnapshot.h"
+#include "gui/util/Dialogs.h"
+#include "gui/util/ExportJob.h"
+
+namespace {
+
+struct Seam {
+    QString directory;
+    std::function<bool(const QString&)> opener;
+};
+
+Seam& seam() {
+    static Seam s;
+    return s;
+}
+
+QString safeFileStem(const QString& name) {
+    QString stem = name.trimmed();
+    for (QChar& ch : stem) {
+        if (ch.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(ch))
+            ch = QLatin1Char('_');
+    }
+    return stem.isEmpty() ? QStringLiteral("导出") : stem;
+}
+
+QString outputDirectory() {
+    if (!seam().directory.isEmpty()) return seam().directory;
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    const QFileInfo info(downloads);
+    if (!downloads.isEmpty() && info.isDir() && info.isWritable()) return downloads;
+    return QDir::tempPath();
+}
+
+bool openWithDesktop(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+}  // namespace
+
+QString exportFilePath(const QString& directory, const QString& screenName, const QDateTime& when) {
+    const QDir dir(directory);
+    const QString base = safeFileStem(screenName) + QLatin1Char('-') +
+                         when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString path = dir.filePath(base + QStringLiteral(".xlsx"));
+    for (int n = 2; QFileInfo::exists(path) || ExportJob::isPending(path); ++n)
+        path = dir.filePath(QStringLiteral("%1-%2.xlsx").arg(base).arg(n));
+    return path;
+}
+
+void ExportToExcel(QWidget* parent, std::shared_ptr<const TableSnapshot> rows,
+                   const QString& screenName) {
+    if (!rows || rows->rowCount() == 0) return;
+    const QString path =
+        exportFilePath(outputDirectory(), screenName, QDateTime::currentDateTime());
+    ExportJob::Opener opener = seam().opener ? seam().opener : ExportJob::Opener(openWithDesktop);
+    (new ExportJob(parent, std::move(rows), path, std::move(opener)))->start();
+}
+
+void AskAndExport(QWidget* parent, std::shared_ptr<const TableSnapshot> rows,
+                  const QString& screenName) {
+    if (ShowMsg(QStringLiteral("是否打印?"), msgstyle::kQuestion) == msgstyle::kNo) return;
+    ExportToExcel(parent, std::move(rows), screenName);
+}
+
+namespace ExportSeam {
+
+void setOutputDirectory(const QString& directory) {
+    seam().directory = directory;
+}
+void setOpener(std::function<bool(const QString& path)> opener) {
+    seam().opener = std::move(opener);
+}
+
+}  // namespace ExportSeam

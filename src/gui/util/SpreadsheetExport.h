@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "browse/XlsxWriter.h"
+
+class QDateTime;
+class QWidget;
+class TableSnapshot;
+
+// Where an export of `screenName` made at `when` goes in `directory`:
+// "<screenName>-yyyyMMdd-HHmmss.xlsx", with -2, -3 … added while that name is taken on disk or
+// by an export still running. Characters a file name cannot hold become "_".
+QString exportFilePath(const QString& directory, const QString& screenName, const QDateTime& when);
+
+// Writes the rows to a new spreadsheet file (downloads directory when writable, else the temp
+// directory) on a worker thread and opens it with the desktop's default program. Returns at
+// once; a progress dialog with a cancel button appears when the export takes more than about
+// half a second. Failures, cancelling and a file that cannot be opened are reported through
+// ShowMsg. An empty snapshot does nothing.
+void ExportToExcel(QWidget* parent, std::shared_ptr<const TableSnapshot> rows,
+                   const QString& screenName);
+
+// The print button of every list: asks "是否打印?" and exports unless the answer is No.
+void AskAndExport(QWidget* parent, std::shared_ptr<const TableSnapshot> rows,
+                  const QString& screenName);
+
+// Test seams; an empty value restores the real behaviour.
+namespace ExportSeam {
+void setOutputDirectory(const QString& directory);
+void setOpener(std::function<bool(const QString& path)> opener);
+}  // namespace ExportSeam

@@ -1,0 +1,52 @@
+#pragma once
+
+// Drives a master-data editor the way a clerk does: by control name.
+
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+#include <optional>
+
+#include "gui/browse/UsrCombo.h"
+#include "gui/support/Controls.h"
+#include "gui/util/Dialogs.h"
+#include "gui/util/RecordCondition.h"
+
+namespace editordriver {
+
+using controls::textOf;
+using controls::type;
+
+inline QPushButton* button(QWidget* editor, const char* name) {
+    return controls::find<QPushButton>(editor, name);
+}
+
+inline QString focusedControl(QWidget* editor) {
+    return controls::focused(editor);
+}
+
+// The delete question's cases, the same for every editor that can delete: the columns
+// editMode, answer, messages shown, deleted.
+inline void addDeleteCases() {
+    QTest::addColumn<bool>("editMode");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("deleted");
+    const QString ask = QStringLiteral("是否删除该记录?");
+    QTest::newRow("edit, yes") << true << int(msgstyle::kYes) << QStringList{ask} << true;
+    QTest::newRow("edit, no") << true << int(msgstyle::kNo) << QStringList{ask} << false;
+    QTest::newRow("add mode, yes")
+        << false << int(msgstyle::kYes)
+        << QStringList{ask, QStringLiteral("新增模式,无法删除指定记录!")} << false;
+}
+
+// Opens the editor as a list or the menu would: with or without a record handed over.
+template <class Editor>
+std::unique_ptr<Editor> open(std::optional<qint64> id = std::nullopt) {
+    auto editor = std::make_unique<Editor>();
+    if (id) setRecordCondition(editor.get(), *id);
+    editor->show();
+    return editor;
+}
+
+}  // namespace editordriver

@@ -1,0 +1,328 @@
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include "EditorDriver.h"
+#include "data/Database.h"
+#include "gui/master/CarEditor.h"
+#include "gui/support/GuiTestSupport.h"
+#include "gui/util/Dialogs.h"
+#include "support/TestDatabase.h"
+
+using namespace editordriver;
+
+namespace {
+
+const QString kRequired = QStringLiteral("必填项,不允许为空!");
+const QString kNumber = QStringLiteral("必须填写数字!");
+const QString kDuplicate = QStringLiteral("车牌号不能重复!,请重新录入");
+const QString kAddAnother = QStringLiteral("新增记录成功,是否继续新增?");
+
+const QStringList kAmountBoxes = {"Text7", "Text8", "Text9", "Text10", "Text11", "Text12"};
+
+void fillCar(QWidget* e, const QString& plate) {
+    type(e, "Text2", plate);
+    type(e, "Text3", "轿车");
+    type(e, "Text4", "捷达");
+    type(e, "Text5", "白");
+    type(e, "Text6", "正常");
+    const QStringList amounts = {"2000", "200", "300", "1200", "4500", "20"};
+    for (int i = 0; i < kAmountBoxes.size(); ++i) type(e, kAmountBoxes.at(i), amounts.at(i));
+    type(e, "Text13", "新车");
+}
+
+}  // namespace
+
+class TestCarEditor : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+
+    int carCount() { return m_db->scalar("select count(*) from {车辆信息}").toInt(); }
+    QVariant column(const QString& col, const QString& plate) {
+        return m_db->scalar(
+            QStringLiteral("select {%1} from {车辆信息} where {车牌号码} = ?").arg(col), {plate});
+    }
+
+private slots:
+    void initTestCase() { testsupport::initGuiEnvironment(); }
+    void init() {
+        m_db = std::make_unique<TestDatabase>();
+        DialogSeam::clear();
+    }
+    void cleanup() { m_db.reset(); }
+
+    void addModeStartsEmpty() {
+        auto e = open<CarEditor>();
+        QCOMPARE(e->objectName(), QStringLiteral("frm汽车Edit"));
+        QCOMPARE(e->windowTitle(), QStringLiteral("车辆信息编辑"));
+        QVERIFY(!button(e.get(), "cmdSave")->isEnabled());
+        QVERIFY(!button(e.get(), "cmdDelData")->isEnabled());
+        QVERIFY(button(e.get(), "cmdAddNew")->isEnabled());
+        for (const char* name : {"Text2", "Text6", "Text7", "Text13"})
+            QVERIFY2(textOf(e.get(), name).isEmpty(), name);
+        QCOMPARE(e->findChild<QLabel*>("lblNote")->text(), QStringLiteral("(*)为必填项"));
+    }
+
+    void addAsksToContinue_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes: cleared, stays in add mode") << int(msgstyle::kYes);
+        QTest::newRow("no: closes") << int(msgstyle::kNo);
+    }
+    void addAsksToContinue() {
+        QFETCH(int, answer);
+        auto e = open<CarEditor>();
+        fillCar(e.get(), "  京A'1;2  ");
+        type(e.get(), "Text13", "O'Brien; Ltd \"快\"");
+        type(e.get(), "Text6", " 维修 ");
+        DialogSeam::queueAnswer(answer);
+        e->cmdAddNew_Click();
+
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{kAddAnother});
+        QCOMPARE(DialogSeam::shown().first().style, msgstyle::kQuestion);
+        QCOMPARE(carCount(), 1);
+        const QString plate = QStringLiteral("京A'1;2");
+        QCOMPARE(column("车辆描述", plate).toString(), QStringLiteral("O'Brien; Ltd \"快\""));
+        QCOMPARE(column("汽车状态", plate).toString(), QStringLiteral("维修"));
+        QCOMPARE(column("押金", plate).toDouble(), 2000.0);
+        QCOMPARE(column("超时费用", plate).toDouble(), 20.0);
+        if (answer == msgstyle::kYes) {
+            QVERIFY(e->isVisible());
+            QVERIFY(textOf(e.get(), "Text2").isEmpty());
+            QVERIFY(textOf(e.get(), "Text6").isEmpty());
+            QVERIFY(!button(e.get(), "cmdSave")->isEnabled());
+        } else {
+            QVERIFY(!e->isVisible());
+        }
+    }
+
+    // Creation order decides which empty required input is reported: the status first.
+    void requiredFieldOrder_data() {
+        QTest::addColumn<QStringList>("emptied");
+        QTest::addColumn<QString>("reported");
+        QTest::newRow("status before plate") << QStringList{"Text2", "Text6"} << "Text6";
+        QTest::newRow("plate before type") << QStringList{"Text3", "Text2"} << "Text2";
+        QTest::newRow("name before deposit") << QStringList{"Text7", "Text4"} << "Text4";
+        QTest::newRow("colour and description are optional")
+            << QStringList{"Text5", "Text13", "Text12"} << "Text12";
+        QTest::newRow("empty amount") << QStringList{"Text9"} << "Text9";
+    }
+    void requiredFieldOrder() {
+        QFETCH(QStringList, emptied);
+        QFETCH(QString, reported);
+        auto e = open<CarEditor>();
+        fillCar(e.get(), "京A0001");
+        type(e.get(), "Text3", " ");  // blanks count as filled
+        for (const QString& name : emptied) type(e.get(), name, QString());
+        e->cmdAddNew_Click();
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{kRequired});
+        QCOMPARE(focusedControl(e.get()), reported);
+        QCOMPARE(carCount(), 0);
+        QVERIFY(e->isVisible());
+    }
+
+    void amountCheck_data() {
+        QTest::addColumn<QStringList>("amounts");  // Text7 .. Text12
+        QTest::addColumn<QString>("reported");     // empty: accepted
+        const QStringList ok = {"2000", "200", "300", "1200", "4500", "20"};
+        auto with = [&](int i, const QString& v) {
+            QStringList a = ok;
+            a[i] = v;
+            return a;
+        };
+        QTest::newRow("leading blank") << with(0, " 300") << "Text7";
+        QTest::newRow("trailing blank") << with(1, "300 ") << "Text8";
+        QTest::newRow("letter") << with(5, "12a") << "Text12";
+        QTest::newRow("full-width digit") << with(2, "３00") << "Text9";
+        QTest::newRow("1-2") << with(0, "1-2") << "Text7";
+        QTest::newRow("1.2.3") << with(2, "1.2.3") << "Text9";
+        QTest::newRow("+") << with(3, "+") << "Text10";
+        QTest::newRow("--") << with(4, "--") << "Text11";
+        // The character check runs over every amount before any is read as a number.
+        QStringList both = with(0, "1-2");
+        both[1] = "x";
+        QTest::newRow("characters before numbers") << both << "Text8";
+        QStringList two = with(3, "1.2.3");
+        two[4] = "--";
+        QTest::newRow("first non-number in order") << two << "Text10";
+        QTest::newRow("signs and points of a number")
+            << QStringList{"+.5", "-1.5", "0", "1.", "+3", "20"} << "";
+    }
+    void amountCheck() {
+        QFETCH(QStringList, amounts);
+        QFETCH(QString, reported);
+        auto e = open<CarEditor>();
+        fillCar(e.get(), "京A0001");
+        for (int i = 0; i < kAmountBoxes.size(); ++i)
+            type(e.get(), kAmountBoxes.at(i), amounts.at(i));
+        DialogSeam::queueAnswer(msgstyle::kNo);
+        e->cmdAddNew_Click();
+        if (reported.isEmpty()) {
+            QCOMPARE(DialogSeam::shownTexts(), QStringList{kAddAnother});
+            QCOMPARE(column("押金", "京A0001").toDouble(), 0.5);
+            QCOMPARE(column("日租金", "京A0001").toDouble(), -1.5);
+            QCOMPARE(column("周租金", "京A0001").toDouble(), 1.0);
+            return;
+        }
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{kNumber});
+        QCOMPARE(focusedControl(e.get()), reported);
+        QCOMPARE(carCount(), 0);
+    }
+
+    void editLoadsTheRecord() {
+        const qint64 id = m_db->addCar("京B0001", 2500, 180.5);
+        auto e = open<CarEditor>(id);
+        QCOMPARE(e->windowTitle(), QStringLiteral("当前编辑记录  ID=%1").arg(id));
+        QCOMPARE(textOf(e.get(), "Text2"), QStringLiteral("京B0001"));
+        QCOMPARE(textOf(e.get(), "Text6"), QStringLiteral("正常"));
+        QCOMPARE(textOf(e.get(), "Text7"), QStringLiteral("2500"));
+        QCOMPARE(textOf(e.get(), "Text8"), QStringLiteral("180.5"));
+        QCOMPARE(textOf(e.get(), "Text13"), QString());  // NULL description
+        for (const char* b : {"cmdAddNew", "cmdSave", "cmdDelData", "cmdClose"})
+            QVERIFY2(button(e.get(), b)->isEnabled(), b);
+        QVERIFY(DialogSeam::shownTexts().isEmpty());
+    }
+
+    void nullColumnLoadsEmpty() {
+        const qint64 id = m_db->insert("车辆信息", {{"车牌号码", "京B0002"}, {"押金", 100}});
+        auto e = open<CarEditor>(id);
+        QCOMPARE(textOf(e.get(), "Text2"), QStringLiteral("京B0002"));
+        for (const char* name : {"Text3", "Text5", "Text6", "Text8", "Text13"})
+            QVERIFY2(textOf(e.get(), name).isEmpty(), name);
+    }
+
+    void missingRecordKeepsInitialTexts() {
+        auto e = open<CarEditor>(4242);
+        QCOMPARE(textOf(e.get(), "Text2"), QStringLiteral("车牌号码"));
+        QCOMPARE(textOf(e.get(), "Text6"), QStringLiteral("正常"));
+        QCOMPARE(textOf(e.get(), "Text7"), QStringLiteral("押金"));
+        QCOMPARE(textOf(e.get(), "Text13"), QStringLiteral("车辆描述"));
+        QVERIFY(DialogSeam::shownTexts().isEmpty());
+    }
+
+    void loadsOnlyWhenFirstShown() {
+        const qint64 id = m_db->addCar("京B0003");
+        auto e = open<CarEditor>(id);
+        type(e.get(), "Text3", "typed");
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(e.get(), &activate);
+        e->hide();
+        e->show();
+        QCOMPARE(textOf(e.get(), "Text3"), QStringLiteral("typed"));
+    }
+
+    // Its own row holds the plate, so a lookup would refuse the save.
+    void saveWithUnchangedPlate() {
+        const qint64 id = m_db->addCar("京C0001");
+        auto e = open<CarEditor>(id);
+        type(e.get(), "Text2", "  京C0001 ");
+        type(e.get(), "Text8", "260");
+        type(e.get(), "Text4", "O'Brien; Ltd");
+        e->cmdSave_Click();
+        QVERIFY(DialogSeam::shownTexts().isEmpty());
+        QVERIFY(!e->isVisible());
+        QCOMPARE(column("日租金", "京C0001").toDouble(), 260.0);
+        QCOMPARE(column("车辆名称", "京C0001").toString(), QStringLiteral("O'Brien; Ltd"));
+        QCOMPARE(carCount(), 1);
+    }
+
+    void saveWithChangedPlate_data() {
+        QTest::addColumn<QString>("plate");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("another car's plate") << "京C0002" << true;
+        QTest::newRow("a free plate") << "京C0009" << false;
+    }
+    void saveWithChangedPlate() {
+        QFETCH(QString, plate);
+        QFETCH(bool, refused);
+        const qint64 id = m_db->addCar("京C0001");
+        m_db->addCar("京C0002");
+        auto e = open<CarEditor>(id);
+        type(e.get(), "Text2", plate);
+        e->cmdSave_Click();
+        const QString stored =
+            m_db->scalar("select {车牌号码} from {车辆信息} where {ID} = ?", {id}).toString();
+        if (refused) {
+            QCOMPARE(DialogSeam::shownTexts(), QStringList{kDuplicate});
+            QVERIFY(e->isVisible());
+            QCOMPARE(stored, QStringLiteral("京C0001"));
+        } else {
+            QVERIFY(DialogSeam::shownTexts().isEmpty());
+            QVERIFY(!e->isVisible());
+            QCOMPARE(stored, plate);
+        }
+    }
+
+    void emptiedPlateStaysRequired() {
+        const qint64 id = m_db->addCar("京C0003");
+        auto e = open<CarEditor>(id);
+        type(e.get(), "Text2", QString());
+        e->cmdSave_Click();
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{kRequired});
+        QCOMPARE(focusedControl(e.get()), QStringLiteral("Text2"));
+        QCOMPARE(m_db->scalar("select {车牌号码} from {车辆信息} where {ID} = ?", {id}).toString(),
+                 QStringLiteral("京C0003"));
+    }
+
+    void addInEditModeAlwaysLooksUp() {
+        const qint64 id = m_db->addCar("京D0001");
+        auto e = open<CarEditor>(id);
+        e->cmdAddNew_Click();
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{kDuplicate});
+        QCOMPARE(carCount(), 1);
+        QVERIFY(e->isVisible());
+
+        DialogSeam::clear();
+        type(e.get(), "Text2", "京D0002");
+        DialogSeam::queueAnswer(msgstyle::kYes);
+        e->cmdAddNew_Click();
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{kAddAnother});
+        QCOMPARE(carCount(), 2);
+        QVERIFY(textOf(e.get(), "Text2").isEmpty());
+        QVERIFY(button(e.get(), "cmdSave")->isEnabled());  // still in edit mode
+    }
+
+    // Another desk takes the plate between load and save: the unique index has the last word.
+    void uniqueIndexRefusalShowsTheDuplicateMessage() {
+        const qint64 id = m_db->addCar("京E0001");
+        auto e = open<CarEditor>(id);
+        QVERIFY(m_db->exec("update {车辆信息} set {车牌号码} = ? where {ID} = ?", {"京E0009", id}));
+        m_db->addCar("京E0001");
+        e->cmdSave_Click();
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{kDuplicate});
+        QVERIFY(e->isVisible());
+        QCOMPARE(m_db->scalar("select {车牌号码} from {车辆信息} where {ID} = ?", {id}).toString(),
+                 QStringLiteral("京E0009"));
+    }
+
+    void databaseErrorKeepsTheWindowOpen() {
+        auto e = open<CarEditor>();
+        fillCar(e.get(), "京F0001");
+        QVERIFY(m_db->dropTable(QStringLiteral("车辆信息")));
+        e->cmdAddNew_Click();
+        QCOMPARE(DialogSeam::shownTexts().size(), 1);
+        QVERIFY(DialogSeam::shownTexts().first() != kAddAnother);
+        QCOMPARE(DialogSeam::shownTexts().first(), CurrentDb().lastError());
+        QVERIFY(e->isVisible());
+        QCOMPARE(textOf(e.get(), "Text2"), QStringLiteral("京F0001"));
+    }
+
+    void deleteRecord_data() { editordriver::addDeleteCases(); }
+    void deleteRecord() {
+        QFETCH(bool, editMode);
+        QFETCH(int, answer);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, deleted);
+        const qint64 id = m_db->addCar("京G0001");
+        auto e = editMode ? open<CarEditor>(id) : open<CarEditor>();
+        DialogSeam::queueAnswer(answer);
+        e->cmdDelData_Click();
+        QCOMPARE(DialogSeam::shownTexts(), messages);
+        QCOMPARE(carCount(), deleted ? 0 : 1);
+        QCOMPARE(e->isVisible(), !deleted);
+    }
+};
+
+QTEST_MAIN(TestCarEditor)
+#include "TestCarEditor.moc"

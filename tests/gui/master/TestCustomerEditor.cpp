@@ -1,0 +1,177 @@
+#include <QTest>
+
+#include "EditorDriver.h"
+#include "data/Database.h"
+#include "gui/master/CustomerEditor.h"
+#include "gui/support/GuiTestSupport.h"
+#include "gui/util/Dialogs.h"
+#include "support/TestDatabase.h"
+
+using namespace editordriver;
+
+namespace {
+
+const QString kRequired = QStringLiteral("必填项,不允许为空!");
+const QString kAddAnother = QStringLiteral("新增记录成功,是否继续新增?");
+
+// Inputs in column order of the table, with their columns.
+const QList<QPair<QString, QString>> kInputs = {
+    {"Text2", "客户名称"}, {"Text3", "性别"},      {"Text4", "年龄"}, {"Text5", "身份证号"},
+    {"Text6", "电话"},     {"Text7", "工作单位"},  {"Text8", "地址"}, {"Text9", "邮编"},
+    {"Text10", "EMAIL"},   {"Text11", "会员类型"},
+};
+
+void fillCustomer(QWidget* e) {
+    type(e, "Text2", "张三");
+    type(e, "Text3", "女");
+    type(e, "Text4", "30");
+    type(e, "Text5", "110101199001011234");
+    type(e, "Text6", "13800000000");
+    type(e, "Text7", "O'Brien; Ltd");
+    type(e, "Text8", "北京");
+    type(e, "Text9", "100000");
+    type(e, "Text10", "z@example.com");
+    type(e, "Text11", "金卡");
+}
+
+}  // namespace
+
+class TestCustomerEditor : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+
+    int customerCount() { return m_db->scalar("select count(*) from {客户信息}").toInt(); }
+    QVariant column(const QString& col) {
+        return m_db->scalar(QStringLiteral("select {%1} from {客户信息} where {ID} = "
+                                           "(select max({ID}) from {客户信息})")
+                                .arg(col));
+    }
+
+private slots:
+    void initTestCase() { testsupport::initGuiEnvironment(); }
+    void init() {
+        m_db = std::make_unique<TestDatabase>();
+        m_db->addMemberType("金卡", 0.8);
+        m_db->addMemberType("普通", 1);
+        DialogSeam::clear();
+    }
+    void cleanup() { m_db.reset(); }
+
+    void addModeStartsEmpty() {
+        auto e = open<CustomerEditor>();
+        QCOMPARE(e->objectName(), QStringLiteral("frm客户信息Edit"));
+        QCOMPARE(e->windowTitle(), QStringLiteral("客户信息编辑"));
+        for (const auto& [name, col] : kInputs)
+            QVERIFY2(textOf(e.get(), name).isEmpty(), qPrintable(name));
+        auto* memberType = e->findChild<UsrCombo*>("Text11");
+        QVERIFY(memberType);
+        QCOMPARE(memberType->entries(), (QStringList{"金卡", "普通"}));
+        QVERIFY(!button(e.get(), "cmdSave")->isEnabled());
+        QVERIFY(!button(e.get(), "cmdDelData")->isEnabled());
+    }
+
+    void addAsksToContinue_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << int(msgstyle::kYes);
+        QTest::newRow("no") << int(msgstyle::kNo);
+    }
+    void addAsksToContinue() {
+        QFETCH(int, answer);
+        m_db->addCustomer("张三", "110101199001011234", "普通");  // an id card may repeat
+        auto e = open<CustomerEditor>();
+        fillCustomer(e.get());
+        type(e.get(), "Text2", "  O'Brien; \"Ltd\"  ");
+        type(e.get(), "Text3", QString());
+        type(e.get(), "Text4", "三十");
+        DialogSeam::queueAnswer(answer);
+        e->cmdAddNew_Click();
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{kAddAnother});
+        QCOMPARE(customerCount(), 2);
+        QCOMPARE(column("客户名称").toString(), QStringLiteral("O'Brien; \"Ltd\""));
+        QCOMPARE(column("工作单位").toString(), QStringLiteral("O'Brien; Ltd"));
+        QCOMPARE(column("年龄").toString(), QStringLiteral("三十"));
+        QCOMPARE(column("会员类型").toString(), QStringLiteral("金卡"));
+        const QVariant sex = column("性别");
+        QVERIFY(!sex.isNull());
+        QCOMPARE(sex.toString(), QString());
+        QCOMPARE(e->isVisible(), answer == msgstyle::kYes);
+        if (answer == msgstyle::kYes) {
+            QVERIFY(textOf(e.get(), "Text11").isEmpty());
+            QVERIFY(textOf(e.get(), "Text2").isEmpty());
+        }
+    }
+
+    // The member type combo was created first, then the sex drop-down, then the text boxes.
+    void requiredFieldOrder_data() {
+        QTest::addColumn<QStringList>("emptied");
+        QTest::addColumn<QString>("reported");
+        QTest::newRow("member type before name") << QStringList{"Text2", "Text11"} << "Text11";
+        QTest::newRow("name before id card") << QStringList{"Text5", "Text2"} << "Text2";
+        QTest::newRow("id card before telephone") << QStringList{"Text6", "Text5"} << "Text5";
+        QTest::newRow("optional inputs")
+            << QStringList{"Text3", "Text4", "Text7", "Text8", "Text9", "Text10", "Text6"}
+            << "Text6";
+    }
+    void requiredFieldOrder() {
+        QFETCH(QStringList, emptied);
+        QFETCH(QString, reported);
+        auto e = open<CustomerEditor>();
+        fillCustomer(e.get());
+        for (const QString& name : emptied) type(e.get(), name, QString());
+        e->cmdAddNew_Click();
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{kRequired});
+        QCOMPARE(focusedControl(e.get()), reported);
+        QCOMPARE(customerCount(), 0);
+    }
+
+    void editLoadsAndSaves() {
+        const qint64 id = m_db->addCustomer("李四", "220101", "普通");
+        auto e = open<CustomerEditor>(id);
+        QCOMPARE(e->windowTitle(), QStringLiteral("当前编辑记录  ID=%1").arg(id));
+        QCOMPARE(textOf(e.get(), "Text2"), QStringLiteral("李四"));
+        QCOMPARE(textOf(e.get(), "Text3"), QStringLiteral("男"));
+        QCOMPARE(textOf(e.get(), "Text5"), QStringLiteral("220101"));
+        QCOMPARE(textOf(e.get(), "Text11"), QStringLiteral("普通"));
+        // Columns the row leaves NULL show as empty boxes.
+        for (const char* name : {"Text7", "Text8", "Text9", "Text10"})
+            QVERIFY2(textOf(e.get(), name).isEmpty(), name);
+
+        type(e.get(), "Text11", "金卡");
+        type(e.get(), "Text8", "O'Brien; Ltd");
+        e->cmdSave_Click();
+        QVERIFY(DialogSeam::shownTexts().isEmpty());
+        QVERIFY(!e->isVisible());
+        QCOMPARE(column("会员类型").toString(), QStringLiteral("金卡"));
+        QCOMPARE(column("地址").toString(), QStringLiteral("O'Brien; Ltd"));
+        QCOMPARE(customerCount(), 1);
+    }
+
+    void missingRecordKeepsInitialTexts() {
+        auto e = open<CustomerEditor>(99);
+        QCOMPARE(textOf(e.get(), "Text2"), QStringLiteral("客户名称"));
+        QCOMPARE(textOf(e.get(), "Text3"), QStringLiteral("男"));
+        QCOMPARE(textOf(e.get(), "Text10"), QStringLiteral("EMAIL"));
+        QCOMPARE(textOf(e.get(), "Text11"), QString());
+        QVERIFY(DialogSeam::shownTexts().isEmpty());
+    }
+
+    void deleteRecord_data() { editordriver::addDeleteCases(); }
+    void deleteRecord() {
+        QFETCH(bool, editMode);
+        QFETCH(int, answer);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, deleted);
+        const qint64 id = m_db->addCustomer("王五", "330101", "金卡");
+        auto e = editMode ? open<CustomerEditor>(id) : open<CustomerEditor>();
+        DialogSeam::queueAnswer(answer);
+        e->cmdDelData_Click();
+        QCOMPARE(DialogSeam::shownTexts(), messages);
+        QCOMPARE(customerCount(), deleted ? 0 : 1);
+        QCOMPARE(e->isVisible(), !deleted);
+    }
+};
+
+QTEST_MAIN(TestCustomerEditor)
+#include "TestCustomerEditor.moc"

@@ -1,0 +1,260 @@
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "gui/browse/UsrCombo.h"
+#include "gui/rental/RentalEditWindow.h"
+#include "gui/rental/WindowDriver.h"
+#include "gui/support/GuiTestSupport.h"
+#include "gui/util/Dialogs.h"
+#include "gui/util/RecordCondition.h"
+#include "rental/RentalFixture.h"
+#include "support/TestDatabase.h"
+
+using namespace rentaltest;
+
+namespace {
+
+const QString kDepositRaised =
+    QStringLiteral("租车实收押金费用 少于汽车租金+汽车担保押金 默认为 他们的合计费用");
+
+}  // namespace
+
+class TestRentalEditWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<RentalFixture> m_shop;
+
+    // A daily rental of `plate` for the customer, typed in an editor already shown.
+    void fill(RentalEditWindow& w, const QString& plate, const QDateTime& start,
+              const QDateTime& end, const QString& deposit) {
+        lookup(w, "Text3")->setText(plate);
+        lookup(w, "Text4")->setText(m_shop->customer);
+        lookup(w, "Text5")->setText(QStringLiteral("日租"));
+        picker(w, "Text6")->setDateTime(start);
+        picker(w, "Text7")->setDateTime(end);
+        edit(w, "Text1")->setText(deposit);
+    }
+
+private slots:
+    void initTestCase() { testsupport::initGuiEnvironment(); }
+    void init() {
+        m_shop = std::make_unique<RentalFixture>();
+        DialogSeam::clear();
+    }
+    void cleanup() { m_shop.reset(); }
+
+    void controlsInAddMode() {
+        RentalEditWindow w;
+        w.show();
+        QCOMPARE(w.objectName(), QStringLiteral("frm租车Edit"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("汽车租赁信息编辑"));
+        QVERIFY(!edit(w, "Text2")->isEnabled());
+        QVERIFY(edit(w, "Text2")->text().size() >= 16);
+        QVERIFY(!child<QPushButton>(w, "cmdSave")->isEnabled());
+        QVERIFY(!child<QPushButton>(w, "cmdDelData")->isEnabled());
+        QVERIFY(child<QPushButton>(w, "cmdAddNew")->isEnabled());
+        const std::pair<const char*, const char*> buttons[] = {{"Command1", "合计费用"},
+                                                               {"cmdSave", "保存(&S)"},
+                                                               {"cmdAddNew", "添加(&A)"},
+                                                               {"cmdDelData", "删除(&D)"},
+                                                               {"cmdClose", "关闭(&C)"}};
+        for (const auto& [name, caption] : buttons)
+            QCOMPARE(child<QPushButton>(w, name)->text(), QString::fromUtf8(caption));
+        QCOMPARE(child<QLabel>(w, "lblNote")->text(), QStringLiteral("(*)为必填项"));
+        QVERIFY(child<QLabel>(w, "Label1") && child<QLabel>(w, "Label10"));
+        QVERIFY(picker(w, "Text6") && picker(w, "Text7") && edit(w, "Text9"));
+        QCOMPARE(child<QComboBox>(w, "Text8")->currentText(), QStringLiteral("是"));
+        QCOMPARE(child<QComboBox>(w, "Text8")->count(), 2);
+
+        // A car that is out is not offered.
+        m_shop->db->exec(
+            QStringLiteral("update {车辆信息} set {汽车状态} = ? where {车牌号码} = ?"),
+            {QStringLiteral("使用中"), RentalFixture::kOtherPlate});
+        QVERIFY(lookup(w, "Text3")->DataShow());
+        QCOMPARE(lookup(w, "Text3")->entries(), QStringList{RentalFixture::kPlate});
+        QCOMPARE(lookup(w, "Text4")->entries(), QStringList{m_shop->customer});
+        QCOMPARE(
+            lookup(w, "Text5")->entries(),
+            QStringList({QStringLiteral("日租"), QStringLiteral("周租"), QStringLiteral("月租")}));
+    }
+
+    // The collected deposit against a cover amount of 680 (car deposit 500, one Monday at 200
+    // less 10 %).
+    void depositRule_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<bool>("raised");
+        QTest::newRow("empty") << QString() << 680.0 << true;
+        QTest::newRow("zero") << QStringLiteral("0") << 680.0 << true;
+        QTest::newRow("not a number") << QStringLiteral("abc") << 680.0 << true;
+        QTest::newRow("just below") << QStringLiteral("679.9") << 680.0 << true;
+        QTest::newRow("exactly the cover") << QStringLiteral("680") << 680.0 << false;
+        QTest::newRow("with a fraction") << QStringLiteral("1500.5") << 1500.5 << false;
+        QTest::newRow("far above") << QStringLiteral("40000") << 40000.0 << false;
+    }
+    void depositRule() {
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        QFETCH(bool, raised);
+        RentalEditWindow w;
+        w.show();
+        fill(w, RentalFixture::kOtherPlate, QDateTime(QDate(2024, 6, 3), QTime(8, 0)),
+             QDateTime(QDate(2024, 6, 3), QTime(20, 0)), typed);
+        click(w, "cmdAddNew");
+        QCOMPARE(DialogSeam::shownTexts().contains(kDepositRaised), raised);
+        QCOMPARE(m_shop->contractCount(), 1);
+        QCOMPARE(m_shop->db->scalar(QStringLiteral("select {实收押金费用} from {汽车租赁信息}"))
+                     .toDouble(),
+                 stored);
+        QCOMPARE(
+            m_shop->db->scalar(QStringLiteral("select {租车费用} from {汽车租赁信息}")).toDouble(),
+            180.0);
+    }
+
+    void continueAddingStartsAFreshContract() {
+        RentalEditWindow w;
+        w.show();
+        fill(w, RentalFixture::kPlate, RentalFixture::friday(), RentalFixture::monday(),
+             QStringLiteral("3000"));
+        DialogSeam::queueAnswer(msgstyle::kYes);
+        click(w, "cmdAddNew");
+        QVERIFY(DialogSeam::shownTexts().contains(QStringLiteral("新增记录成功,是否继续新增?")));
+        QVERIFY(w.isVisible());
+        QVERIFY(lookup(w, "Text3")->text().isEmpty());
+        QVERIFY(lookup(w, "Text4")->text().isEmpty());
+        QVERIFY(edit(w, "Text1")->text().isEmpty());
+        QVERIFY(edit(w, "Text9")->text().isEmpty());
+        QVERIFY(edit(w, "Text2")->text().size() >= 16);
+        QVERIFY(qAbs(picker(w, "Text6")->dateTime().secsTo(QDateTime::currentDateTime())) < 3600);
+        QCOMPARE(lookup(w, "Text3")->entries(), QStringList{RentalFixture::kOtherPlate});
+
+        // The next contract goes through without touching the contract number.
+        DialogSeam::clear();
+        fill(w, RentalFixture::kOtherPlate, RentalFixture::friday(), RentalFixture::monday(),
+             QStringLiteral("3000"));
+        click(w, "cmdAddNew");
+        QCOMPARE(m_shop->contractCount(), 2);
+        QVERIFY(!w.isVisible());  // answered No this time
+        QCOMPARE(m_shop->carStatus(RentalFixture::kOtherPlate), QStringLiteral("使用中"));
+    }
+
+    void carRentedByAnotherDeskBetweenPickAndSave() {
+        RentalEditWindow w;
+        w.show();
+        fill(w, RentalFixture::kPlate, RentalFixture::friday(), RentalFixture::monday(),
+             QStringLiteral("3000"));
+        std::unique_ptr<Database> otherDesk = m_shop->db->openSecondConnection();
+        const qint64 theirs = m_shop->rentOut(RentalFixture::kPlate, 2720, otherDesk.get());
+        QVERIFY(theirs > 0);
+
+        click(w, "cmdAddNew");
+        QCOMPARE(DialogSeam::shownTexts().last(), RentalService::kCarTakenMessage);
+        QCOMPARE(m_shop->contractCount(), 1);
+        QCOMPARE(m_shop->contractValue(theirs, QStringLiteral("实收押金费用")).toDouble(), 2720.0);
+        QVERIFY(w.isVisible());
+        QCOMPARE(lookup(w, "Text3")->entries(), QStringList{RentalFixture::kOtherPlate});
+    }
+
+    void refusedInputsStoreNothing_data() {
+        QTest::addColumn<QString>("customer");
+        QTest::addColumn<QDateTime>("end");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("return before pick-up")
+            << QString() << QDateTime(QDate(2024, 6, 6), QTime(23, 0))
+            << QStringLiteral("时间设置有误! 无法还车!");
+        QTest::newRow("customer not listed")
+            << QStringLiteral("李四 999") << RentalFixture::monday()
+            << QStringLiteral("找不到客户 李四 999 的会员类型!");
+    }
+    void refusedInputsStoreNothing() {
+        QFETCH(QString, customer);
+        QFETCH(QDateTime, end);
+        QFETCH(QString, message);
+        RentalEditWindow w;
+        w.show();
+        fill(w, RentalFixture::kPlate, RentalFixture::friday(), end, QStringLiteral("3000"));
+        if (!customer.isEmpty()) lookup(w, "Text4")->setText(customer);
+        click(w, "cmdAddNew");
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{message});
+        QCOMPARE(m_shop->contractCount(), 0);
+        QCOMPARE(m_shop->carStatus(RentalFixture::kPlate), QStringLiteral("正常"));
+        QVERIFY(w.isVisible());
+    }
+
+    void priceShownAndEntriesKeptWhenShownAgain() {
+        RentalEditWindow w;
+        w.show();
+        const QString number = edit(w, "Text2")->text();
+        fill(w, RentalFixture::kPlate, RentalFixture::friday(), RentalFixture::monday(),
+             QStringLiteral("100"));
+        click(w, "Command1");
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{kDepositRaised});
+        QCOMPARE(child<QLabel>(w, "Label1")->text(),
+                 QStringLiteral("日租 周末数 2 非周末数 1 会员类型 : 金卡  打折率 0.9  原金额 800 "
+                                "折扣后 720"));
+        QCOMPARE(child<QLabel>(w, "Label10")->text(), QStringLiteral("该车 押金 :2000"));
+        QCOMPARE(edit(w, "Text9")->text(), QStringLiteral("720"));
+        QCOMPARE(edit(w, "Text1")->text(), QStringLiteral("2720"));
+
+        // The window coming back to the front after a message box reloads nothing.
+        w.hide();
+        w.show();
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(&w, &activate);
+        QCOMPARE(edit(w, "Text2")->text(), number);
+        QCOMPARE(lookup(w, "Text3")->text(), RentalFixture::kPlate);
+        QCOMPARE(edit(w, "Text1")->text(), QStringLiteral("2720"));
+        QCOMPARE(picker(w, "Text6")->dateTime(), RentalFixture::friday());
+        QCOMPARE(m_shop->contractCount(), 0);
+    }
+
+    void editModeLoadsAndDeletes() {
+        const qint64 id = m_shop->rentOut();
+        RentalEditWindow w;
+        setRecordCondition(&w, id);
+        w.show();
+        QCOMPARE(edit(w, "Text2")->text(), QStringLiteral("2024060710000067"));
+        QCOMPARE(lookup(w, "Text3")->text(), RentalFixture::kPlate);
+        QVERIFY(lookup(w, "Text3")->hasValidText());  // its own car is out, yet acceptable
+        QCOMPARE(lookup(w, "Text4")->text(), m_shop->customer);
+        QCOMPARE(picker(w, "Text7")->dateTime(), RentalFixture::monday());
+        QCOMPARE(edit(w, "Text1")->text(), QStringLiteral("2720"));
+        QVERIFY(child<QPushButton>(w, "cmdSave")->isEnabled());
+        QVERIFY(child<QPushButton>(w, "cmdDelData")->isEnabled());
+
+        click(w, "cmdDelData");  // answered No
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{QStringLiteral("是否删除该记录?")});
+        QCOMPARE(m_shop->contractCount(), 1);
+
+        DialogSeam::queueAnswer(msgstyle::kYes);
+        click(w, "cmdDelData");
+        QCOMPARE(m_shop->contractCount(), 0);
+        QCOMPARE(m_shop->carStatus(RentalFixture::kPlate), QStringLiteral("正常"));
+        QVERIFY(!w.isVisible());
+    }
+
+    void editModeSavesAnotherCar() {
+        const qint64 id = m_shop->rentOut();
+        RentalEditWindow w;
+        setRecordCondition(&w, id);
+        w.show();
+        lookup(w, "Text3")->setText(RentalFixture::kOtherPlate);
+        edit(w, "Text1")->setText(QStringLiteral("1000"));
+        click(w, "cmdSave");
+        QVERIFY(!w.isVisible());
+        QCOMPARE(m_shop->contractValue(id, QStringLiteral("车牌ID")).toString(),
+                 RentalFixture::kOtherPlate);
+        QCOMPARE(m_shop->contractValue(id, QStringLiteral("实收押金费用")).toDouble(), 1220.0);
+        QCOMPARE(m_shop->contractValue(id, QStringLiteral("合同状态")).toString(),
+                 QStringLiteral("出租"));
+        QCOMPARE(m_shop->carStatus(RentalFixture::kPlate), QStringLiteral("正常"));
+        QCOMPARE(m_shop->carStatus(RentalFixture::kOtherPlate), QStringLiteral("使用中"));
+    }
+};
+
+QTEST_MAIN(TestRentalEditWindow)
+#include "TestRentalEditWindow.moc"

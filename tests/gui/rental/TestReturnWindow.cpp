@@ -1,0 +1,168 @@
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "gui/browse/UsrCombo.h"
+#include "gui/rental/ReturnWindow.h"
+#include "gui/rental/WindowDriver.h"
+#include "gui/support/GuiTestSupport.h"
+#include "gui/util/Dialogs.h"
+#include "gui/util/RecordCondition.h"
+#include "rental/RentalFixture.h"
+#include "support/TestDatabase.h"
+
+using namespace rentaltest;
+
+class TestReturnWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<RentalFixture> m_shop;
+
+private slots:
+    void initTestCase() { testsupport::initGuiEnvironment(); }
+    void init() {
+        m_shop = std::make_unique<RentalFixture>();
+        DialogSeam::clear();
+    }
+    void cleanup() { m_shop.reset(); }
+
+    void controlsOfAnOpenContract() {
+        const qint64 id = m_shop->rentOut();
+        ReturnWindow w;
+        QCOMPARE(w.objectName(), QStringLiteral("frm还车"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("还车"));
+        setRecordCondition(&w, id);
+        w.show();
+        for (const char* name : {"Text2", "Text4", "Text5", "Text8", "Text9", "Text10"})
+            QVERIFY2(!edit(w, name)->isEnabled(), name);
+        for (const char* name : {"Text12", "Text13", "Text14", "Text15", "Text16", "Text17"})
+            QVERIFY2(edit(w, name)->isEnabled(), name);
+        auto* plate = child<UsrCombo>(w, "Text3");
+        QVERIFY(!plate->isEnabled());
+        // The combo's query asks for no order; a server returns the rows in an order of its own.
+        QStringList plates = plate->entries();
+        plates.sort();
+        QCOMPARE(plates, QStringList({RentalFixture::kPlate, RentalFixture::kOtherPlate}));
+        QCOMPARE(child<QPushButton>(w, "cmdSave")->text(), QStringLiteral("确定还车(&S)"));
+        QCOMPARE(child<QPushButton>(w, "Command1")->text(), QStringLiteral("合计费用"));
+        QCOMPARE(child<QPushButton>(w, "cmdClose")->text(), QStringLiteral("关闭(&C)"));
+        QCOMPARE(child<QLabel>(w, "lblNote")->text(), QStringLiteral("(*)为必填项"));
+        QVERIFY(child<QPlainTextEdit>(w, "Text1"));
+
+        QCOMPARE(edit(w, "Text2")->text(), QStringLiteral("2024060710000067"));
+        QCOMPARE(plate->text(), RentalFixture::kPlate);
+        QCOMPARE(edit(w, "Text4")->text(), m_shop->customer);
+        QCOMPARE(edit(w, "Text9")->text(), QStringLiteral("720"));
+        QCOMPARE(edit(w, "Text10")->text(), QStringLiteral("2720"));
+        QCOMPARE(picker(w, "Text6")->dateTime(), RentalFixture::friday());
+        QVERIFY(qAbs(picker(w, "Text11")->dateTime().secsTo(QDateTime::currentDateTime())) < 3600);
+    }
+
+    void withoutAContractNothingCanBeConfirmed() {
+        ReturnWindow w;
+        w.show();
+        QVERIFY(!child<QPushButton>(w, "cmdSave")->isEnabled());
+    }
+
+    // Boxes left empty count as 0: the charge is the rent alone and the car deposit comes back.
+    void emptyAmountBoxesCountAsZero() {
+        const qint64 id = m_shop->rentOut();
+        ReturnWindow w;
+        setRecordCondition(&w, id);
+        w.show();
+        for (const char* name : {"Text12", "Text13", "Text14", "Text15", "Text16"})
+            edit(w, name)->clear();
+        picker(w, "Text11")->setDateTime(RentalFixture::monday());
+        QVERIFY(w.isChkValuse());
+        QCOMPARE(edit(w, "Text18")->text(), QStringLiteral("720"));
+        QVERIFY(child<QPlainTextEdit>(w, "Text1")
+                    ->toPlainText()
+                    .endsWith(QStringLiteral(" 计算押金费用  应该: 找零 2000")));
+        QVERIFY(DialogSeam::shownTexts().isEmpty());
+    }
+
+    void refusedReturnsChangeNothing_data() {
+        QTest::addColumn<QDateTime>("returned");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("return date before pick-up")
+            << QDateTime(QDate(2024, 6, 6), QTime(12, 0)) << QString() << QString()
+            << QStringLiteral("时间设置有误! 无法还车!");
+        QTest::newRow("letters in a charge")
+            << RentalFixture::monday() << QStringLiteral("Text13") << QStringLiteral("12a")
+            << QStringLiteral("必须填写数字!");
+        QTest::newRow("number characters but no number")
+            << RentalFixture::monday() << QStringLiteral("Text12") << QStringLiteral("1.2.3")
+            << QStringLiteral("必须填写数字!");
+    }
+    void refusedReturnsChangeNothing() {
+        QFETCH(QDateTime, returned);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        const qint64 id = m_shop->rentOut();
+        ReturnWindow w;
+        setRecordCondition(&w, id);
+        w.show();
+        picker(w, "Text11")->setDateTime(returned);
+        if (!box.isEmpty()) edit(w, box.toUtf8().constData())->setText(typed);
+        click(w, "cmdSave");
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{message});
+        QVERIFY(w.isVisible());
+        QCOMPARE(m_shop->contractValue(id, QStringLiteral("合同状态")).toString(),
+                 QStringLiteral("出租"));
+        QCOMPARE(m_shop->carStatus(RentalFixture::kPlate), QStringLiteral("使用中"));
+
+        // Closing the message box brings the window back; the clerk's entries stay.
+        w.hide();
+        w.show();
+        QCOMPARE(picker(w, "Text11")->dateTime(), returned);
+        if (!box.isEmpty()) QCOMPARE(edit(w, box.toUtf8().constData())->text(), typed);
+    }
+
+    // The deposit settled against is the one collected, not the car deposit plus the rent.
+    void settledAgainstTheDepositCollected() {
+        const qint64 id = m_shop->rentOut(RentalFixture::kPlate, 40000);
+        ReturnWindow w;
+        setRecordCondition(&w, id);
+        w.show();
+        picker(w, "Text11")->setDateTime(QDateTime(QDate(2024, 6, 12), QTime(10, 0)));  // Wed
+        edit(w, "Text15")->setText(QStringLiteral("2"));
+        click(w, "cmdSave");
+        QVERIFY(!w.isVisible());
+        // Five days (two at the weekend tariff) less 10 %, and two overtime hours.
+        const double charge = 0.9 * (2 * 300 + 3 * 200) + 2 * 20;
+        QCOMPARE(m_shop->contractValue(id, QStringLiteral("实际租车费用")).toDouble(), charge);
+        QCOMPARE(m_shop->contractValue(id, QStringLiteral("实收押金费用")).toDouble(), 40000.0);
+        QVERIFY(child<QPlainTextEdit>(w, "Text1")
+                    ->toPlainText()
+                    .endsWith(QStringLiteral(" 计算押金费用  应该: 找零 38880")));
+    }
+
+    void returnedMeanwhileAtAnotherDesk() {
+        const qint64 id = m_shop->rentOut();
+        ReturnWindow w;
+        setRecordCondition(&w, id);
+        w.show();
+        picker(w, "Text11")->setDateTime(RentalFixture::monday());
+        std::unique_ptr<Database> otherDesk = m_shop->db->openSecondConnection();
+        ReturnRecord theirs;
+        theirs.pickUp = RentalFixture::friday();
+        theirs.plannedReturn = theirs.actualReturn = RentalFixture::monday();
+        theirs.actualCharge = 720;
+        QCOMPARE(RentalService(*otherDesk).returnCar(id, theirs), RentalService::Outcome::Done);
+
+        edit(w, "Text12")->setText(QStringLiteral("50"));
+        click(w, "cmdSave");
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{RentalService::kAlreadyReturnedMessage});
+        QCOMPARE(m_shop->contractValue(id, QStringLiteral("实际租车费用")).toDouble(), 720.0);
+        QCOMPARE(m_shop->contractValue(id, QStringLiteral("加油费")).toDouble(), 0.0);
+    }
+};
+
+QTEST_MAIN(TestReturnWindow)
+#include "TestReturnWindow.moc"

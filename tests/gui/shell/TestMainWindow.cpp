@@ -1,0 +1,158 @@
+#include <QAction>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include "data/Database.h"
+#include "gui/shell/MainWindow.h"
+#include "gui/support/GuiTestSupport.h"
+#include "gui/util/Dialogs.h"
+#include "gui/util/ScreenRegistry.h"
+#include "gui/util/WindowHelpers.h"
+#include "shell/Session.h"
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<MainWindow> m_window;
+
+    QStringList menuTexts(QMenu* menu) {
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return texts;
+    }
+
+private slots:
+    void initTestCase() {
+        testsupport::initGuiEnvironment();
+        for (const char* name : {"frm汽车Manage", "frm管理员Manage", "frm客户信息Manage"}) {
+            const QString screen = QString::fromUtf8(name);
+            ScreenRegistry::registerList(screen, [screen] {
+                auto* w = new QWidget;
+                w->setObjectName(screen);
+                w->setWindowTitle(screen);
+                return w;
+            });
+        }
+    }
+
+    void init() {
+        DialogSeam::clear();
+        testsupport::processRecord() = {};
+        m_window = std::make_unique<MainWindow>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup() { m_window.reset(); }
+
+    void menuBarHasEveryCommandInOrder() {
+        QStringList top;
+        for (QAction* a : m_window->menuBar()->actions()) top << a->text();
+        QCOMPARE(top, (QStringList{"系统设置(&F)", "车辆信息(&A)", "会员管理", "日常业务",
+                                   "查询分析", "窗口(&W)", "关于"}));
+        auto menu = [&](const char* name) {
+            return m_window->findChild<QMenu*>(QString::fromUtf8(name));
+        };
+        QCOMPARE(menuTexts(menu("mnu_SysTem")),
+                 (QStringList{"管理员信息添加", "管理员信息管理", "重新登陆(&R)", "退出系统(&X)"}));
+        QCOMPARE(menuTexts(menu("mnuAdmin")), (QStringList{"车辆信息添加", "车辆信息管理"}));
+        QCOMPARE(menuTexts(menu("mnu2")), (QStringList{"客户信息添加", "客户信息管理", "-",
+                                                       "类型信息管理", "类型信息添加"}));
+        QCOMPARE(menuTexts(menu("mnu4")), (QStringList{"租车", "租车信息管理", "还车管理"}));
+        QCOMPARE(menuTexts(menu("mnu5")), (QStringList{"查询分析(&P)"}));
+        QCOMPARE(menuTexts(menu("mnuWindowTop")), (QStringList{"关闭当前窗体", "关闭其它窗体"}));
+        QCOMPARE(m_window->findChild<QAction*>(QStringLiteral("mnCloseAc"))->shortcut(),
+                 QKeySequence(QStringLiteral("Ctrl+W")));
+        QCOMPARE(m_window->findChild<QAction*>(QStringLiteral("mnuCloseOtherAc"))->shortcut(),
+                 QKeySequence(QStringLiteral("Ctrl+O")));
+        SetFormCaptions();
+        QCOMPARE(m_window->windowTitle(), AppShortName() + QLatin1Char('-') + AppTitle());
+    }
+
+    void aScreenOpensOnceAndComesToTheFront() {
+        auto* carList = m_window->findChild<QAction*>(QStringLiteral("mnuclxxManage"));
+        carList->trigger();
+        m_window->findChild<QAction*>(QStringLiteral("mnuglyxxManage"))->trigger();
+        carList->trigger();
+        QMdiArea* area = m_window->mdiArea();
+        QCOMPARE(area->subWindowList().size(), 2);
+        QCOMPARE(area->activeSubWindow()->widget()->objectName(), QStringLiteral("frm汽车Manage"));
+    }
+
+    void closeOtherWindowsKeepsOnlyTheActiveOne() {
+        for (const char* name : {"frm汽车Manage", "frm管理员Manage", "frm客户信息Manage"})
+            m_window->showList(QString::fromUtf8(name));
+        QMdiArea* area = m_window->mdiArea();
+        QMdiSubWindow* second = area->subWindowList().at(1);
+        area->setActiveSubWindow(second);
+        m_window->mnuCloseOtherAc_Click();
+        QTRY_COMPARE(area->subWindowList().size(), 1);
+        QCOMPARE(area->subWindowList().first()->widget()->objectName(),
+                 QStringLiteral("frm管理员Manage"));
+
+        m_window->mnCloseAc_Click();
+        QTRY_COMPARE(area->subWindowList().size(), 0);
+        m_window->mnCloseAc_Click();  // nothing open: nothing happens
+        m_window->mnuCloseOtherAc_Click();
+        // A closed screen opens afresh.
+        QVERIFY(m_window->showList(QStringLiteral("frm管理员Manage")));
+        QCOMPARE(area->subWindowList().size(), 1);
+    }
+
+    void windowShortcutsWorkFromInsideAScreen() {
+        m_window->showList(QStringLiteral("frm管理员Manage"));
+        QWidget* screen = m_window->showList(QStringLiteral("frm汽车Manage"));
+        auto* box = new QLineEdit(screen);
+        box->show();
+        m_window->activateWindow();
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        QTest::keyClick(box, Qt::Key_O, Qt::ControlModifier);
+        QTRY_COMPARE(m_window->mdiArea()->subWindowList().size(), 1);
+        QTest::keyClick(box, Qt::Key_W, Qt::ControlModifier);
+        QTRY_COMPARE(m_window->mdiArea()->subWindowList().size(), 0);
+    }
+
+    void aboutShowsTheProductTitle() {
+        m_window->findChild<QAction*>(QStringLiteral("mnu_About"))->trigger();
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{AppTitle()});
+    }
+
+    void exitLogsOutAndEnds() {
+        setLoginUserName(QStringLiteral("admin"));
+        CurrentDb();
+        m_window->findChild<QAction*>(QStringLiteral("mnu_Exit"))->trigger();
+        QCOMPARE(testsupport::processRecord().exits, 1);
+        QVERIFY(LoginUserName().isEmpty());
+        QVERIFY(!HasCurrentDb());
+    }
+
+    void logInAgainStartsANewProcessAndEnds() {
+        setLoginUserName(QStringLiteral("admin"));
+        m_window->findChild<QAction*>(QStringLiteral("mnu_LoginAgain"))->trigger();
+        QCOMPARE(testsupport::processRecord().restarts, 1);
+        QCOMPARE(testsupport::processRecord().exits, 1);
+        QVERIFY(LoginUserName().isEmpty());
+    }
+
+    void logInAgainWithoutAnExecutableKeepsTheWindow() {
+        testsupport::processRecord().restartSucceeds = false;
+        setLoginUserName(QStringLiteral("admin"));
+        CurrentDb();
+        m_window->findChild<QAction*>(QStringLiteral("mnu_LoginAgain"))->trigger();
+        QCOMPARE(DialogSeam::shownTexts(),
+                 QStringList{QStringLiteral("您必须发布软件后,才可以运行此功能!")});
+        QCOMPARE(testsupport::processRecord().exits, 0);
+        QVERIFY(LoginUserName().isEmpty());
+        QVERIFY(!HasCurrentDb());  // the next database access connects again
+        QVERIFY(m_window->showList(QStringLiteral("frm汽车Manage")));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "TestMainWindow.moc"

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+
+#include "support/TestSupport.h"
+
+class QWidget;
+
+namespace testsupport {
+
+// initEnvironment(), and every message and input box answered through the dialog seam.
+void initGuiEnvironment();
+
+// Runs `steps` with the next modal dialog once it is showing; for code that calls exec().
+void whenModalShown(std::function<void(QWidget*)> steps);
+
+}  // namespace testsupport

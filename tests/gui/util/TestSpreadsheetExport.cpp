@@ -1,0 +1,172 @@
+#include <QDir>
+#include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+
+#include "browse/TableSnapshot.h"
+#include "gui/support/GuiTestSupport.h"
+#include "gui/util/Dialogs.h"
+#include "gui/util/SpreadsheetExport.h"
+#include "support/WorkbookReader.h"
+
+using namespace workbook;
+
+class TestSpreadsheetExport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { testsupport::initGuiEnvironment(); }
+
+    void init() {
+        DialogSeam::clear();
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_opened.clear();
+        m_openSucceeds = true;
+        ExportSeam::setOutputDirectory(m_dir->path());
+        ExportSeam::setOpener([this](const QString& path) {
+            m_opened << path;
+            return m_openSucceeds;
+        });
+        m_list = std::make_unique<QWidget>();
+        m_list->show();
+    }
+
+    void cleanup() {
+        m_list.reset();
+        ExportSeam::setOutputDirectory(QString());
+        ExportSeam::setOpener({});
+    }
+
+    void exportFilePathIsFresh_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("free") << "frm车辆Manage" << QStringList{}
+                              << "frm车辆Manage-20080506-134507.xlsx";
+        QTest::newRow("taken once")
+            << "frm车辆Manage" << QStringList{"frm车辆Manage-20080506-134507.xlsx"}
+            << "frm车辆Manage-20080506-134507-2.xlsx";
+        QTest::newRow("taken twice") << "frm车辆Manage"
+                                     << QStringList{"frm车辆Manage-20080506-134507.xlsx",
+                                                    "frm车辆Manage-20080506-134507-2.xlsx"}
+                                     << "frm车辆Manage-20080506-134507-3.xlsx";
+        QTest::newRow("unsafe characters")
+            << " a/b:c*? " << QStringList{} << "a_b_c__-20080506-134507.xlsx";
+        QTest::newRow("no name") << "" << QStringList{} << "导出-20080506-134507.xlsx";
+    }
+
+    void exportFilePathIsFresh() {
+        QFETCH(QString, screen);
+        QFETCH(QStringList, existing);
+        QFETCH(QString, expected);
+        for (const QString& name : existing) {
+            QFile file(m_dir->filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QDateTime when(QDate(2008, 5, 6), QTime(13, 45, 7));
+        QCOMPARE(exportFilePath(m_dir->path(), screen, when), m_dir->filePath(expected));
+    }
+
+    void answeringNoStartsNothing() {
+        DialogSeam::queueAnswer(msgstyle::kNo);
+        AskAndExport(m_list.get(), std::make_shared<CountingSnapshot>(3), "frm车辆Manage");
+        QCOMPARE(DialogSeam::shown().size(), 1);
+        QCOMPARE(DialogSeam::shown().at(0).text, QString("是否打印?"));
+        QCOMPARE(DialogSeam::shown().at(0).style, msgstyle::kQuestion);
+        QVERIFY(!m_list->findChild<QProgressDialog*>());
+        QVERIFY(entries(m_dir->path()).isEmpty());
+        QVERIFY(m_opened.isEmpty());
+    }
+
+    void answeringYesWritesAndOpensNewFile() {
+        DialogSeam::queueAnswer(msgstyle::kYes);
+        AskAndExport(m_list.get(), std::make_shared<CountingSnapshot>(3), "frm车辆Manage");
+        QVERIFY(QTest::qWaitFor([this] { return !m_opened.isEmpty(); }, 60000));
+        QCOMPARE(m_opened.size(), 1);
+        const QFileInfo file(m_opened.at(0));
+        QCOMPARE(file.absolutePath(), QDir(m_dir->path()).absolutePath());
+        QVERIFY2(QRegularExpression("^frm车辆Manage-\\d{8}-\\d{6}\\.xlsx$")
+                     .match(file.fileName())
+                     .hasMatch(),
+                 qPrintable(file.fileName()));
+        QCOMPARE(entries(m_dir->path()), QStringList{file.fileName()});
+        QCOMPARE(readBack(file.filePath()).at(0).toObject()["count"].toInt(), 4);
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{"是否打印?"});
+    }
+
+    void emptyListDoesNothing() {
+        ExportToExcel(m_list.get(), std::make_shared<CountingSnapshot>(0), "frm车辆Manage");
+        ExportToExcel(m_list.get(), nullptr, "frm车辆Manage");
+        QVERIFY(DialogSeam::shown().isEmpty());
+        QVERIFY(!m_list->findChild<QProgressDialog*>());
+        QVERIFY(entries(m_dir->path()).isEmpty());
+        QVERIFY(m_opened.isEmpty());
+    }
+
+    // The export is held mid-way until the progress dialog shows, then cancelled from it.
+    void cancelLeavesNoFile() {
+        auto rows = std::make_shared<CountingSnapshot>(20000, 10);
+        const auto release = qScopeGuard([rows] { rows->openGate(); });
+        ExportToExcel(m_list.get(), rows, "frm车辆Manage");
+
+        QProgressDialog* dialog = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                dialog = m_list->findChild<QProgressDialog*>("prgExport");
+                return dialog && dialog->isVisible();
+            },
+            10000));
+        QPushButton* cancel = dialog->findChild<QPushButton*>();
+        QVERIFY(cancel);
+        cancel->click();
+        rows->openGate();
+
+        QVERIFY(QTest::qWaitFor([] { return !DialogSeam::shown().isEmpty(); }, 60000));
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{"导出已取消,没有保存文件。"});
+        QVERIFY(QTest::qWaitFor([this] { return !m_list->findChild<QProgressDialog*>(); }));
+        QVERIFY(entries(m_dir->path()).isEmpty());
+        QVERIFY(m_opened.isEmpty());
+    }
+
+    void unwritableDirectoryReportsWhy() {
+        QFile blocker(m_dir->filePath("blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        ExportSeam::setOutputDirectory(blocker.fileName());
+
+        ExportToExcel(m_list.get(), std::make_shared<CountingSnapshot>(3), "frm车辆Manage");
+        QVERIFY(QTest::qWaitFor([] { return !DialogSeam::shown().isEmpty(); }, 60000));
+        const QString message = DialogSeam::shownTexts().join('\n');
+        QVERIFY2(message.startsWith("导出失败,没有保存文件"), qPrintable(message));
+        QVERIFY2(message.contains(QDir::toNativeSeparators(blocker.fileName())),
+                 qPrintable(message));
+        QCOMPARE(entries(m_dir->path()), QStringList{"blocker"});
+        QVERIFY(m_opened.isEmpty());
+    }
+
+    void openerFailureTellsWhereTheFileIs() {
+        m_openSucceeds = false;
+        ExportToExcel(m_list.get(), std::make_shared<CountingSnapshot>(3), "frm车辆Manage");
+        QVERIFY(QTest::qWaitFor([] { return !DialogSeam::shown().isEmpty(); }, 60000));
+        QCOMPARE(m_opened.size(), 1);
+        const QString message = DialogSeam::shownTexts().join('\n');
+        QVERIFY2(message.contains(QDir::toNativeSeparators(m_opened.at(0))), qPrintable(message));
+        QVERIFY(QFileInfo::exists(m_opened.at(0)));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QWidget> m_list;
+    QStringList m_opened;
+    bool m_openSucceeds = true;
+};
+
+QTEST_MAIN(TestSpreadsheetExport)
+#include "TestSpreadsheetExport.moc"
