@@ -120,7 +120,7 @@ int main(int argc, char* argv[]) {
 
     ConnectionSettings settings;
     settings.database = ctx.dbPath;
-    SetCurrentDb(std::make_unique<Database>(settings));
+    setCurrentDb(std::make_unique<Database>(settings));
     ctx.db = &CurrentDb();
     if (!ctx.db->open()) return fail(ctx.db->lastError());
 
@@ -149,6 +149,6 @@ int main(int argc, char* argv[]) {
         }
         if (wanted("memory")) runMemoryBenchmarks(ctx);
     }
-    ResetCurrentDb();
+    resetCurrentDb();
     return code;
 }

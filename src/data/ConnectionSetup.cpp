@@ -7,6 +7,7 @@
 #include "data/SecretStore.h"
 #include "data/Settings.h"
 #include "data/UserPrompts.h"
+#include "util/Messages.h"
 
 using namespace settings;
 
@@ -33,7 +34,7 @@ void createEmbeddedSettings() {
 void askForServerSettings(UserPrompts& prompts, ConnectionSettings& s) {
     s.user = prompts.ask(QStringLiteral("请输入您的sqlserver登陆的用户名!"), QStringLiteral("sa"),
                          false);
-    s.password = prompts.ask(QStringLiteral("请输入您的sqlserver登陆的密码!"), QString(), true);
+    s.password = prompts.ask(msg::kAskServerPassword, QString(), true);
     s.server = prompts.ask(QStringLiteral("请输入您的sqlserver所在的机器名!"),
                            QStringLiteral("(local)"), false);
     s.database = prompts.ask(QStringLiteral("请输入您的sqlserver数据库!"),
@@ -65,9 +66,7 @@ std::unique_ptr<Database> openDatabaseFromSettings(UserPrompts& prompts) {
         } else if (s.password.isEmpty()) {
             const auto stored =
                 keychainAllowed() ? secrets::readPassword(keychainAccount(s)) : std::nullopt;
-            s.password = stored ? *stored
-                                : prompts.ask(QStringLiteral("请输入您的sqlserver登陆的密码!"),
-                                              QString(), true);
+            s.password = stored ? *stored : prompts.ask(msg::kAskServerPassword, QString(), true);
         }
     } else if (s.database.isEmpty()) {
         s.database = QDir(dataDirectory()).filePath(kEmbeddedFileName);

@@ -31,19 +31,19 @@ Database& CurrentDb() {
     return *slot;
 }
 
-bool HasCurrentDb() {
+bool hasCurrentDb() {
     return currentSlot() != nullptr;
 }
 
-void ResetCurrentDb() {
+void resetCurrentDb() {
     currentSlot().reset();
 }
 
-void SetCurrentDb(std::unique_ptr<Database> db) {
+void setCurrentDb(std::unique_ptr<Database> db) {
     currentSlot() = std::move(db);
 }
 
-void SetDatabaseOpener(DatabaseOpener opener) {
+void setDatabaseOpener(DatabaseOpener opener) {
     openerSlot() = std::move(opener);
 }
 

@@ -1,4 +1,5 @@
 #include "data/Database.h"
+#include "util/Messages.h"
 
 #include <sqlite3.h>
 #include <QAtomicInt>
@@ -226,8 +227,7 @@ QVariant Database::bindable(const QVariant& value) const {
 void Database::setError(const QSqlError& error) {
     QString text = error.databaseText().trimmed();
     if (text.isEmpty()) text = error.text().trimmed();
-    setError(text.isEmpty() ? QStringLiteral("数据库操作失败。") : text,
-             classify(error, m_settings.backend));
+    setError(text.isEmpty() ? msg::kDatabaseFailed : text, classify(error, m_settings.backend));
 }
 
 void Database::setError(const QString& text, ErrorKind kind) {
@@ -307,8 +307,7 @@ bool Database::run(const QString& statement, const QVariantList& values, bool is
     // simply run again, and so may a write when the connection was already known to be closed
     // (nothing was sent); any other write is never repeated, since it may have reached the server.
     if (!reopen()) {
-        setError(QStringLiteral("与数据库服务器的连接已中断:%1").arg(m_lastError),
-                 ErrorKind::ConnectionLost);
+        setError(msg::kConnectionLost.arg(m_lastError), ErrorKind::ConnectionLost);
         return false;
     }
     if (isRead || !wasOpen) {
@@ -401,8 +400,7 @@ bool Database::beginTransaction() {
         ok = run(QStringLiteral("BEGIN IMMEDIATE"), {}, false, [](QSqlQuery&) { return true; });
     } else {
         if (!connectionAlive() && !reopen()) {
-            setError(QStringLiteral("与数据库服务器的连接已中断:%1").arg(m_lastError),
-                     ErrorKind::ConnectionLost);
+            setError(msg::kConnectionLost.arg(m_lastError), ErrorKind::ConnectionLost);
             return false;
         }
         QSqlDatabase db = handle();

@@ -95,14 +95,14 @@ QStringList splitSqlScript(const QString& script);
 QString embeddedSqliteSchema();
 
 // The process-wide connection. It is created on first use by the installed opener (the settings
-// file, prompts and all) and dropped again by ResetCurrentDb(). CurrentDb() is never null: an
+// file, prompts and all) and dropped again by resetCurrentDb(). CurrentDb() is never null: an
 // instance whose connection failed stays, unconnected, and its statements fail.
 Database& CurrentDb();
-bool HasCurrentDb();
-void ResetCurrentDb();
-void SetCurrentDb(std::unique_ptr<Database> db);
+bool hasCurrentDb();
+void resetCurrentDb();
+void setCurrentDb(std::unique_ptr<Database> db);
 using DatabaseOpener = std::function<std::unique_ptr<Database>()>;
-void SetDatabaseOpener(DatabaseOpener opener);
+void setDatabaseOpener(DatabaseOpener opener);
 
 // GetFirstValue on CurrentDb().
 FirstValue GetFirstValue(const QString& statement, const QVariantList& values = {});

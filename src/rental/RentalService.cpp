@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "util/Messages.h"
 
 namespace {
 
@@ -26,9 +27,10 @@ QDateTime dateTimeAt(const Recordset& rs, const QString& column) {
 }
 
 const QString kSetCarStatus =
-    QStringLiteral("update {车辆信息} set {汽车状态} = ? where {车牌号码} = ?");
+    QStringLiteral("update {%1} set {汽车状态} = ? where {车牌号码} = ?").arg(schema::kCars);
 const QString kTakeFreeCar =
-    QStringLiteral("update {车辆信息} set {汽车状态} = ? where {车牌号码} = ? and {汽车状态} = ?");
+    QStringLiteral("update {%1} set {汽车状态} = ? where {车牌号码} = ? and {汽车状态} = ?")
+        .arg(schema::kCars);
 
 }  // namespace
 
@@ -39,8 +41,10 @@ RentalService::Outcome RentalService::failed() {
 }
 
 bool RentalService::readCarAndStatus(qint64 id, QString* plate, QString* status, bool* found) {
-    const std::optional<Recordset> rs = m_db.OpenRecordset(
-        QStringLiteral("select {车牌ID}, {合同状态} from {汽车租赁信息} where {ID} = ?"), {id});
+    const std::optional<Recordset> rs =
+        m_db.OpenRecordset(QStringLiteral("select {车牌ID}, {合同状态} from {%1} where {ID} = ?")
+                               .arg(schema::kContracts),
+                           {id});
     if (!rs) return false;
     *found = !rs->isEmpty();
     if (*found) {
@@ -61,8 +65,8 @@ RentalService::Outcome RentalService::staleOutcome(qint64 id, const QString& exp
 }
 
 RentalService::Outcome RentalService::loadContract(qint64 id, RentalContract* out) {
-    const std::optional<Recordset> rs =
-        m_db.OpenRecordset(QStringLiteral("select * from {汽车租赁信息} where {ID} = ?"), {id});
+    const std::optional<Recordset> rs = m_db.OpenRecordset(
+        QStringLiteral("select * from {%1} where {ID} = ?").arg(schema::kContracts), {id});
     if (!rs) return failed();
     if (rs->isEmpty()) return Outcome::NotFound;
     auto text = [&](const char* column) { return rs->text(0, QString::fromUtf8(column)); };
@@ -98,10 +102,11 @@ RentalService::Outcome RentalService::rentOut(const RentalContract& c, qint64* n
     if (rows != 1) return Outcome::CarTaken;
     const bool inserted = m_db.ExeSql(
         QStringLiteral(
-            "insert into {汽车租赁信息} ({合同编号}, {车牌ID}, {客户ID}, {租赁模式}, "
+            "insert into {%1} ({合同编号}, {车牌ID}, {客户ID}, {租赁模式}, "
             "{租车时间}, {还车时间}, {证件是否齐全}, {租车费用}, {合同状态}, {归还日期}, "
             "{加油费}, {罚单}, {维修费用}, {超时时间}, {其它费用}, {备注}, {实收押金费用}) "
-            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(schema::kContracts),
         {c.contractNo, c.plate, c.customer, c.mode, dateTime(c.pickUp), dateTime(c.plannedReturn),
          c.documents, amount(c.fee), schema::kContractOpen, dateTime(c.actualReturn),
          amount(c.fuel), amount(c.fine), amount(c.repair), amount(c.overtimeHours), amount(c.other),
@@ -113,7 +118,8 @@ RentalService::Outcome RentalService::rentOut(const RentalContract& c, qint64* n
     }
     if (newId) {
         const FirstValue id = m_db.GetFirstValue(
-            QStringLiteral("select {ID} from {汽车租赁信息} where {车牌ID} = ? and {合同状态} = ?"),
+            QStringLiteral("select {ID} from {%1} where {车牌ID} = ? and {合同状态} = ?")
+                .arg(schema::kContracts),
             {c.plate, schema::kContractOpen});
         if (!id.hasValue()) return failed();
         *newId = id.value().toLongLong();
@@ -133,11 +139,11 @@ RentalService::Outcome RentalService::saveContract(qint64 id, const RentalContra
     // Conditional on what was just read, so a desk that moved the car or returned the contract
     // in between is noticed instead of overwritten.
     const bool updated = m_db.ExeSql(
-        QStringLiteral(
-            "update {汽车租赁信息} set {实收押金费用} = ?, {合同编号} = ?, {车牌ID} = ?, "
-            "{客户ID} = ?, {租赁模式} = ?, {租车时间} = ?, {还车时间} = ?, "
-            "{证件是否齐全} = ?, {租车费用} = ? "
-            "where {ID} = ? and {车牌ID} = ? and {合同状态} = ?"),
+        QStringLiteral("update {%1} set {实收押金费用} = ?, {合同编号} = ?, {车牌ID} = ?, "
+                       "{客户ID} = ?, {租赁模式} = ?, {租车时间} = ?, {还车时间} = ?, "
+                       "{证件是否齐全} = ?, {租车费用} = ? "
+                       "where {ID} = ? and {车牌ID} = ? and {合同状态} = ?")
+            .arg(schema::kContracts),
         {amount(c.depositCollected), c.contractNo, c.plate, c.customer, c.mode, dateTime(c.pickUp),
          dateTime(c.plannedReturn), c.documents, amount(c.fee), id, oldPlate, status},
         &rows);
@@ -164,8 +170,9 @@ RentalService::Outcome RentalService::deleteContract(qint64 id) {
     if (!readCarAndStatus(id, &plate, &status, &found)) return failed();
     if (!found) return Outcome::NotFound;
     int rows = 0;
-    if (!m_db.ExeSql(QStringLiteral("delete from {汽车租赁信息} where {ID} = ? and {车牌ID} = ? "
-                                    "and {合同状态} = ?"),
+    if (!m_db.ExeSql(QStringLiteral("delete from {%1} where {ID} = ? and {车牌ID} = ? "
+                                    "and {合同状态} = ?")
+                         .arg(schema::kContracts),
                      {id, plate, status}, &rows))
         return failed();
     if (rows != 1) return staleOutcome(id, status);
@@ -182,10 +189,11 @@ RentalService::Outcome RentalService::returnCar(qint64 id, const ReturnRecord& r
     if (!tx.isActive()) return failed();
     int rows = 0;
     if (!m_db.ExeSql(
-            QStringLiteral("update {汽车租赁信息} set {合同状态} = ?, {实际租车费用} = ?, "
+            QStringLiteral("update {%1} set {合同状态} = ?, {实际租车费用} = ?, "
                            "{租车时间} = ?, {还车时间} = ?, {归还日期} = ?, {加油费} = ?, "
                            "{罚单} = ?, {维修费用} = ?, {超时时间} = ?, {其它费用} = ?, {备注} = ? "
-                           "where {ID} = ? and {合同状态} = ?"),
+                           "where {ID} = ? and {合同状态} = ?")
+                .arg(schema::kContracts),
             {schema::kContractReturned, r.actualCharge, dateTime(r.pickUp),
              dateTime(r.plannedReturn), dateTime(r.actualReturn), r.fuel, r.fine, r.repair,
              r.overtimeHours, r.other, r.remark, id, schema::kContractOpen},
@@ -193,7 +201,7 @@ RentalService::Outcome RentalService::returnCar(qint64 id, const ReturnRecord& r
         return failed();
     if (rows != 1) return staleOutcome(id, schema::kContractOpen);
     const FirstValue plate = m_db.GetFirstValue(
-        QStringLiteral("select {车牌ID} from {汽车租赁信息} where {ID} = ?"), {id});
+        QStringLiteral("select {车牌ID} from {%1} where {ID} = ?").arg(schema::kContracts), {id});
     if (plate.failed()) return failed();
     if (!m_db.ExeSql(kSetCarStatus, {schema::kCarAvailable, plate.text()})) return failed();
     if (!tx.commit()) return failed();
@@ -213,9 +221,9 @@ QString RentalService::messageFor(Outcome outcome) const {
         case Outcome::Changed:
             return kChangedMessage;
         case Outcome::Busy:
-            return kBusyMessage;
+            return msg::kDatabaseBusy;
         case Outcome::DatabaseError:
             break;
     }
-    return m_lastError.isEmpty() ? QStringLiteral("数据库操作失败。") : m_lastError;
+    return m_lastError.isEmpty() ? msg::kDatabaseFailed : m_lastError;
 }

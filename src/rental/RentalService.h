@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include "rental/RentalContract.h"
+#include "util/Messages.h"
 
 class Database;
 
@@ -32,7 +33,6 @@ public:
         QStringLiteral("该合同已不存在,可能已被其他柜台删除!");
     static inline const QString kChangedMessage =
         QStringLiteral("该合同已被其他柜台修改,请关闭后重新打开!");
-    static inline const QString kBusyMessage = QStringLiteral("数据库正忙,请稍后再试!");
 
     explicit RentalService(Database& db) : m_db(db) {}
 

@@ -1,11 +1,14 @@
 #include "shell/AdminAccounts.h"
 
 #include "data/Database.h"
+#include "data/Schema.h"
+#include "util/Messages.h"
 #include "util/PasswordHash.h"
 
 AdminAccounts::Check AdminAccounts::check(const QString& name, const QString& password) {
     const auto rs = m_db.OpenRecordset(
-        QStringLiteral("select {ID}, {密码} from {管理员信息} where {名称} = ?"), {name});
+        QStringLiteral("select {ID}, {密码} from {%1} where {名称} = ?").arg(schema::kAdmins),
+        {name});
     if (!rs) {
         m_error = m_db.lastError();
         return Check::Failed;
@@ -16,14 +19,16 @@ AdminAccounts::Check AdminAccounts::check(const QString& name, const QString& pa
         return Check::Refused;
     if (!passwords::isHash(stored.toString())) {
         // A failed upgrade leaves the old row as it was; the login itself still succeeds.
-        m_db.ExeSql(QStringLiteral("update {管理员信息} set {密码} = ? where {ID} = ?"),
-                    {passwords::hash(password), rs->value(0, 0)});
+        m_db.ExeSql(
+            QStringLiteral("update {%1} set {密码} = ? where {ID} = ?").arg(schema::kAdmins),
+            {passwords::hash(password), rs->value(0, 0)});
     }
     return Check::Accepted;
 }
 
 std::optional<bool> AdminAccounts::hasAny() {
-    const FirstValue v = m_db.GetFirstValue(QStringLiteral("select count(*) from {管理员信息}"));
+    const FirstValue v =
+        m_db.GetFirstValue(QStringLiteral("select count(*) from {%1}").arg(schema::kAdmins));
     if (v.failed()) {
         m_error = m_db.lastError();
         return std::nullopt;
@@ -34,11 +39,12 @@ std::optional<bool> AdminAccounts::hasAny() {
 bool AdminAccounts::create(const QString& name, const QString& password) {
     const QString hashed = passwords::hash(password);
     if (hashed.isEmpty()) {
-        m_error = QStringLiteral("无法生成密码散列。");
+        m_error = msg::kCannotHashPassword;
         return false;
     }
-    if (!m_db.ExeSql(QStringLiteral("insert into {管理员信息} ({名称}, {密码}) values (?, ?)"),
-                     {name, hashed})) {
+    if (!m_db.ExeSql(
+            QStringLiteral("insert into {%1} ({名称}, {密码}) values (?, ?)").arg(schema::kAdmins),
+            {name, hashed})) {
         m_error = m_db.lastError();
         return false;
     }

@@ -18,5 +18,5 @@ void setLoginUserName(const QString& name) {
 
 void ResetLogin() {
     userName().clear();
-    ResetCurrentDb();
+    resetCurrentDb();
 }

@@ -4,7 +4,7 @@ QString AppTitle() {
     return QStringLiteral("青桐汽车租赁管理系统");
 }
 
-QString AppShortName() {
+QString appShortName() {
     return QStringLiteral("青桐租车");
 }
 

@@ -8,7 +8,7 @@
 // The product title: the title of every message box and input box, appended to every caption.
 QString AppTitle();
 // The main window's own caption, before the title is appended.
-QString AppShortName();
+QString appShortName();
 
 // True when every character is one of "0123456789.-+" (the empty text included). Only the
 // characters are checked: "1.2.3" passes; use parseNumber() for the value.

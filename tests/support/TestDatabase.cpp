@@ -116,7 +116,7 @@ TestDatabase::TestDatabase() {
         auto db = std::make_unique<Database>(m_settings);
         if (!db->open() || !db->createSqliteSchemaIfEmpty())
             qFatal("cannot create the SQLite test database: %s", qPrintable(db->lastError()));
-        SetCurrentDb(std::move(db));
+        setCurrentDb(std::move(db));
         return;
     }
     ConnectionSettings::Backend kind;
@@ -140,7 +140,7 @@ TestDatabase::TestDatabase() {
         !db->executeScript(postgresSchema()))
         qFatal("cannot create the schema through %s: %s", qPrintable(backend),
                qPrintable(db->lastError()));
-    SetCurrentDb(std::move(db));
+    setCurrentDb(std::move(db));
 }
 
 std::unique_ptr<Database> TestDatabase::openServerAdminConnection() const {
@@ -149,7 +149,7 @@ std::unique_ptr<Database> TestDatabase::openServerAdminConnection() const {
 }
 
 TestDatabase::~TestDatabase() {
-    ResetCurrentDb();
+    resetCurrentDb();
 }
 
 Database& TestDatabase::db() {

@@ -3,6 +3,7 @@
 #include "data/Schema.h"
 #include "gui/browse/ListScreen.h"
 #include "gui/browse/ListScreenConfig.h"
+#include "gui/util/ScreenNames.h"
 #include "gui/util/ScreenRegistry.h"
 
 namespace {
@@ -22,50 +23,50 @@ const QString kContractColumns = QStringLiteral(
 QList<ListScreenConfig> browseScreenConfigs() {
     using Layout = ListScreenConfig::Layout;
     const QString openContracts =
-        QStringLiteral(" from {汽车租赁信息} where {合同状态} = ? order by {ID}");
+        QStringLiteral(" from {%1} where {合同状态} = ? order by {ID}").arg(schema::kContracts);
     return {
-        {QStringLiteral("frm汽车Manage"),
+        {screens::kCarList,
          QStringLiteral("车辆信息管理"),
          wholeTable(schema::kCars),
          {},
-         QStringLiteral("frm汽车Edit"),
+         screens::kCarEditor,
          Layout::Standard},
         // Password hashes stay out of the grid and out of every export.
-        {QStringLiteral("frm管理员Manage"),
+        {screens::kAdminList,
          QStringLiteral("管理员信息管理"),
-         QStringLiteral("select {ID}, {名称} from {管理员信息} order by {ID}"),
+         QStringLiteral("select {ID}, {名称} from {%1} order by {ID}").arg(schema::kAdmins),
          {},
-         QStringLiteral("frm管理员Edit"),
+         screens::kAdminEditor,
          Layout::Standard},
-        {QStringLiteral("frm会员类型Manage"),
+        {screens::kMemberTypeList,
          QStringLiteral("会员类型信息管理"),
          wholeTable(schema::kMemberTypes),
          {},
-         QStringLiteral("frm会员类型Edit"),
+         screens::kMemberTypeEditor,
          Layout::Standard},
-        {QStringLiteral("frm客户信息Manage"),
+        {screens::kCustomerList,
          QStringLiteral("客户信息管理"),
          wholeTable(schema::kCustomers),
          {},
-         QStringLiteral("frm客户信息Edit"),
+         screens::kCustomerEditor,
          Layout::Standard},
-        {QStringLiteral("frm租车Manage"),
+        {screens::kRentalList,
          QStringLiteral("租车信息管理"),
          QStringLiteral("select ") + kContractColumns +
              QStringLiteral(", {实收押金费用}, {合同状态}") + openContracts,
          {schema::kContractOpen},
-         QStringLiteral("frm租车Edit"),
+         screens::kRentalEditor,
          Layout::Standard},
-        {QStringLiteral("frm还车Manage"),
+        {screens::kReturnList,
          QStringLiteral("还车信息管理"),
          QStringLiteral("select ") + kContractColumns + QStringLiteral(", {合同状态}") +
              openContracts,
          {schema::kContractOpen},
-         QStringLiteral("frm还车"),
+         screens::kReturn,
          Layout::Return},
-        {QStringLiteral("frmFind"),
+        {screens::kQuery,
          QStringLiteral("信息查询"),
-         QStringLiteral("select * from {vFind}"),
+         QStringLiteral("select * from {%1}").arg(schema::kFindView),
          {},
          QString(),
          Layout::Query},

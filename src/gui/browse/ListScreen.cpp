@@ -22,6 +22,7 @@
 #include "gui/util/ScreenRegistry.h"
 #include "gui/util/SpreadsheetExport.h"
 #include "gui/util/WindowHelpers.h"
+#include "util/Messages.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ void ListScreen::buildControls() {
     m_back = button("cmdBack", QStringLiteral("返回(&S)"));
     m_print = button("cmdPrint", QStringLiteral("打印(&P)"));
     m_print->setProperty(kTagProperty, QString());
-    m_close = button("cmdClose", QStringLiteral("关闭(&C)"));
+    m_close = button("cmdClose", caption::kClose);
 
     if (m_config.layout != ListScreenConfig::Layout::Query) {
         m_gridCaption = new QLabel(QStringLiteral("双击编辑数据"), this);
@@ -114,7 +115,7 @@ void ListScreen::buildControls() {
     m_loadStatus = new QLabel(this);
     m_loadStatus->setObjectName(QStringLiteral("lblLoadStatus"));
     m_loadStatus->hide();
-    m_cancelLoad = button("cmdCancelLoad", QStringLiteral("取消"));
+    m_cancelLoad = button("cmdCancelLoad", caption::kCancel);
     m_cancelLoad->hide();
 
     m_model = new ListModel(this);
@@ -240,7 +241,7 @@ void ListScreen::endLoad(quint64 generation, const ListLoader::Outcome& outcome)
         showLoadStatus(QStringLiteral("读取出错,只显示已读取的 %1 行。").arg(rows));
     else
         showLoadStatus(QString());
-    if (!outcome.ok && !outcome.cancelled) ShowDbError(outcome.error);
+    if (!outcome.ok && !outcome.cancelled) showDbError(outcome.error);
     emit loadFinished();
 }
 
@@ -308,14 +309,14 @@ void ListScreen::cmdBack_Click() {
 void ListScreen::cmdPrint_Click() {
     if (isLoading()) return;
     // The export reads a frozen copy of the view on its own thread, so the list stays usable.
-    AskAndExport(this, m_model->snapshot(), m_config.caption);
+    askAndExport(this, m_model->snapshot(), m_config.caption);
 }
 
 void ListScreen::cmdClose_Click() {
     if (m_job) m_job->detach();
     m_job.reset();
     m_model->setListData(nullptr);
-    CloseScreen(this);
+    closeScreen(this);
 }
 
 void ListScreen::DG_Click() {

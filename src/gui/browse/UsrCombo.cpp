@@ -57,7 +57,7 @@ bool UsrCombo::DataShow(Database* db) {
         return true;
     });
     if (!ok) {
-        ShowDbError(database);
+        showDbError(database);
         setText(keep);
         return false;
     }
@@ -69,7 +69,7 @@ bool UsrCombo::DataShow(Database* db) {
 bool UsrCombo::TextDataShow() {
     if (m_dataSource.isEmpty()) return true;
     const FirstValue v = CurrentDb().GetFirstValue(m_dataSource, m_values);
-    if (v.failed()) return ShowDbError(CurrentDb());
+    if (v.failed()) return showDbError(CurrentDb());
     if (v.hasValue()) setText(v.text());
     return true;
 }

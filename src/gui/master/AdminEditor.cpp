@@ -4,8 +4,10 @@
 
 #include "data/Schema.h"
 #include "gui/util/Dialogs.h"
+#include "gui/util/ScreenNames.h"
 #include "gui/util/WindowHelpers.h"
 #include "master/MasterTable.h"
+#include "util/Messages.h"
 #include "util/PasswordHash.h"
 
 namespace {
@@ -34,13 +36,13 @@ EditorFields AdminEditor::editorFields() {
     password.required = true;
     password.col = 1;
 
-    EditorFields spec;
-    spec.windowName = QStringLiteral("frm管理员Edit");
-    spec.title = QStringLiteral("管理员信息编辑");
-    spec.table = schema::kAdmins;
-    spec.fields = {name, password};
-    spec.canDelete = false;
-    return spec;
+    EditorFields form;
+    form.windowName = screens::kAdminEditor;
+    form.title = QStringLiteral("管理员信息编辑");
+    form.table = schema::kAdmins;
+    form.fields = {name, password};
+    form.canDelete = false;
+    return form;
 }
 
 void AdminEditor::afterLoad(bool found) {
@@ -55,7 +57,7 @@ bool AdminEditor::checkBeforeInsert() {
     // In edit mode the box may be left empty for Save, but a new account needs a password.
     const int i = fieldIndex(kPasswordColumn);
     if (!recordId() || !inputText(i).isEmpty()) return true;
-    ShowMsg(QStringLiteral("必填项,不允许为空!"), msgstyle::kInformation);
+    ShowMsg(msg::kRequired, msgstyle::kInformation);
     input(i)->setFocus(Qt::OtherFocusReason);
     return false;
 }
@@ -67,7 +69,7 @@ bool AdminEditor::valuesToWrite(bool inserting, QStringList* columns, QVariantLi
     if (!inserting && password.isEmpty()) return true;  // keeps the stored password
     const QString hashed = passwords::hash(password);
     if (hashed.isEmpty()) {
-        ShowMsg(QStringLiteral("无法生成密码散列。"), msgstyle::kInformation);
+        ShowMsg(msg::kCannotHashPassword, msgstyle::kInformation);
         return false;
     }
     *columns << kPasswordColumn;

@@ -4,6 +4,7 @@
 #include "data/Schema.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
+#include "gui/util/ScreenNames.h"
 #include "master/MasterTable.h"
 
 namespace {
@@ -43,12 +44,12 @@ EditorFields CarEditor::editorFields() {
     description.kind = K::MultiLine;
     description.wide = true;
 
-    EditorFields spec;
-    spec.windowName = QStringLiteral("frm汽车Edit");
-    spec.title = QStringLiteral("车辆信息编辑");
-    spec.table = schema::kCars;
+    EditorFields form;
+    form.windowName = screens::kCarEditor;
+    form.title = QStringLiteral("车辆信息编辑");
+    form.table = schema::kCars;
     // The status drop-down comes first: the required-field check reports it before the plate.
-    spec.fields = {
+    form.fields = {
         status,
         plate,
         line("车辆类型(*)", "Text3", "车辆类型", true, false, 1, 0),
@@ -62,7 +63,7 @@ EditorFields CarEditor::editorFields() {
         line("超时费用(*)", "Text12", "超时费用", true, true, 5, 1),
         description,
     };
-    return spec;
+    return form;
 }
 
 void CarEditor::afterLoad(bool found) {
@@ -70,9 +71,9 @@ void CarEditor::afterLoad(bool found) {
 }
 
 bool CarEditor::plateIsFree() {
-    MasterTable table(CurrentDb(), spec().table);
+    MasterTable table(CurrentDb(), form().table);
     const std::optional<bool> taken = table.contains(kPlateColumn, value(kPlateColumn));
-    if (!taken) return ShowDbError(CurrentDb());
+    if (!taken) return showDbError(CurrentDb());
     if (*taken) {
         showDuplicatePlate();
         return false;
@@ -95,5 +96,5 @@ void CarEditor::showWriteError() {
     if (CurrentDb().lastErrorKind() == Database::ErrorKind::UniqueViolation)
         showDuplicatePlate();
     else
-        ShowDbError(CurrentDb());
+        showDbError(CurrentDb());
 }

@@ -1,6 +1,7 @@
 #include "gui/master/CustomerEditor.h"
 
 #include "data/Schema.h"
+#include "gui/util/ScreenNames.h"
 
 CustomerEditor::CustomerEditor(QWidget* parent) : MasterEditor(editorFields(), parent) {}
 
@@ -21,20 +22,21 @@ EditorFields CustomerEditor::editorFields() {
     EditorField memberType = field("会员类型(*)", "Text11", "会员类型", true, 4, 0);
     memberType.kind = K::Lookup;
     memberType.initialText.clear();
-    memberType.dataSource = QStringLiteral("Select {会员类型名称} from {会员类型信息}");
+    memberType.dataSource =
+        QStringLiteral("Select {会员类型名称} from {%1}").arg(schema::kMemberTypes);
     EditorField sex = field("性别", "Text3", "性别", false, 0, 1);
     sex.kind = K::Combo;
     sex.items = {QStringLiteral("男"), QStringLiteral("女")};
     sex.initialText = QStringLiteral("男");
     sex.narrow = true;
 
-    EditorFields spec;
-    spec.windowName = QStringLiteral("frm客户信息Edit");
-    spec.title = QStringLiteral("客户信息编辑");
-    spec.table = schema::kCustomers;
+    EditorFields form;
+    form.windowName = screens::kCustomerEditor;
+    form.title = QStringLiteral("客户信息编辑");
+    form.table = schema::kCustomers;
     // The member type combo and the sex drop-down come first: the required-field check
     // reports an empty member type before an empty name.
-    spec.fields = {
+    form.fields = {
         memberType,
         sex,
         field("客户名称(*)", "Text2", "客户名称", true, 0, 0),
@@ -46,5 +48,5 @@ EditorFields CustomerEditor::editorFields() {
         field("邮编", "Text9", "邮编", false, 3, 0),
         field("EMAIL", "Text10", "EMAIL", false, 4, 1),
     };
-    return spec;
+    return form;
 }

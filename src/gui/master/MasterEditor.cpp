@@ -18,10 +18,9 @@
 #include "gui/util/RecordCondition.h"
 #include "gui/util/WindowHelpers.h"
 #include "master/MasterTable.h"
+#include "util/Messages.h"
 
 namespace {
-
-const QString kNumberMessage = QStringLiteral("必须填写数字!");
 
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption) {
     auto* b = new QPushButton(caption, parent);
@@ -34,27 +33,27 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 
 }  // namespace
 
-MasterEditor::MasterEditor(EditorFields spec, QWidget* parent)
-    : QDialog(parent), m_spec(std::move(spec)) {
-    setObjectName(m_spec.windowName);
-    setWindowTitle(m_spec.title);
+MasterEditor::MasterEditor(EditorFields form, QWidget* parent)
+    : QDialog(parent), m_form(std::move(form)) {
+    setObjectName(m_form.windowName);
+    setWindowTitle(m_form.title);
     buildWindow();
 }
 
 MasterEditor::~MasterEditor() = default;
 
 void MasterEditor::buildWindow() {
-    m_lblNote = new QLabel(QStringLiteral("(*)为必填项"), this);
+    m_lblNote = new QLabel(caption::kRequiredNote, this);
     m_lblNote->setObjectName(QStringLiteral("lblNote"));
-    m_cmdAddNew = makeButton(this, "cmdAddNew", QStringLiteral("添加(&A)"));
-    m_cmdSave = makeButton(this, "cmdSave", QStringLiteral("保存(&S)"));
-    m_cmdDelData = makeButton(this, "cmdDelData", QStringLiteral("删除(&D)"));
-    m_cmdClose = makeButton(this, "cmdClose", QStringLiteral("关闭(&C)"));
+    m_cmdAddNew = makeButton(this, "cmdAddNew", caption::kAdd);
+    m_cmdSave = makeButton(this, "cmdSave", caption::kSave);
+    m_cmdDelData = makeButton(this, "cmdDelData", caption::kDelete);
+    m_cmdClose = makeButton(this, "cmdClose", caption::kClose);
     connect(m_cmdAddNew, &QPushButton::clicked, this, &MasterEditor::cmdAddNew_Click);
     connect(m_cmdSave, &QPushButton::clicked, this, &MasterEditor::cmdSave_Click);
     connect(m_cmdDelData, &QPushButton::clicked, this, &MasterEditor::cmdDelData_Click);
     connect(m_cmdClose, &QPushButton::clicked, this, &MasterEditor::cmdClose_Click);
-    if (!m_spec.canDelete) {
+    if (!m_form.canDelete) {
         // Hidden for good; its place between Save and Close stays empty.
         QSizePolicy keep = m_cmdDelData->sizePolicy();
         keep.setRetainSizeWhenHidden(true);
@@ -70,7 +69,7 @@ void MasterEditor::buildWindow() {
     auto* grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
-    for (const EditorField& field : m_spec.fields) {
+    for (const EditorField& field : m_form.fields) {
         // Created in field-list order: the required-field check walks creation order.
         QWidget* w = createInput(field);
         m_inputs << w;
@@ -98,8 +97,8 @@ void MasterEditor::buildWindow() {
     QList<int> order(m_inputs.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-        const EditorField& fa = m_spec.fields.at(a);
-        const EditorField& fb = m_spec.fields.at(b);
+        const EditorField& fa = m_form.fields.at(a);
+        const EditorField& fb = m_form.fields.at(b);
         return fa.row != fb.row ? fa.row < fb.row : fa.col < fb.col;
     });
     QWidget* previous = nullptr;
@@ -162,8 +161,8 @@ std::optional<qint64> MasterEditor::recordId() const {
 }
 
 int MasterEditor::fieldIndex(const QString& column) const {
-    for (int i = 0; i < m_spec.fields.size(); ++i)
-        if (m_spec.fields.at(i).column == column) return i;
+    for (int i = 0; i < m_form.fields.size(); ++i)
+        if (m_form.fields.at(i).column == column) return i;
     return -1;
 }
 
@@ -213,9 +212,9 @@ void MasterEditor::loadRecord() {
         return;
     }
     QStringList columns;
-    for (const EditorField& field : m_spec.fields) columns << field.column;
+    for (const EditorField& field : m_form.fields) columns << field.column;
     QStringList texts;
-    MasterTable table(CurrentDb(), m_spec.table);
+    MasterTable table(CurrentDb(), m_form.table);
     switch (table.load(*id, columns, &texts)) {
         case MasterTable::Load::Found:
             m_values = texts;
@@ -227,7 +226,7 @@ void MasterEditor::loadRecord() {
             afterLoad(false);
             break;
         case MasterTable::Load::Failed:
-            ShowDbError(CurrentDb());
+            showDbError(CurrentDb());
             afterLoad(false);
             break;
     }
@@ -238,30 +237,30 @@ bool MasterEditor::isChkValuse() {
     // Characters first, in field order, then whether the text is a number at all: "1-2" has
     // only allowed characters and must still never reach an amount column.
     for (auto check : {isAmountCharacters, isAmountNumber}) {
-        for (int i = 0; i < m_spec.fields.size(); ++i) {
-            if (!m_spec.fields.at(i).digits || check(inputText(i))) continue;
-            ShowMsg(kNumberMessage, msgstyle::kInformation);
+        for (int i = 0; i < m_form.fields.size(); ++i) {
+            if (!m_form.fields.at(i).digits || check(inputText(i))) continue;
+            ShowMsg(msg::kMustBeNumber, msgstyle::kInformation);
             m_inputs.at(i)->setFocus(Qt::OtherFocusReason);
             return false;
         }
     }
     QStringList values;
-    for (int i = 0; i < m_spec.fields.size(); ++i) values << inputText(i).trimmed();
+    for (int i = 0; i < m_form.fields.size(); ++i) values << inputText(i).trimmed();
     m_values = values;
     return true;
 }
 
 bool MasterEditor::valuesToWrite(bool inserting, QStringList* columns, QVariantList* values) {
     Q_UNUSED(inserting);
-    for (int i = 0; i < m_spec.fields.size(); ++i) {
-        *columns << m_spec.fields.at(i).column;
-        *values << boundValue(m_values.at(i), m_spec.fields.at(i).digits);
+    for (int i = 0; i < m_form.fields.size(); ++i) {
+        *columns << m_form.fields.at(i).column;
+        *values << boundValue(m_values.at(i), m_form.fields.at(i).digits);
     }
     return true;
 }
 
 void MasterEditor::showWriteError() {
-    ShowDbError(CurrentDb());
+    showDbError(CurrentDb());
 }
 
 void MasterEditor::cmdAddNew_Click() {
@@ -269,13 +268,12 @@ void MasterEditor::cmdAddNew_Click() {
     QStringList columns;
     QVariantList values;
     if (!valuesToWrite(true, &columns, &values)) return;
-    MasterTable table(CurrentDb(), m_spec.table);
+    MasterTable table(CurrentDb(), m_form.table);
     if (!table.insert(columns, values)) {
         showWriteError();
         return;
     }
-    if (ShowMsg(QStringLiteral("新增记录成功,是否继续新增?"), msgstyle::kQuestion) ==
-        msgstyle::kYes)
+    if (ShowMsg(msg::kAddedAskContinue, msgstyle::kQuestion) == msgstyle::kYes)
         ClearInputs(this);
     else
         cmdClose_Click();
@@ -288,7 +286,7 @@ void MasterEditor::cmdSave_Click() {
     QStringList columns;
     QVariantList values;
     if (!valuesToWrite(false, &columns, &values)) return;
-    MasterTable table(CurrentDb(), m_spec.table);
+    MasterTable table(CurrentDb(), m_form.table);
     if (!table.update(*id, columns, values)) {
         showWriteError();
         return;
@@ -297,16 +295,16 @@ void MasterEditor::cmdSave_Click() {
 }
 
 void MasterEditor::cmdDelData_Click() {
-    if (!m_spec.canDelete) return;
-    if (ShowMsg(QStringLiteral("是否删除该记录?"), msgstyle::kQuestion) != msgstyle::kYes) return;
+    if (!m_form.canDelete) return;
+    if (ShowMsg(msg::kAskDelete, msgstyle::kQuestion) != msgstyle::kYes) return;
     const std::optional<qint64> id = recordId();
     if (!id) {
-        ShowMsg(QStringLiteral("新增模式,无法删除指定记录!"), msgstyle::kInformation);
+        ShowMsg(msg::kAddModeCannotDelete, msgstyle::kInformation);
         return;
     }
-    MasterTable table(CurrentDb(), m_spec.table);
+    MasterTable table(CurrentDb(), m_form.table);
     if (!table.remove(*id)) {
-        ShowDbError(CurrentDb());
+        showDbError(CurrentDb());
         return;
     }
     cmdClose_Click();

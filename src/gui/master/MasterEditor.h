@@ -33,11 +33,11 @@ public slots:
     void cmdDelData_Click();
 
 protected:
-    MasterEditor(EditorFields spec, QWidget* parent);
+    MasterEditor(EditorFields form, QWidget* parent);
 
     void showEvent(QShowEvent* event) override;
 
-    const EditorFields& spec() const { return m_spec; }
+    const EditorFields& form() const { return m_form; }
     std::optional<qint64> recordId() const;
     int fieldIndex(const QString& column) const;
     QWidget* input(int field) const { return m_inputs.at(field); }
@@ -60,7 +60,7 @@ private:
     QWidget* createInput(const EditorField& field);
     void loadRecord();
 
-    EditorFields m_spec;
+    EditorFields m_form;
     QList<QWidget*> m_inputs;
     QStringList m_values;
     QLabel* m_lblNote = nullptr;

@@ -4,15 +4,16 @@
 #include "gui/master/CarEditor.h"
 #include "gui/master/CustomerEditor.h"
 #include "gui/master/MemberTypeEditor.h"
+#include "gui/util/ScreenNames.h"
 #include "gui/util/ScreenRegistry.h"
 
 void registerMasterScreens() {
-    ScreenRegistry::registerEditor(QStringLiteral("frm汽车Edit"),
+    ScreenRegistry::registerEditor(screens::kCarEditor,
                                    [](QWidget* parent) { return new CarEditor(parent); });
-    ScreenRegistry::registerEditor(QStringLiteral("frm管理员Edit"),
+    ScreenRegistry::registerEditor(screens::kAdminEditor,
                                    [](QWidget* parent) { return new AdminEditor(parent); });
-    ScreenRegistry::registerEditor(QStringLiteral("frm会员类型Edit"),
+    ScreenRegistry::registerEditor(screens::kMemberTypeEditor,
                                    [](QWidget* parent) { return new MemberTypeEditor(parent); });
-    ScreenRegistry::registerEditor(QStringLiteral("frm客户信息Edit"),
+    ScreenRegistry::registerEditor(screens::kCustomerEditor,
                                    [](QWidget* parent) { return new CustomerEditor(parent); });
 }

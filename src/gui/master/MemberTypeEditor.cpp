@@ -1,6 +1,7 @@
 #include "gui/master/MemberTypeEditor.h"
 
 #include "data/Schema.h"
+#include "gui/util/ScreenNames.h"
 
 MemberTypeEditor::MemberTypeEditor(QWidget* parent) : MasterEditor(editorFields(), parent) {}
 
@@ -21,10 +22,10 @@ EditorFields MemberTypeEditor::editorFields() {
     rate.digits = true;
     rate.col = 1;
 
-    EditorFields spec;
-    spec.windowName = QStringLiteral("frm会员类型Edit");
-    spec.title = QStringLiteral("会员类型信息编辑");
-    spec.table = schema::kMemberTypes;
-    spec.fields = {name, rate};
-    return spec;
+    EditorFields form;
+    form.windowName = screens::kMemberTypeEditor;
+    form.title = QStringLiteral("会员类型信息编辑");
+    form.table = schema::kMemberTypes;
+    form.fields = {name, rate};
+    return form;
 }

@@ -15,9 +15,11 @@
 #include "gui/rental/RentalForm.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/RecordCondition.h"
+#include "gui/util/ScreenNames.h"
 #include "gui/util/WindowHelpers.h"
 #include "rental/FeeLookup.h"
 #include "rental/RentalService.h"
+#include "util/Messages.h"
 #include "util/NumberText.h"
 
 using namespace rentalform;
@@ -30,7 +32,7 @@ const QString kDepositRaisedMessage =
 }  // namespace
 
 RentalEditWindow::RentalEditWindow(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("frm租车Edit"));
+    setObjectName(screens::kRentalEditor);
     setWindowTitle(QStringLiteral("汽车租赁信息编辑"));
     buildControls();
 }
@@ -39,11 +41,14 @@ void RentalEditWindow::buildControls() {
     // Created in the order the required-field check visits them.
     m_text2 = newLineEdit(this, "Text2", true);
     m_text2->setEnabled(false);
-    m_text3 = newLookup(this, "Text3",
-                        QStringLiteral("Select {车牌号码} from {车辆信息} where {汽车状态} = ?"),
-                        {schema::kCarAvailable});
-    m_text4 = newLookup(this, "Text4", QStringLiteral("Select {客户信息} from {viw客户信息}"));
-    m_text5 = newLookup(this, "Text5", QStringLiteral("Select {租赁模式} from {租赁模式}"));
+    m_text3 = newLookup(
+        this, "Text3",
+        QStringLiteral("Select {车牌号码} from {%1} where {汽车状态} = ?").arg(schema::kCars),
+        {schema::kCarAvailable});
+    m_text4 = newLookup(this, "Text4",
+                        QStringLiteral("Select {客户信息} from {%1}").arg(schema::kCustomerView));
+    m_text5 = newLookup(this, "Text5",
+                        QStringLiteral("Select {租赁模式} from {%1}").arg(schema::kRentalModes));
     m_text6 = newDateTimeEdit(this, "Text6");
     m_text7 = newDateTimeEdit(this, "Text7");
     m_text8 = new QComboBox(this);
@@ -71,15 +76,15 @@ void RentalEditWindow::buildControls() {
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_label1->setWordWrap(true);
     grid->addWidget(m_label1, 5, 0, 1, 4);
-    auto* note = new QLabel(QStringLiteral("(*)为必填项"), this);
+    auto* note = new QLabel(caption::kRequiredNote, this);
     note->setObjectName(QStringLiteral("lblNote"));
     grid->addWidget(note, 6, 0, 1, 4);
 
-    auto* command1 = newButton(this, "Command1", QStringLiteral("合计费用"));
-    m_cmdSave = newButton(this, "cmdSave", QStringLiteral("保存(&S)"));
-    m_cmdAddNew = newButton(this, "cmdAddNew", QStringLiteral("添加(&A)"));
-    m_cmdDelData = newButton(this, "cmdDelData", QStringLiteral("删除(&D)"));
-    auto* cmdClose = newButton(this, "cmdClose", QStringLiteral("关闭(&C)"));
+    auto* command1 = newButton(this, "Command1", caption::kTotal);
+    m_cmdSave = newButton(this, "cmdSave", caption::kSave);
+    m_cmdAddNew = newButton(this, "cmdAddNew", caption::kAdd);
+    m_cmdDelData = newButton(this, "cmdDelData", caption::kDelete);
+    auto* cmdClose = newButton(this, "cmdClose", caption::kClose);
     QHBoxLayout* buttons = buttonRow({command1, m_cmdSave, m_cmdAddNew, m_cmdDelData, cmdClose});
 
     auto* layout = new QVBoxLayout(this);
@@ -122,7 +127,8 @@ void RentalEditWindow::loadRecord() {
     m_record = c;
     // The contract's own car is out, so a list of free cars alone would refuse it on leaving.
     m_text3->setDataSource(
-        QStringLiteral("Select {车牌号码} from {车辆信息} where {汽车状态} = ? or {车牌号码} = ?"),
+        QStringLiteral("Select {车牌号码} from {%1} where {汽车状态} = ? or {车牌号码} = ?")
+            .arg(schema::kCars),
         {schema::kCarAvailable, c.plate});
     m_text3->DataShow();
     m_text2->setText(c.contractNo);
@@ -146,7 +152,7 @@ void RentalEditWindow::startNewContract() {
 bool RentalEditWindow::isChkValuse() {
     if (!CheckRequired(this)) return false;
     if (!IsNumberText(m_text9->text())) {
-        ShowMsg(QStringLiteral("必须填写数字!"), msgstyle::kInformation);
+        ShowMsg(msg::kMustBeNumber, msgstyle::kInformation);
         m_text9->setFocus();
         return false;
     }
@@ -209,8 +215,7 @@ void RentalEditWindow::cmdAddNew_Click() {
             m_text3->DataShow();  // offer only the cars that are still free
         return;
     }
-    if (ShowMsg(QStringLiteral("新增记录成功,是否继续新增?"), msgstyle::kQuestion) ==
-        msgstyle::kYes) {
+    if (ShowMsg(msg::kAddedAskContinue, msgstyle::kQuestion) == msgstyle::kYes) {
         startNewContract();
         m_text3->DataShow();
         return;
@@ -232,10 +237,10 @@ void RentalEditWindow::cmdSave_Click() {
 }
 
 void RentalEditWindow::cmdDelData_Click() {
-    if (ShowMsg(QStringLiteral("是否删除该记录?"), msgstyle::kQuestion) != msgstyle::kYes) return;
+    if (ShowMsg(msg::kAskDelete, msgstyle::kQuestion) != msgstyle::kYes) return;
     const std::optional<qint64> id = recordIdOf(this);
     if (!id) {
-        ShowMsg(QStringLiteral("新增模式,无法删除指定记录!"), msgstyle::kInformation);
+        ShowMsg(msg::kAddModeCannotDelete, msgstyle::kInformation);
         return;
     }
     RentalService service(CurrentDb());

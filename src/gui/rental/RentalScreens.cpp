@@ -2,13 +2,13 @@
 
 #include "gui/rental/RentalEditWindow.h"
 #include "gui/rental/ReturnWindow.h"
+#include "gui/util/ScreenNames.h"
 #include "gui/util/ScreenRegistry.h"
 
 void registerRentalScreens() {
-    ScreenRegistry::registerEditor(QStringLiteral("frm租车Edit"), [](QWidget* parent) -> QDialog* {
+    ScreenRegistry::registerEditor(screens::kRentalEditor, [](QWidget* parent) -> QDialog* {
         return new RentalEditWindow(parent);
     });
-    ScreenRegistry::registerEditor(QStringLiteral("frm还车"), [](QWidget* parent) -> QDialog* {
-        return new ReturnWindow(parent);
-    });
+    ScreenRegistry::registerEditor(
+        screens::kReturn, [](QWidget* parent) -> QDialog* { return new ReturnWindow(parent); });
 }

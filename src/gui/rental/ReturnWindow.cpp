@@ -10,14 +10,17 @@
 #include <QVBoxLayout>
 
 #include "data/Database.h"
+#include "data/Schema.h"
 #include "gui/browse/UsrCombo.h"
 #include "gui/rental/RentalForm.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/RecordCondition.h"
+#include "gui/util/ScreenNames.h"
 #include "gui/util/WindowHelpers.h"
 #include "rental/FeeLookup.h"
 #include "rental/RentalService.h"
 #include "rental/Settlement.h"
+#include "util/Messages.h"
 #include "util/NumberText.h"
 
 using namespace rentalform;
@@ -31,7 +34,7 @@ QString amountText(const std::optional<double>& v) {
 }  // namespace
 
 ReturnWindow::ReturnWindow(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("frm还车"));
+    setObjectName(screens::kReturn);
     setWindowTitle(QStringLiteral("还车"));
     buildControls();
 }
@@ -39,7 +42,8 @@ ReturnWindow::ReturnWindow(QWidget* parent) : QDialog(parent) {
 void ReturnWindow::buildControls() {
     // Created in the order the required-field check visits them.
     m_text2 = newLineEdit(this, "Text2", true);
-    m_text3 = newLookup(this, "Text3", QStringLiteral("Select {车牌号码} from {车辆信息}"));
+    m_text3 =
+        newLookup(this, "Text3", QStringLiteral("Select {车牌号码} from {%1}").arg(schema::kCars));
     m_text4 = newLineEdit(this, "Text4", true);
     m_text5 = newLineEdit(this, "Text5", true);
     m_text6 = newDateTimeEdit(this, "Text6");
@@ -80,13 +84,13 @@ void ReturnWindow::buildControls() {
     }
     const int next = (i + 1) / 2;
     grid->addWidget(m_text1, next, 0, 1, 4);
-    auto* note = new QLabel(QStringLiteral("(*)为必填项"), this);
+    auto* note = new QLabel(caption::kRequiredNote, this);
     note->setObjectName(QStringLiteral("lblNote"));
     grid->addWidget(note, next + 1, 0, 1, 4);
 
-    auto* command1 = newButton(this, "Command1", QStringLiteral("合计费用"));
+    auto* command1 = newButton(this, "Command1", caption::kTotal);
     m_cmdSave = newButton(this, "cmdSave", QStringLiteral("确定还车(&S)"));
-    auto* cmdClose = newButton(this, "cmdClose", QStringLiteral("关闭(&C)"));
+    auto* cmdClose = newButton(this, "cmdClose", caption::kClose);
     QHBoxLayout* buttons = buttonRow({command1, m_cmdSave, cmdClose});
 
     auto* layout = new QVBoxLayout(this);
@@ -149,7 +153,7 @@ bool ReturnWindow::isChkValuse() {
         // "1.2.3" has only number characters but is no number; it is refused like "12a".
         const std::optional<double> v = amountOf(boxes[i]);
         if (!IsNumberText(boxes[i]->text()) || !v) {
-            ShowMsg(QStringLiteral("必须填写数字!"), msgstyle::kInformation);
+            ShowMsg(msg::kMustBeNumber, msgstyle::kInformation);
             boxes[i]->setFocus();
             return false;
         }

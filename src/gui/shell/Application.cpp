@@ -30,7 +30,7 @@ void offerFirstAdministrator() {
 int runApplication(QApplication& app) {
     Q_UNUSED(app);
     registerAllScreens();
-    SetDatabaseOpener([] {
+    setDatabaseOpener([] {
         GuiPrompts prompts;
         return openDatabaseFromSettings(prompts);
     });

@@ -11,6 +11,7 @@
 #include "gui/util/Dialogs.h"
 #include "gui/util/WindowHelpers.h"
 #include "shell/AdminAccounts.h"
+#include "util/Messages.h"
 
 FirstAdminDialog::FirstAdminDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmFirstAdmin"));
@@ -50,12 +51,12 @@ FirstAdminDialog::FirstAdminDialog(QWidget* parent) : QDialog(parent) {
 void FirstAdminDialog::cmdSave_Click() {
     const QString name = m_name->text().trimmed();
     if (name.isEmpty()) {
-        ShowMsg(QStringLiteral("必填项,不允许为空!"));
+        ShowMsg(msg::kRequired);
         m_name->setFocus();
         return;
     }
     if (m_password->text().isEmpty()) {
-        ShowMsg(QStringLiteral("必填项,不允许为空!"));
+        ShowMsg(msg::kRequired);
         m_password->setFocus();
         return;
     }

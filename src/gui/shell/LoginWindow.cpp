@@ -16,6 +16,7 @@
 #include "gui/util/WindowHelpers.h"
 #include "shell/AdminAccounts.h"
 #include "shell/Session.h"
+#include "util/Messages.h"
 #include "util/ProcessControl.h"
 
 namespace {
@@ -39,7 +40,7 @@ LoginWindow::LoginWindow(QWidget* parent) : QDialog(parent) {
     m_password->installEventFilter(this);
     m_ok = new QPushButton(QStringLiteral("登录"), this);
     m_ok->setObjectName(QStringLiteral("cmdOK"));
-    m_cancel = new QPushButton(QStringLiteral("取消"), this);
+    m_cancel = new QPushButton(caption::kCancel, this);
     m_cancel->setObjectName(QStringLiteral("cmdCancel"));
     // Enter acts only in the password box; a dialog's default button would take it everywhere.
     m_ok->setAutoDefault(false);
@@ -120,7 +121,7 @@ void LoginWindow::cmdOK_Click() {
     Database& db = CurrentDb();
     if (!db.isOpen()) {
         // The set-up has already reported why; a later attempt tries the connection again.
-        ResetCurrentDb();
+        resetCurrentDb();
         return;
     }
     if (!ensureAdministrator()) return;

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 
 #include "gui/util/Dialogs.h"
+#include "gui/util/ScreenNames.h"
 #include "gui/util/ScreenRegistry.h"
 #include "gui/util/WindowHelpers.h"
 #include "shell/Session.h"
@@ -16,7 +17,7 @@
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("mdiFrm"));
-    setWindowTitle(AppShortName());
+    setWindowTitle(appShortName());
     m_area = new QMdiArea(this);
     m_area->setObjectName(QStringLiteral("mdiArea"));
     m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -54,39 +55,30 @@ void MainWindow::buildMenus() {
     };
 
     QMenu* system = menu("mnu_SysTem", QStringLiteral("系统设置(&F)"));
-    editItem(system, "mnuglyxxEdit", QStringLiteral("管理员信息添加"),
-             QStringLiteral("frm管理员Edit"));
-    listItem(system, "mnuglyxxManage", QStringLiteral("管理员信息管理"),
-             QStringLiteral("frm管理员Manage"));
+    editItem(system, "mnuglyxxEdit", QStringLiteral("管理员信息添加"), screens::kAdminEditor);
+    listItem(system, "mnuglyxxManage", QStringLiteral("管理员信息管理"), screens::kAdminList);
     item(system, "mnu_LoginAgain", QStringLiteral("重新登陆(&R)"),
          &MainWindow::mnu_LoginAgain_Click);
     item(system, "mnu_Exit", QStringLiteral("退出系统(&X)"), &MainWindow::mnu_Exit_Click);
 
     QMenu* cars = menu("mnuAdmin", QStringLiteral("车辆信息(&A)"));
-    editItem(cars, "mnuclxxEdit", QStringLiteral("车辆信息添加"), QStringLiteral("frm汽车Edit"));
-    listItem(cars, "mnuclxxManage", QStringLiteral("车辆信息管理"),
-             QStringLiteral("frm汽车Manage"));
+    editItem(cars, "mnuclxxEdit", QStringLiteral("车辆信息添加"), screens::kCarEditor);
+    listItem(cars, "mnuclxxManage", QStringLiteral("车辆信息管理"), screens::kCarList);
 
     QMenu* members = menu("mnu2", QStringLiteral("会员管理"));
-    editItem(members, "mnukhxxEdit", QStringLiteral("客户信息添加"),
-             QStringLiteral("frm客户信息Edit"));
-    listItem(members, "mnukhxxManage", QStringLiteral("客户信息管理"),
-             QStringLiteral("frm客户信息Manage"));
+    editItem(members, "mnukhxxEdit", QStringLiteral("客户信息添加"), screens::kCustomerEditor);
+    listItem(members, "mnukhxxManage", QStringLiteral("客户信息管理"), screens::kCustomerList);
     members->addSeparator()->setObjectName(QStringLiteral("mnu3"));
-    listItem(members, "mnuhylxxxManage", QStringLiteral("类型信息管理"),
-             QStringLiteral("frm会员类型Manage"));
-    editItem(members, "mnuhylxxxEdit", QStringLiteral("类型信息添加"),
-             QStringLiteral("frm会员类型Edit"));
+    listItem(members, "mnuhylxxxManage", QStringLiteral("类型信息管理"), screens::kMemberTypeList);
+    editItem(members, "mnuhylxxxEdit", QStringLiteral("类型信息添加"), screens::kMemberTypeEditor);
 
     QMenu* business = menu("mnu4", QStringLiteral("日常业务"));
-    editItem(business, "mnuqczlxxEdit", QStringLiteral("租车"), QStringLiteral("frm租车Edit"));
-    listItem(business, "mnubar", QStringLiteral("租车信息管理"), QStringLiteral("frm租车Manage"));
-    listItem(business, "mnuqczlxxManage", QStringLiteral("还车管理"),
-             QStringLiteral("frm还车Manage"));
+    editItem(business, "mnuqczlxxEdit", QStringLiteral("租车"), screens::kRentalEditor);
+    listItem(business, "mnubar", QStringLiteral("租车信息管理"), screens::kRentalList);
+    listItem(business, "mnuqczlxxManage", QStringLiteral("还车管理"), screens::kReturnList);
 
     QMenu* query = menu("mnu5", QStringLiteral("查询分析"));
-    listItem(query, "mnuSystemmaintenance", QStringLiteral("查询分析(&P)"),
-             QStringLiteral("frmFind"));
+    listItem(query, "mnuSystemmaintenance", QStringLiteral("查询分析(&P)"), screens::kQuery);
 
     QMenu* windows = menu("mnuWindowTop", QStringLiteral("窗口(&W)"));
     item(windows, "mnCloseAc", QStringLiteral("关闭当前窗体"), &MainWindow::mnCloseAc_Click)

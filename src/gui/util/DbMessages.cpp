@@ -2,13 +2,13 @@
 
 #include "data/Database.h"
 #include "gui/util/Dialogs.h"
+#include "util/Messages.h"
 
-bool ShowDbError(const Database& db) {
-    return ShowDbError(db.lastError());
+bool showDbError(const Database& db) {
+    return showDbError(db.lastError());
 }
 
-bool ShowDbError(const QString& driverText) {
-    ShowMsg(driverText.isEmpty() ? QStringLiteral("数据库操作失败。") : driverText,
-            msgstyle::kInformation);
+bool showDbError(const QString& driverText) {
+    ShowMsg(driverText.isEmpty() ? msg::kDatabaseFailed : driverText, msgstyle::kInformation);
     return false;
 }

@@ -48,7 +48,7 @@ int ShowMsg(const QString& message, int style) {
     return pressed == QMessageBox::Yes ? kYes : kNo;
 }
 
-QString InputPrompt(const QString& prompt, const QString& offered, bool secret, bool* accepted) {
+QString inputPrompt(const QString& prompt, const QString& offered, bool secret, bool* accepted) {
     Script& s = script();
     if (s.on) {
         s.shown.append({prompt, 0, offered});

@@ -18,7 +18,7 @@ int ShowMsg(const QString& message, int style = msgstyle::kInformation);
 
 // Every input box of the program: a prompt line, a field pre-filled with `offered`, OK and
 // Cancel. Returns the field's text on OK and the empty text on Cancel (*accepted tells which).
-QString InputPrompt(const QString& prompt, const QString& offered, bool secret = false,
+QString inputPrompt(const QString& prompt, const QString& offered, bool secret = false,
                     bool* accepted = nullptr);
 
 // The one seam that tests answer message and input boxes through. Once scripting is on, no

@@ -12,6 +12,7 @@
 #include "gui/util/Dialogs.h"
 #include "gui/util/SpreadsheetExport.h"
 #include "gui/util/WindowHelpers.h"
+#include "util/Messages.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ void ExportJob::start() {
     m_dialog->setObjectName(QStringLiteral("prgExport"));
     m_dialog->setWindowTitle(AppTitle());
     m_dialog->setLabelText(QStringLiteral("正在导出 %1 ...").arg(QFileInfo(m_path).fileName()));
-    m_dialog->setCancelButtonText(QStringLiteral("取消"));
+    m_dialog->setCancelButtonText(caption::kCancel);
     m_dialog->setWindowModality(Qt::NonModal);
     m_dialog->setAutoClose(false);
     m_dialog->setAutoReset(false);

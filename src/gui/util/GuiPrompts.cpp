@@ -3,7 +3,7 @@
 #include "gui/util/Dialogs.h"
 
 QString GuiPrompts::ask(const QString& prompt, const QString& offered, bool secret) {
-    return InputPrompt(prompt, offered, secret);
+    return inputPrompt(prompt, offered, secret);
 }
 
 void GuiPrompts::tell(const QString& message) {

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include "gui/util/Dialogs.h"
+
 namespace ScreenRegistry {
 
 namespace {
@@ -28,14 +30,30 @@ bool hasEditor(const QString& name) {
     return editors().contains(name);
 }
 
+namespace {
+// A name nobody registered is a fault of the program, never a menu item that does nothing.
+void reportUnknown(const QString& name) {
+    qCritical("no screen named %s is registered", qPrintable(name));
+    ShowMsg(QStringLiteral("程序错误:没有名为“%1”的窗口。").arg(name), msgstyle::kInformation);
+}
+}  // namespace
+
 QWidget* createList(const QString& name) {
     const auto it = lists().constFind(name);
-    return it == lists().constEnd() ? nullptr : (*it)();
+    if (it == lists().constEnd()) {
+        reportUnknown(name);
+        return nullptr;
+    }
+    return (*it)();
 }
 
 QDialog* createEditor(const QString& name, QWidget* parent) {
     const auto it = editors().constFind(name);
-    return it == editors().constEnd() ? nullptr : (*it)(parent);
+    if (it == editors().constEnd()) {
+        reportUnknown(name);
+        return nullptr;
+    }
+    return (*it)(parent);
 }
 
 }  // namespace ScreenRegistry

@@ -18,7 +18,8 @@ void registerEditor(const QString& name, EditorFactory factory);
 
 bool hasList(const QString& name);
 bool hasEditor(const QString& name);
-// A new window, or nullptr when no such screen is registered.
+// A new window. A name that is not registered is reported to the user (and the log) as a
+// program error, and gives nullptr.
 QWidget* createList(const QString& name);
 QDialog* createEditor(const QString& name, QWidget* parent);
 

@@ -65,7 +65,7 @@ void ExportToExcel(QWidget* parent, std::shared_ptr<const TableSnapshot> rows,
     (new ExportJob(parent, std::move(rows), path, std::move(opener)))->start();
 }
 
-void AskAndExport(QWidget* parent, std::shared_ptr<const TableSnapshot> rows,
+void askAndExport(QWidget* parent, std::shared_ptr<const TableSnapshot> rows,
                   const QString& screenName) {
     if (ShowMsg(QStringLiteral("是否打印?"), msgstyle::kQuestion) == msgstyle::kNo) return;
     ExportToExcel(parent, std::move(rows), screenName);

@@ -24,7 +24,7 @@ void ExportToExcel(QWidget* parent, std::shared_ptr<const TableSnapshot> rows,
                    const QString& screenName);
 
 // The print button of every list: asks "是否打印?" and exports unless the answer is No.
-void AskAndExport(QWidget* parent, std::shared_ptr<const TableSnapshot> rows,
+void askAndExport(QWidget* parent, std::shared_ptr<const TableSnapshot> rows,
                   const QString& screenName);
 
 // Test seams; an empty value restores the real behaviour.

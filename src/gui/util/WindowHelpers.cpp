@@ -14,6 +14,7 @@
 
 #include "gui/util/Dialogs.h"
 #include "gui/util/LookupInput.h"
+#include "util/Messages.h"
 
 void SetFormCaptions() {
     const QString title = AppTitle();
@@ -79,7 +80,7 @@ bool CheckRequired(QWidget* window) {
         if (qobject_cast<QDateTimeEdit*>(w) || qobject_cast<QCheckBox*>(w)) return true;
         if (w->property(kTagProperty).toString() != QLatin1String("1") || !inputText(w).isEmpty())
             return true;
-        ShowMsg(QStringLiteral("必填项,不允许为空!"), msgstyle::kInformation);
+        ShowMsg(msg::kRequired, msgstyle::kInformation);
         w->setFocus(Qt::OtherFocusReason);
         ok = false;
         return false;
@@ -118,7 +119,7 @@ void FitToMainWindow(QWidget* window) {
     sub->setGeometry(0, 0, area.width(), area.height());
 }
 
-void CloseScreen(QWidget* screen) {
+void closeScreen(QWidget* screen) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget()))
         sub->close();
     else

@@ -27,7 +27,7 @@ void ClearInputs(QWidget* window, const QDateTime& now = QDateTime::currentDateT
 void FitToMainWindow(QWidget* window);
 
 // Closes a screen: its MDI frame when it sits in the main window, the window itself otherwise.
-void CloseScreen(QWidget* screen);
+void closeScreen(QWidget* screen);
 
 // Flag -1 keeps the window above all others, -2 returns it to the normal order.
 void SetTopMost(QWidget* window, int flag);

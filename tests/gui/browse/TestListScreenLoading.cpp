@@ -262,7 +262,7 @@ private slots:
         QVERIFY(!probe.open());
         const QString driverText = probe.lastError();
         QVERIFY(!driverText.isEmpty());
-        SetCurrentDb(std::make_unique<Database>(bad));
+        setCurrentDb(std::make_unique<Database>(bad));
 
         auto s = create();
         QSignalSpy finished(s.get(), &ListScreen::loadFinished);

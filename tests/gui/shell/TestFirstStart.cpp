@@ -28,7 +28,7 @@ class TestFirstStart : public QObject {
 private slots:
     void initTestCase() {
         testsupport::initGuiEnvironment();
-        SetDatabaseOpener([] {
+        setDatabaseOpener([] {
             GuiPrompts prompts;
             return openDatabaseFromSettings(prompts);
         });

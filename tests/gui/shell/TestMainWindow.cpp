@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(m_window->findChild<QAction*>(QStringLiteral("mnuCloseOtherAc"))->shortcut(),
                  QKeySequence(QStringLiteral("Ctrl+O")));
         SetFormCaptions();
-        QCOMPARE(m_window->windowTitle(), AppShortName() + QLatin1Char('-') + AppTitle());
+        QCOMPARE(m_window->windowTitle(), appShortName() + QLatin1Char('-') + AppTitle());
     }
 
     void aScreenOpensOnceAndComesToTheFront() {
@@ -129,7 +129,7 @@ private slots:
         m_window->findChild<QAction*>(QStringLiteral("mnu_Exit"))->trigger();
         QCOMPARE(testsupport::processRecord().exits, 1);
         QVERIFY(LoginUserName().isEmpty());
-        QVERIFY(!HasCurrentDb());
+        QVERIFY(!hasCurrentDb());
     }
 
     void logInAgainStartsANewProcessAndEnds() {
@@ -149,7 +149,7 @@ private slots:
                  QStringList{QStringLiteral("您必须发布软件后,才可以运行此功能!")});
         QCOMPARE(testsupport::processRecord().exits, 0);
         QVERIFY(LoginUserName().isEmpty());
-        QVERIFY(!HasCurrentDb());  // the next database access connects again
+        QVERIFY(!hasCurrentDb());  // the next database access connects again
         QVERIFY(m_window->showList(QStringLiteral("frm汽车Manage")));
     }
 };

@@ -76,7 +76,7 @@ private slots:
 
     void answeringNoStartsNothing() {
         DialogSeam::queueAnswer(msgstyle::kNo);
-        AskAndExport(m_list.get(), std::make_shared<CountingSnapshot>(3), "frm车辆Manage");
+        askAndExport(m_list.get(), std::make_shared<CountingSnapshot>(3), "frm车辆Manage");
         QCOMPARE(DialogSeam::shown().size(), 1);
         QCOMPARE(DialogSeam::shown().at(0).text, QString("是否打印?"));
         QCOMPARE(DialogSeam::shown().at(0).style, msgstyle::kQuestion);
@@ -87,7 +87,7 @@ private slots:
 
     void answeringYesWritesAndOpensNewFile() {
         DialogSeam::queueAnswer(msgstyle::kYes);
-        AskAndExport(m_list.get(), std::make_shared<CountingSnapshot>(3), "frm车辆Manage");
+        askAndExport(m_list.get(), std::make_shared<CountingSnapshot>(3), "frm车辆Manage");
         QVERIFY(QTest::qWaitFor([this] { return !m_opened.isEmpty(); }, 60000));
         QCOMPARE(m_opened.size(), 1);
         const QFileInfo file(m_opened.at(0));

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// The texts the user meets in more than one window: each is written here once.
+namespace msg {
+
+inline const QString kRequired = QStringLiteral("必填项,不允许为空!");
+inline const QString kMustBeNumber = QStringLiteral("必须填写数字!");
+inline const QString kDatabaseFailed = QStringLiteral("数据库操作失败。");
+inline const QString kDatabaseBusy = QStringLiteral("数据库正忙,请稍后再试!");
+inline const QString kConnectionLost = QStringLiteral("与数据库服务器的连接已中断:%1");
+inline const QString kAskDelete = QStringLiteral("是否删除该记录?");
+inline const QString kAddedAskContinue = QStringLiteral("新增记录成功,是否继续新增?");
+inline const QString kAddModeCannotDelete = QStringLiteral("新增模式,无法删除指定记录!");
+inline const QString kCannotHashPassword = QStringLiteral("无法生成密码散列。");
+inline const QString kAskServerPassword = QStringLiteral("请输入您的sqlserver登陆的密码!");
+
+}  // namespace msg
+
+// Captions shared by several windows.
+namespace caption {
+
+inline const QString kRequiredNote = QStringLiteral("(*)为必填项");
+inline const QString kAdd = QStringLiteral("添加(&A)");
+inline const QString kSave = QStringLiteral("保存(&S)");
+inline const QString kDelete = QStringLiteral("删除(&D)");
+inline const QString kClose = QStringLiteral("关闭(&C)");
+inline const QString kCancel = QStringLiteral("取消");
+inline const QString kTotal = QStringLiteral("合计费用");
+
+}  // namespace caption
