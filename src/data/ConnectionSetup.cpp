@@ -26,8 +26,8 @@ bool keychainAllowed() {
 
 void createEmbeddedSettings() {
     const QString path = QDir(dataDirectory()).filePath(kEmbeddedFileName);
-    WriteSetting(kSqlDriver, QStringLiteral("QSQLITE"));
-    WriteSetting(kSqlDatabase, path);
+    static_cast<void>(WriteSetting(kSqlDriver, QStringLiteral("QSQLITE")));
+    static_cast<void>(WriteSetting(kSqlDatabase, path));
 }
 
 // The four prompts, in their order, offering the fixed values rather than the stored ones.
@@ -39,11 +39,12 @@ void askForServerSettings(UserPrompts& prompts, ConnectionSettings& s) {
                            QStringLiteral("(local)"), false);
     s.database = prompts.ask(QStringLiteral("请输入您的sqlserver数据库!"),
                              QStringLiteral("汽车租赁"), false);
-    WriteSetting(kSqlUser, s.user);
+    static_cast<void>(WriteSetting(kSqlUser, s.user));
     // An old clear-text password is dropped from the file once the user has typed one anew.
-    if (!ReadSetting(kSqlPassword).isEmpty()) WriteSetting(kSqlPassword, QString());
-    WriteSetting(kSqlServer, s.server);
-    WriteSetting(kSqlDatabase, s.database);
+    if (!ReadSetting(kSqlPassword).isEmpty())
+        static_cast<void>(WriteSetting(kSqlPassword, QString()));
+    static_cast<void>(WriteSetting(kSqlServer, s.server));
+    static_cast<void>(WriteSetting(kSqlDatabase, s.database));
     if (keychainAllowed()) secrets::writePassword(keychainAccount(s), s.password);
 }
 
@@ -70,13 +71,15 @@ std::unique_ptr<Database> openDatabaseFromSettings(UserPrompts& prompts) {
         }
     } else if (s.database.isEmpty()) {
         s.database = QDir(dataDirectory()).filePath(kEmbeddedFileName);
-        WriteSetting(kSqlDatabase, s.database);
+        static_cast<void>(WriteSetting(kSqlDatabase, s.database));
     }
 
     auto db = std::make_unique<Database>(s);
-    if (!db->open() || !db->createSqliteSchemaIfEmpty()) {
-        prompts.tell(db->lastError());
-        WriteSetting(kSqlUser, QString());
+    Result<> opened = db->open();
+    if (opened) opened = db->createSqliteSchemaIfEmpty();
+    if (!opened) {
+        prompts.tell(opened.failure().text);
+        static_cast<void>(WriteSetting(kSqlUser, QString()));
         db->close();
     }
     return db;

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <optional>
+
+#include "util/Result.h"
 
 class Database;
 
@@ -10,19 +11,20 @@ class AdminAccounts {
 public:
     enum class Check { Accepted, Refused, Failed };
 
+    struct CheckResult {
+        Check check = Check::Failed;
+        Failure failure;  // why the lookup Failed
+    };
+
     explicit AdminAccounts(Database& db) : m_db(db) {}
 
     // Accepted only when exactly one account has this name (compared as typed) and the password
     // matches exactly. A password still stored in clear is replaced by its hash on success.
-    Check check(const QString& name, const QString& password);
+    CheckResult check(const QString& name, const QString& password);
 
-    // Nothing when the lookup failed.
-    std::optional<bool> hasAny();
-    bool create(const QString& name, const QString& password);
-
-    const QString& lastError() const { return m_error; }
+    Result<bool> hasAny();
+    Result<> create(const QString& name, const QString& password);
 
 private:
     Database& m_db;
-    QString m_error;
 };

@@ -132,8 +132,9 @@ private slots:
                 .toString();
         QVERIFY(passwords::isHash(stored));
         QVERIFY(passwords::verify(stored, QStringLiteral("abcde")));
-        QCOMPARE(AdminAccounts(m_db->db()).check(QStringLiteral("old"), QStringLiteral("abcde")),
-                 AdminAccounts::Check::Accepted);
+        QCOMPARE(
+            AdminAccounts(m_db->db()).check(QStringLiteral("old"), QStringLiteral("abcde")).check,
+            AdminAccounts::Check::Accepted);
     }
 
     void focusStartsWhereTheClerkTypesNext() {
