@@ -80,6 +80,24 @@ private slots:
         QFile::remove(expected);
     }
 
+    // A settings file that cannot be written is told once, naming it, and what would have been
+    // stored is still used for this run.
+    void unwritableSettingsFileIsReportedOnce() {
+        // A link to a place nobody, root included, can create a file in: the file counts as
+        // missing, and every write to it fails.
+        const QString path = AppDir() + kFileName;
+        QVERIFY(QFile::link(QStringLiteral("/proc/carrental/UserDefault.ini"), path));
+        QCOMPARE(settingsFilePath(), path);
+        auto db = openDatabaseFromSettings(m_prompts);
+        QCOMPARE(m_prompts.shown().size(), 1);
+        const QString told = m_prompts.shown().first().text;
+        QVERIFY2(told.contains(path), qPrintable(told));
+        QVERIFY(!m_prompts.shown().first().question);
+        QVERIFY(db->isOpen());  // the embedded database all the same
+        QCOMPARE(db->settings().database, QDir(dataDirectory()).filePath("carrental.sqlite"));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
     void emptyUserAsksForAllFourAndAFailureEmptiesTheUser() {
         writeServerSettings(QString());
         m_prompts.queueInput(QStringLiteral("clerk;x"));
