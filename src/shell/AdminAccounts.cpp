@@ -9,18 +9,27 @@ AdminAccounts::CheckResult AdminAccounts::check(const QString& name, const QStri
     const Result<Recordset> rs = m_db.OpenRecordset(
         QStringLiteral("select {ID}, {密码} from {%1} where {名称} = ?").arg(schema::kAdmins),
         {name});
-    if (!rs) return {Check::Failed, rs.failure()};
-    if (rs->recordCount() != 1) return {Check::Refused, {}};
+    if (!rs) return {Check::Failed, rs.failure(), std::nullopt};
+    CheckResult result{Check::Refused, {}, std::nullopt};
+    if (rs->recordCount() != 1) return result;
     const QVariant stored = rs->value(0, 1);
     if (!stored.isValid() || stored.isNull() || !passwords::verify(stored.toString(), password))
-        return {Check::Refused, {}};
-    if (!passwords::isHash(stored.toString())) {
-        // A failed upgrade leaves the old row as it was; the login itself still succeeds.
-        static_cast<void>(m_db.ExeSql(
-            QStringLiteral("update {%1} set {密码} = ? where {ID} = ?").arg(schema::kAdmins),
-            {passwords::hash(password), rs->value(0, 0)}));
+        return result;
+    result.check = Check::Accepted;
+    if (passwords::isHash(stored.toString())) return result;
+    // Without a hash nothing is written: an empty password would lock the account out.
+    const QString hashed = passwords::hash(password);
+    const Result<> upgraded =
+        hashed.isEmpty()
+            ? Result<>(Failure{msg::kCannotHashPassword, Failure::Kind::Other})
+            : m_db.ExeSql(
+                  QStringLiteral("update {%1} set {密码} = ? where {ID} = ?").arg(schema::kAdmins),
+                  {hashed, rs->value(0, 0)});
+    if (!upgraded) {
+        result.notUpgraded =
+            Failure{kNotUpgradedMessage.arg(upgraded.failure().text), upgraded.failure().kind};
     }
-    return {Check::Accepted, {}};
+    return result;
 }
 
 Result<bool> AdminAccounts::hasAny() {

@@ -128,6 +128,7 @@ void LoginWindow::cmdOK_Click() {
     const AdminAccounts::CheckResult checked = accounts.check(name, m_password->text());
     switch (checked.check) {
         case AdminAccounts::Check::Accepted:
+            if (checked.notUpgraded) showError(*checked.notUpgraded);
             setLoginUserName(name);
             emit loggedIn(name);
             accept();
