@@ -78,7 +78,7 @@ bool DataGenerator::insertRows(Database& db, const QString& table, const QString
 
     Transaction tx(db);
     if (!tx.isActive()) {
-        m_error = db.lastError();
+        m_error = tx.failure().text;
         return false;
     }
     QSqlQuery full(db.handle());
@@ -104,8 +104,8 @@ bool DataGenerator::insertRows(Database& db, const QString& table, const QString
             return false;
         }
     }
-    if (!tx.commit()) {
-        m_error = db.lastError();
+    if (const Result<> committed = tx.commit(); !committed) {
+        m_error = committed.failure().text;
         return false;
     }
     if (m_progress) m_progress(QStringLiteral("%1: %2 rows").arg(table).arg(count));
@@ -116,7 +116,7 @@ bool DataGenerator::fill(Database& db) {
     const FirstValue existing =
         db.GetFirstValue(QStringLiteral("select count(*) from {汽车租赁信息}"));
     if (existing.failed()) {
-        m_error = db.lastError();
+        m_error = existing.failure().text;
         return false;
     }
     if (existing.number().value_or(0) > 0) {
@@ -387,8 +387,8 @@ bool DataGenerator::fillAdministrators(Database& db) {
     // The bench logs in only through the window it measures; a cheap hash keeps generation fast.
     passwords::useMinimalCostForTests(true);
     AdminAccounts accounts(db);
-    const bool ok = accounts.create(QStringLiteral("admin"), QStringLiteral("admin"));
+    const Result<> created = accounts.create(QStringLiteral("admin"), QStringLiteral("admin"));
     passwords::useMinimalCostForTests(false);
-    if (!ok) m_error = accounts.lastError();
-    return ok;
+    if (!created) m_error = created.failure().text;
+    return created.ok();
 }

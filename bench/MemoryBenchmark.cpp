@@ -29,16 +29,20 @@ double rowsFileMb(const BenchContext& ctx, const ListScreenConfig& config, const
     double mb = -1;
     {
         Database rows(settings);
-        if (rows.open() &&
-            rows.ExeSql(QStringLiteral("attach database ? as {src}"), {ctx.dbPath}) &&
-            rows.ExeSql(QStringLiteral("create table {main}.{rows} as ") + config.statement,
-                        config.values)) {
+        Result<> copied = rows.open();
+        if (copied)
+            copied = rows.ExeSql(QStringLiteral("attach database ? as {src}"), {ctx.dbPath});
+        if (copied) {
+            copied = rows.ExeSql(
+                QStringLiteral("create table {main}.{rows} as ") + config.statement, config.values);
+        }
+        if (copied) {
             const FirstValue pages = rows.GetFirstValue(QStringLiteral("pragma main.page_count"));
             const FirstValue size = rows.GetFirstValue(QStringLiteral("pragma main.page_size"));
             if (pages.number() && size.number())
                 mb = *pages.number() * *size.number() / (1024.0 * 1024.0);
         } else {
-            std::fprintf(stderr, "rows file: %s\n", qPrintable(rows.lastError()));
+            std::fprintf(stderr, "rows file: %s\n", qPrintable(copied.failure().text));
         }
     }
     for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));

@@ -34,10 +34,14 @@ void runStartupBenchmark(const BenchContext& ctx) {
     const QString programDir = QDir(ctx.workDir).filePath(QStringLiteral("startup"));
     QDir().mkpath(programDir);
     IniFile ini(QDir(programDir).filePath(settings::kFileName));
-    if (!ini.write(settings::kSection, settings::kSqlDriver, QStringLiteral("QSQLITE")) ||
-        !ini.write(settings::kSection, settings::kSqlDatabase,
-                   QFileInfo(ctx.dbPath).absoluteFilePath())) {
-        std::fprintf(stderr, "startup: %s\n", qPrintable(ini.lastError()));
+    Result<> written =
+        ini.write(settings::kSection, settings::kSqlDriver, QStringLiteral("QSQLITE"));
+    if (written) {
+        written = ini.write(settings::kSection, settings::kSqlDatabase,
+                            QFileInfo(ctx.dbPath).absoluteFilePath());
+    }
+    if (!written) {
+        std::fprintf(stderr, "startup: %s\n", qPrintable(written.failure().text));
         bench::printLine(QStringLiteral("startup"), -1, -1);
         return;
     }

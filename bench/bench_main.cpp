@@ -34,11 +34,16 @@ bool generate(const QString& path, const DataGenerator::Sizes& sizes, quint64 se
     settings.database = path;
     Database db(settings);
     DataGenerator generator(sizes, seed);
-    if (!db.open() || !db.createSqliteSchemaIfEmpty() || !generator.fill(db)) {
-        std::fprintf(stderr, "%s\n", qPrintable(db.lastError() + generator.lastError()));
+    Result<> ready = db.open();
+    if (ready) ready = db.createSqliteSchemaIfEmpty();
+    if (!ready || !generator.fill(db)) {
+        std::fprintf(stderr, "%s\n", qPrintable(ready.failure().text + generator.lastError()));
         return false;
     }
-    db.ExeSql(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    // Only the file's size depends on it: a failed checkpoint is worth a line, not the run.
+    if (const Result<> folded = db.ExeSql(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        !folded)
+        std::fprintf(stderr, "checkpoint: %s\n", qPrintable(folded.failure().text));
     return true;
 }
 
@@ -122,7 +127,7 @@ int main(int argc, char* argv[]) {
     settings.database = ctx.dbPath;
     setCurrentDb(std::make_unique<Database>(settings));
     ctx.db = &CurrentDb();
-    if (!ctx.db->open()) return fail(ctx.db->lastError());
+    if (const Result<> opened = ctx.db->open(); !opened) return fail(opened.failure().text);
 
     int code = 0;
     if (cli.isSet(probeOpt)) {

@@ -95,15 +95,17 @@ int main(int argc, char* argv[]) {
     }
 
     Database db(settings);
-    if (!db.open()) return fail(db.lastError());
+    if (const Result<> opened = db.open(); !opened) return fail(opened.failure().text);
     if (settings.isServer() && db.hasNoTables()) {
         if (!cli.isSet(schemaOpt))
             return fail(QStringLiteral("the server database has no tables (give --schema)"));
         QFile script(cli.value(schemaOpt));
         if (!script.open(QIODevice::ReadOnly)) return fail(script.errorString());
-        if (!db.executeScript(QString::fromUtf8(script.readAll()))) return fail(db.lastError());
+        if (const Result<> ran = db.executeScript(QString::fromUtf8(script.readAll())); !ran)
+            return fail(ran.failure().text);
     }
-    if (!db.createSqliteSchemaIfEmpty()) return fail(db.lastError());
+    if (const Result<> created = db.createSqliteSchemaIfEmpty(); !created)
+        return fail(created.failure().text);
 
     QElapsedTimer clock;
     clock.start();
@@ -112,7 +114,10 @@ int main(int argc, char* argv[]) {
         say(QStringLiteral("%1 (%2 s)").arg(line).arg(clock.elapsed() / 1000.0, 0, 'f', 1));
     });
     if (!generator.fill(db)) return fail(generator.lastError());
-    if (!settings.isServer()) db.ExeSql(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    if (!settings.isServer()) {
+        const Result<> folded = db.ExeSql(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        if (!folded) say(QStringLiteral("checkpoint: %1").arg(folded.failure().text));
+    }
     say(QStringLiteral("%1 open contracts; done in %2 s")
             .arg(generator.openContracts())
             .arg(clock.elapsed() / 1000.0, 0, 'f', 1));

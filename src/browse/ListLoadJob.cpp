@@ -83,8 +83,8 @@ void ListLoadJob::run() {
     } else {
         // Made, used and dropped on this thread, as Qt SQL requires.
         Database db(m_request.settings);
-        if (!db.open()) {
-            outcome.error = db.lastError();
+        if (const auto opened = db.open(); !opened) {
+            outcome.error = opened.failure().text;
         } else {
             outcome =
                 ListLoader::stream(db, m_request.statement, m_request.values, &m_cancel,

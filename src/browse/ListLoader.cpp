@@ -46,7 +46,7 @@ ListLoader::Outcome ListLoader::stream(Database& db, const QString& statement,
         sinceHandOver.restart();
     };
 
-    const bool ok = db.forEachRow(statement, values, [&](const QSqlQuery& q) {
+    const auto read = db.forEachRow(statement, values, [&](const QSqlQuery& q) {
         if (cancel && cancel->load(std::memory_order_relaxed)) {
             outcome.cancelled = true;
             return false;
@@ -71,16 +71,16 @@ ListLoader::Outcome ListLoader::stream(Database& db, const QString& statement,
     });
     if (batch && batch->rowCount() > 0) handOver();
     if (outcome.cancelled) return outcome;
-    if (!ok) {
-        outcome.error = db.lastError();
+    if (!read) {
+        outcome.error = read.failure().text;
         return outcome;
     }
     if (!columns) {
         // No row came, so the streaming pass never saw the columns; an empty result is cheap to
         // run again whole, and an empty grid still shows its headers and fills the chooser.
-        const std::optional<Recordset> rs = db.OpenRecordset(statement, values);
+        const auto rs = db.OpenRecordset(statement, values);
         if (!rs) {
-            outcome.error = db.lastError();
+            outcome.error = rs.failure().text;
             return outcome;
         }
         outcome.columns = std::make_shared<ListData>();

@@ -24,14 +24,32 @@ bool keychainAllowed() {
            secrets::keychainAvailable();
 }
 
-void createEmbeddedSettings() {
+// The settings this start stores. A file that cannot be written is told once; the values are
+// still used for this run.
+class SettingsWriter {
+public:
+    explicit SettingsWriter(UserPrompts& prompts) : m_prompts(prompts) {}
+
+    void write(const QString& key, const QString& value) {
+        const Result<> written = WriteSetting(key, value);
+        if (written || m_told) return;
+        m_told = true;
+        m_prompts.tell(written.failure().text);
+    }
+
+private:
+    UserPrompts& m_prompts;
+    bool m_told = false;
+};
+
+void createEmbeddedSettings(SettingsWriter& writer) {
     const QString path = QDir(dataDirectory()).filePath(kEmbeddedFileName);
-    WriteSetting(kSqlDriver, QStringLiteral("QSQLITE"));
-    WriteSetting(kSqlDatabase, path);
+    writer.write(kSqlDriver, QStringLiteral("QSQLITE"));
+    writer.write(kSqlDatabase, path);
 }
 
 // The four prompts, in their order, offering the fixed values rather than the stored ones.
-void askForServerSettings(UserPrompts& prompts, ConnectionSettings& s) {
+void askForServerSettings(UserPrompts& prompts, SettingsWriter& writer, ConnectionSettings& s) {
     s.user = prompts.ask(QStringLiteral("请输入您的sqlserver登陆的用户名!"), QStringLiteral("sa"),
                          false);
     s.password = prompts.ask(msg::kAskServerPassword, QString(), true);
@@ -39,18 +57,19 @@ void askForServerSettings(UserPrompts& prompts, ConnectionSettings& s) {
                            QStringLiteral("(local)"), false);
     s.database = prompts.ask(QStringLiteral("请输入您的sqlserver数据库!"),
                              QStringLiteral("汽车租赁"), false);
-    WriteSetting(kSqlUser, s.user);
+    writer.write(kSqlUser, s.user);
     // An old clear-text password is dropped from the file once the user has typed one anew.
-    if (!ReadSetting(kSqlPassword).isEmpty()) WriteSetting(kSqlPassword, QString());
-    WriteSetting(kSqlServer, s.server);
-    WriteSetting(kSqlDatabase, s.database);
+    if (!ReadSetting(kSqlPassword).isEmpty()) writer.write(kSqlPassword, QString());
+    writer.write(kSqlServer, s.server);
+    writer.write(kSqlDatabase, s.database);
     if (keychainAllowed()) secrets::writePassword(keychainAccount(s), s.password);
 }
 
 }  // namespace
 
 std::unique_ptr<Database> openDatabaseFromSettings(UserPrompts& prompts) {
-    if (!QFileInfo::exists(settingsFilePath())) createEmbeddedSettings();
+    SettingsWriter writer(prompts);
+    if (!QFileInfo::exists(settingsFilePath())) createEmbeddedSettings(writer);
 
     ConnectionSettings s;
     s.backend = ConnectionSettings::backendFromDriverName(ReadSetting(kSqlDriver));
@@ -62,7 +81,7 @@ std::unique_ptr<Database> openDatabaseFromSettings(UserPrompts& prompts) {
 
     if (s.isServer()) {
         if (s.user.isEmpty()) {
-            askForServerSettings(prompts, s);
+            askForServerSettings(prompts, writer, s);
         } else if (s.password.isEmpty()) {
             const auto stored =
                 keychainAllowed() ? secrets::readPassword(keychainAccount(s)) : std::nullopt;
@@ -70,13 +89,15 @@ std::unique_ptr<Database> openDatabaseFromSettings(UserPrompts& prompts) {
         }
     } else if (s.database.isEmpty()) {
         s.database = QDir(dataDirectory()).filePath(kEmbeddedFileName);
-        WriteSetting(kSqlDatabase, s.database);
+        writer.write(kSqlDatabase, s.database);
     }
 
     auto db = std::make_unique<Database>(s);
-    if (!db->open() || !db->createSqliteSchemaIfEmpty()) {
-        prompts.tell(db->lastError());
-        WriteSetting(kSqlUser, QString());
+    Result<> opened = db->open();
+    if (opened) opened = db->createSqliteSchemaIfEmpty();
+    if (!opened) {
+        prompts.tell(opened.failure().text);
+        writer.write(kSqlUser, QString());
         db->close();
     }
     return db;

@@ -50,8 +50,8 @@ bool isSqliteBusy(const QSqlError& e) {
 }
 
 // Each driver words the same failure differently; the kind is what callers act on.
-Database::ErrorKind classify(const QSqlError& e, ConnectionSettings::Backend backend) {
-    using Kind = Database::ErrorKind;
+Failure::Kind classify(const QSqlError& e, ConnectionSettings::Backend backend) {
+    using Kind = Failure::Kind;
     const QString code = e.nativeErrorCode();
     const QString text = e.databaseText();
     switch (backend) {
@@ -125,13 +125,12 @@ void Database::close() {
     m_transactionLost = false;
 }
 
-bool Database::open() {
+Result<> Database::open() {
     QSqlDatabase db = handle();
     if (!db.isValid()) {
-        setError(QStringLiteral("数据库驱动 %1 不可用,请安装它的 Qt SQL 插件。")
-                     .arg(m_settings.qtDriverName()),
-                 ErrorKind::Other);
-        return false;
+        return failed({QStringLiteral("数据库驱动 %1 不可用,请安装它的 Qt SQL 插件。")
+                           .arg(m_settings.qtDriverName()),
+                       Failure::Kind::Other});
     }
     switch (m_settings.backend) {
         case ConnectionSettings::Backend::Sqlite:
@@ -153,18 +152,15 @@ bool Database::open() {
             db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=10"));
             break;
     }
-    if (!db.open()) {
-        setError(db.lastError());
-        return false;
-    }
+    if (!db.open()) return failed(failureOf(db.lastError()));
     if (m_settings.backend == ConnectionSettings::Backend::Sqlite) {
         disableDoubleQuotedStrings(db);
         QSqlQuery q(db);
         for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
             if (!q.exec(QString::fromLatin1(pragma))) {
-                setError(q.lastError());
+                const Failure failure = failed(failureOf(q.lastError()));
                 db.close();
-                return false;
+                return failure;
             }
         }
     }
@@ -175,15 +171,14 @@ bool Database::open() {
         q.prepare(QStringLiteral("SELECT ?"));
         q.addBindValue(probe);
         if (!q.exec() || !q.next() || q.value(0).toString() != probe) {
-            setError(QStringLiteral("ODBC 驱动不能传递 Unicode 文本,请改用支持 Unicode 的驱动。"),
-                     ErrorKind::Other);
             db.close();
-            return false;
+            return failed(
+                {QStringLiteral("ODBC 驱动不能传递 Unicode 文本,请改用支持 Unicode 的驱动。"),
+                 Failure::Kind::Other});
         }
     }
-    m_lastError.clear();
-    m_lastErrorKind = ErrorKind::None;
-    return true;
+    m_lastFailure = {};
+    return {};
 }
 
 QString Database::quoteIdentifier(const QString& name) const {
@@ -224,39 +219,30 @@ QVariant Database::bindable(const QVariant& value) const {
     return dt;
 }
 
-void Database::setError(const QSqlError& error) {
+Failure Database::failureOf(const QSqlError& error) const {
     QString text = error.databaseText().trimmed();
     if (text.isEmpty()) text = error.text().trimmed();
-    setError(text.isEmpty() ? msg::kDatabaseFailed : text, classify(error, m_settings.backend));
+    return {text.isEmpty() ? msg::kDatabaseFailed : text, classify(error, m_settings.backend)};
 }
 
-void Database::setError(const QString& text, ErrorKind kind) {
-    m_lastError = text;
-    m_lastErrorKind = kind;
+Failure Database::failed(Failure failure) {
+    m_lastFailure = failure;
+    return failure;
 }
 
-bool Database::prepareAndRun(QSqlQuery& query, const QString& statement,
-                             const QVariantList& values) {
+Result<> Database::prepareAndRun(QSqlQuery& query, const QString& statement,
+                                 const QVariantList& values) {
     query.setForwardOnly(true);
     // QPSQL prepares on the server ("PREPARE ... AS"), which PostgreSQL refuses for statements
     // such as DROP or CREATE; a statement without values has nothing to bind and runs directly.
     if (values.isEmpty() && m_settings.backend == ConnectionSettings::Backend::Postgres) {
-        if (!query.exec(expand(statement))) {
-            setError(query.lastError());
-            return false;
-        }
-        return true;
+        if (!query.exec(expand(statement))) return failed(failureOf(query.lastError()));
+        return {};
     }
-    if (!query.prepare(expand(statement))) {
-        setError(query.lastError());
-        return false;
-    }
+    if (!query.prepare(expand(statement))) return failed(failureOf(query.lastError()));
     for (const QVariant& v : values) query.addBindValue(bindable(v));
-    if (!query.exec()) {
-        setError(query.lastError());
-        return false;
-    }
-    return true;
+    if (!query.exec()) return failed(failureOf(query.lastError()));
+    return {};
 }
 
 bool Database::connectionAlive() {
@@ -270,61 +256,60 @@ bool Database::connectionAlive() {
                                      Qt::CaseInsensitive);
 }
 
-bool Database::reopen() {
+Result<> Database::reopen() {
     close();
     return open();
 }
 
-bool Database::run(const QString& statement, const QVariantList& values, bool isRead,
-                   const std::function<bool(QSqlQuery&)>& consume) {
+Result<> Database::run(const QString& statement, const QVariantList& values, bool isRead,
+                       const std::function<Result<>(QSqlQuery&)>& consume) {
+    using Kind = Failure::Kind;
     if (m_transactionLost) {
-        setError(QStringLiteral("与数据库服务器的连接已中断,刚才的操作没有完成。"),
-                 ErrorKind::ConnectionLost);
-        return false;
+        return failed({QStringLiteral("与数据库服务器的连接已中断,刚才的操作没有完成。"),
+                       Kind::ConnectionLost});
     }
     if (!isOpen() && !m_settings.isServer()) {
-        if (m_lastError.isEmpty())
-            setError(QStringLiteral("数据库未连接。"), ErrorKind::ConnectionLost);
-        return false;
+        // An embedded database that would not open keeps saying why.
+        if (m_lastFailure.text.isEmpty())
+            failed({QStringLiteral("数据库未连接。"), Kind::ConnectionLost});
+        return m_lastFailure;
     }
     const bool wasOpen = isOpen();
     if (wasOpen) {
         QSqlQuery query(handle());
-        if (prepareAndRun(query, statement, values)) return consume(query);
-        if (!m_settings.isServer() || connectionAlive()) return false;
+        const Result<> ran = prepareAndRun(query, statement, values);
+        if (ran) return consume(query);
+        if (!m_settings.isServer() || connectionAlive()) return ran;
         if (m_inTransaction) {
             // The transaction died with the connection and nothing of it was kept. Its remaining
             // statements must not run on their own on a new connection: they fail until the
             // transaction is ended, and its commit fails.
             m_transactionLost = true;
-            setError(
-                QStringLiteral("与数据库服务器的连接已中断,刚才的操作没有完成:%1").arg(m_lastError),
-                ErrorKind::ConnectionLost);
-            return false;
+            return failed({QStringLiteral("与数据库服务器的连接已中断,刚才的操作没有完成:%1")
+                               .arg(ran.failure().text),
+                           Kind::ConnectionLost});
         }
     }
     // A server connection that dropped still reports itself open: reconnect once. A read may
     // simply run again, and so may a write when the connection was already known to be closed
     // (nothing was sent); any other write is never repeated, since it may have reached the server.
-    if (!reopen()) {
-        setError(msg::kConnectionLost.arg(m_lastError), ErrorKind::ConnectionLost);
-        return false;
-    }
+    const Result<> reopened = reopen();
+    if (!reopened)
+        return failed({msg::kConnectionLost.arg(reopened.failure().text), Kind::ConnectionLost});
     if (isRead || !wasOpen) {
         QSqlQuery query(handle());
-        if (prepareAndRun(query, statement, values)) return consume(query);
-        return false;
+        const Result<> ran = prepareAndRun(query, statement, values);
+        if (ran) return consume(query);
+        return ran;
     }
-    setError(
-        QStringLiteral("与数据库服务器的连接曾中断,现已重新连接。刚才的操作没有完成,请重新操作。"),
-        ErrorKind::ConnectionLost);
-    return false;
+    return failed(
+        {QStringLiteral("与数据库服务器的连接曾中断,现已重新连接。刚才的操作没有完成,请重新操作。"),
+         Kind::ConnectionLost});
 }
 
-std::optional<Recordset> Database::OpenRecordset(const QString& statement,
-                                                 const QVariantList& values) {
+Result<Recordset> Database::OpenRecordset(const QString& statement, const QVariantList& values) {
     std::optional<Recordset> result;
-    const bool ok = run(statement, values, true, [&](QSqlQuery& q) {
+    const Result<> ran = run(statement, values, true, [&](QSqlQuery& q) -> Result<> {
         const QSqlRecord record = q.record();
         QList<Recordset::Field> fields;
         fields.reserve(record.count());
@@ -340,137 +325,128 @@ std::optional<Recordset> Database::OpenRecordset(const QString& statement,
                 row.append(normalizedCell(q.value(i), fields[i].kind));
             rows.append(std::move(row));
         }
-        if (q.lastError().isValid()) {
-            setError(q.lastError());
-            return false;
-        }
+        if (q.lastError().isValid()) return failed(failureOf(q.lastError()));
         result.emplace(std::move(fields), std::move(rows));
-        return true;
+        return {};
     });
-    if (!ok) return std::nullopt;
-    return result;
+    if (!ran) return ran.failure();
+    return std::move(*result);
 }
 
-bool Database::ExeSql(const QString& statement, const QVariantList& values, int* rowsAffected) {
-    return run(statement, values, false, [&](QSqlQuery& q) {
-        if (rowsAffected) *rowsAffected = q.numRowsAffected();
-        return true;
-    });
+Result<> Database::ExeSql(const QString& statement, const QVariantList& values) {
+    return run(statement, values, false,
+               [](QSqlQuery& q) { return Result<>::rows(q.numRowsAffected()); });
 }
 
 FirstValue Database::GetFirstValue(const QString& statement, const QVariantList& values) {
     FirstValue result = FirstValue::noRow();
-    const bool ok = run(statement, values, true, [&](QSqlQuery& q) {
+    const Result<> ran = run(statement, values, true, [&](QSqlQuery& q) -> Result<> {
         if (q.next()) {
             const QSqlField f = q.record().field(0);
             result = FirstValue::of(normalizedCell(
                 q.value(0), columnKind(f.name(), QMetaType::Type(f.metaType().id()))));
         } else if (q.lastError().isValid()) {
-            setError(q.lastError());
-            return false;
+            return failed(failureOf(q.lastError()));
         }
-        return true;
+        return {};
     });
-    return ok ? result : FirstValue::failure();
+    return ran ? result : FirstValue::ofFailure(ran.failure());
 }
 
-bool Database::forEachRow(const QString& statement, const QVariantList& values,
-                          const std::function<bool(const QSqlQuery&)>& row) {
-    return run(statement, values, true, [&](QSqlQuery& q) {
+Result<> Database::forEachRow(const QString& statement, const QVariantList& values,
+                              const std::function<bool(const QSqlQuery&)>& row) {
+    return run(statement, values, true, [&](QSqlQuery& q) -> Result<> {
         while (q.next()) {
-            if (!row(q)) return true;
+            if (!row(q)) return {};
         }
-        if (q.lastError().isValid()) {
-            setError(q.lastError());
-            return false;
-        }
-        return true;
+        if (q.lastError().isValid()) return failed(failureOf(q.lastError()));
+        return {};
     });
 }
 
-bool Database::beginTransaction() {
-    if (m_inTransaction) {
-        setError(QStringLiteral("事务已经开始。"), ErrorKind::Other);
-        return false;
-    }
-    bool ok = false;
+Result<> Database::beginTransaction() {
+    if (m_inTransaction) return failed({QStringLiteral("事务已经开始。"), Failure::Kind::Other});
+    Result<> begun;
     if (m_settings.backend == ConnectionSettings::Backend::Sqlite) {
         // Qt's transaction() sends a plain BEGIN, which lets two writers collide at the first
         // write.
-        ok = run(QStringLiteral("BEGIN IMMEDIATE"), {}, false, [](QSqlQuery&) { return true; });
+        begun = run(QStringLiteral("BEGIN IMMEDIATE"), {}, false,
+                    [](QSqlQuery&) { return Result<>(); });
     } else {
-        if (!connectionAlive() && !reopen()) {
-            setError(msg::kConnectionLost.arg(m_lastError), ErrorKind::ConnectionLost);
-            return false;
+        if (!connectionAlive()) {
+            const Result<> reopened = reopen();
+            if (!reopened) {
+                return failed({msg::kConnectionLost.arg(reopened.failure().text),
+                               Failure::Kind::ConnectionLost});
+            }
         }
         QSqlDatabase db = handle();
-        ok = db.transaction();
-        if (!ok) setError(db.lastError());
+        if (!db.transaction()) begun = failed(failureOf(db.lastError()));
     }
-    m_inTransaction = ok;
-    return ok;
+    m_inTransaction = begun.ok();
+    return begun;
 }
 
-bool Database::commit() {
-    if (!m_inTransaction) return false;
+Result<> Database::commit() {
+    if (!m_inTransaction) return Failure{QStringLiteral("事务没有开始。"), Failure::Kind::Other};
+    // In both cases below the clerk hears why the commit failed, not how the rollback went.
     if (m_transactionLost) {
-        rollback();
-        return false;
+        static_cast<void>(rollback());
+        return m_lastFailure;  // why the transaction was lost
     }
-    bool ok = false;
+    Result<> committed;
     if (m_settings.backend == ConnectionSettings::Backend::Sqlite) {
         QSqlQuery q(handle());
-        ok = q.exec(QStringLiteral("COMMIT"));
-        if (!ok) setError(q.lastError());
+        if (!q.exec(QStringLiteral("COMMIT"))) committed = failed(failureOf(q.lastError()));
     } else {
         QSqlDatabase db = handle();
-        ok = db.commit();
-        if (!ok) setError(db.lastError());
+        if (!db.commit()) committed = failed(failureOf(db.lastError()));
     }
     m_inTransaction = false;
-    if (!ok) rollback();
-    return ok;
+    if (!committed) static_cast<void>(rollback());
+    return committed;
 }
 
-bool Database::rollback() {
+// A rollback's failure is not what the clerk needs to hear about; it stays out of m_lastFailure.
+Result<> Database::rollback() {
     if (m_transactionLost) {
         // Drop the dead connection, so that the next action starts on a new one.
+        const Failure lost = m_lastFailure;
         m_transactionLost = false;
         close();
-        return false;
+        return lost;
     }
-    if (!isOpen()) return false;
+    if (!isOpen()) return Failure{QStringLiteral("数据库未连接。"), Failure::Kind::ConnectionLost};
     m_inTransaction = false;
     if (m_settings.backend == ConnectionSettings::Backend::Sqlite) {
         QSqlQuery q(handle());
-        return q.exec(QStringLiteral("ROLLBACK"));
+        if (!q.exec(QStringLiteral("ROLLBACK"))) return failureOf(q.lastError());
+        return {};
     }
-    return handle().rollback();
+    QSqlDatabase db = handle();
+    if (!db.rollback()) return failureOf(db.lastError());
+    return {};
 }
 
-bool Database::executeScript(const QString& script) {
+Result<> Database::executeScript(const QString& script) {
     for (const QString& statement : splitSqlScript(script)) {
         QSqlQuery q(handle());
-        if (!q.exec(statement)) {
-            setError(q.lastError());
-            return false;
-        }
+        if (!q.exec(statement)) return failed(failureOf(q.lastError()));
     }
-    return true;
+    return {};
 }
 
 bool Database::hasNoTables() {
     return handle().tables(QSql::Tables).isEmpty();
 }
 
-bool Database::createSqliteSchemaIfEmpty() {
-    if (m_settings.backend != ConnectionSettings::Backend::Sqlite || !hasNoTables()) return true;
+Result<> Database::createSqliteSchemaIfEmpty() {
+    if (m_settings.backend != ConnectionSettings::Backend::Sqlite || !hasNoTables()) return {};
     const QString schema = embeddedSqliteSchema();
-    if (schema.isEmpty()) {
-        setError(QStringLiteral("程序中缺少数据库结构脚本。"), ErrorKind::Other);
-        return false;
-    }
+    if (schema.isEmpty())
+        return failed({QStringLiteral("程序中缺少数据库结构脚本。"), Failure::Kind::Other});
     Transaction tx(*this);
-    if (!tx.isActive() || !executeScript(schema)) return false;
+    if (!tx.isActive()) return tx.failure();
+    if (const Result<> ran = executeScript(schema); !ran) return ran;
     return tx.commit();
 }

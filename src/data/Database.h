@@ -5,11 +5,11 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "data/ConnectionSettings.h"
 #include "data/FirstValue.h"
 #include "data/Recordset.h"
+#include "util/Result.h"
 
 class QSqlQuery;
 
@@ -17,18 +17,16 @@ class QSqlQuery;
 //
 // Statements are written with identifiers in braces, "select {押金} from {车辆信息} where
 // {车牌号码} = ?": each {name} is quoted by the driver and every value is bound to a "?". No value
-// is ever part of the SQL text. Failures return false or nothing, with the driver's own text in
-// lastError(); nothing here shows a window.
+// is ever part of the SQL text. Every operation returns its Result, a failure with the driver's
+// own text and its kind; nothing here shows a window.
 class Database {
     Q_DISABLE_COPY(Database)
 
 public:
-    enum class ErrorKind { None, UniqueViolation, Busy, ConnectionLost, Other };
-
     explicit Database(ConnectionSettings settings);
     ~Database();
 
-    bool open();
+    Result<> open();
     void close();
     bool isOpen() const;
 
@@ -40,50 +38,46 @@ public:
     QString quoteIdentifier(const QString& name) const;
     QString expand(const QString& statement) const;  // {name} -> quoted identifier
 
-    std::optional<Recordset> OpenRecordset(const QString& statement,
-                                           const QVariantList& values = {});
-    bool ExeSql(const QString& statement, const QVariantList& values = {},
-                int* rowsAffected = nullptr);
+    Result<Recordset> OpenRecordset(const QString& statement, const QVariantList& values = {});
+    // On success rowsAffected() tells how many rows the statement changed.
+    Result<> ExeSql(const QString& statement, const QVariantList& values = {});
     FirstValue GetFirstValue(const QString& statement, const QVariantList& values = {});
 
     // Runs a query and hands each row to `row` as it arrives, for results too large to copy
     // twice. `row` returns false to stop early. The callback sees the live query.
-    bool forEachRow(const QString& statement, const QVariantList& values,
-                    const std::function<bool(const QSqlQuery&)>& row);
+    Result<> forEachRow(const QString& statement, const QVariantList& values,
+                        const std::function<bool(const QSqlQuery&)>& row);
 
     // A write transaction. On SQLite it starts with BEGIN IMMEDIATE, so two desks that both
     // want to write wait for each other instead of failing halfway through.
-    bool beginTransaction();
-    bool commit();
-    bool rollback();
+    Result<> beginTransaction();
+    Result<> commit();
+    Result<> rollback();
     bool inTransaction() const { return m_inTransaction; }
 
     // Runs a script of ";"-separated statements (the schema files).
-    bool executeScript(const QString& script);
+    Result<> executeScript(const QString& script);
     // True when the database holds no table at all (a brand-new file).
     bool hasNoTables();
     // Creates the schema in a new SQLite file; does nothing on a database that has tables.
-    bool createSqliteSchemaIfEmpty();
-
-    const QString& lastError() const { return m_lastError; }
-    ErrorKind lastErrorKind() const { return m_lastErrorKind; }
+    Result<> createSqliteSchemaIfEmpty();
 
     // A value as the backend stores it: date-times in one fixed text form on SQLite.
     QVariant bindable(const QVariant& value) const;
 
 private:
-    bool prepareAndRun(QSqlQuery& query, const QString& statement, const QVariantList& values);
-    bool run(const QString& statement, const QVariantList& values, bool isRead,
-             const std::function<bool(QSqlQuery&)>& consume);
-    void setError(const class QSqlError& error);
-    void setError(const QString& text, ErrorKind kind);
+    Result<> prepareAndRun(QSqlQuery& query, const QString& statement, const QVariantList& values);
+    Result<> run(const QString& statement, const QVariantList& values, bool isRead,
+                 const std::function<Result<>(QSqlQuery&)>& consume);
+    Failure failureOf(const class QSqlError& error) const;
+    Failure failed(Failure failure);
     bool connectionAlive();
-    bool reopen();
+    Result<> reopen();
 
     ConnectionSettings m_settings;
     QString m_connectionName;
-    QString m_lastError;
-    ErrorKind m_lastErrorKind = ErrorKind::None;
+    // The latest failure: what the statements of an instance that is not connected report.
+    Failure m_lastFailure;
     bool m_inTransaction = false;
     bool m_transactionLost = false;  // the connection died inside the open transaction
 };

@@ -7,6 +7,12 @@ FirstValue FirstValue::of(QVariant v) {
     return FirstValue(State::Value, std::move(v));
 }
 
+FirstValue FirstValue::ofFailure(Failure failure) {
+    FirstValue v(State::Failed, {});
+    v.m_failure = std::move(failure);
+    return v;
+}
+
 QString FirstValue::text() const {
     return hasValue() ? displayText(m_value) : QString();
 }

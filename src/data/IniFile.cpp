@@ -58,7 +58,7 @@ QString IniFile::read(const QString& section, const QString& key) const {
     return {};
 }
 
-bool IniFile::write(const QString& section, const QString& key, const QString& value) {
+Result<> IniFile::write(const QString& section, const QString& key, const QString& value) {
     QStringList lines = readLines(m_path);
     const QString entry = key + QLatin1Char('=') + value;
 
@@ -88,17 +88,15 @@ bool IniFile::write(const QString& section, const QString& key, const QString& v
     }
 
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_lastError = file.errorString();
-        return false;
-    }
+    const auto failure = [&] {
+        return Failure{QStringLiteral("无法保存设置文件 %1:%2").arg(m_path, file.errorString()),
+                       Failure::Kind::Other};
+    };
+    if (!file.open(QIODevice::WriteOnly)) return failure();
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write((lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8());
-    if (!file.commit()) {
-        m_lastError = file.errorString();
-        return false;
-    }
+    if (!file.commit()) return failure();
     // QSaveFile keeps the permissions of a file it replaces; an older file may be wider.
     QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
+    return {};
 }

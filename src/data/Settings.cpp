@@ -60,7 +60,7 @@ QString ReadSetting(const QString& key) {
     return IniFile(settingsFilePath()).read(kSection, key);
 }
 
-bool WriteSetting(const QString& key, const QString& value) {
+Result<> WriteSetting(const QString& key, const QString& value) {
     return IniFile(settingsFilePath()).write(kSection, key, value);
 }
 

@@ -32,6 +32,6 @@ QString settingsFilePath();
 QString dataDirectory();
 
 QString ReadSetting(const QString& key);
-bool WriteSetting(const QString& key, const QString& value);
+Result<> WriteSetting(const QString& key, const QString& value);
 
 }  // namespace settings

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include "util/Result.h"
+
 class Database;
 
 // Rolls back unless commit() was called. Keeps two statements that belong together as one.
@@ -12,9 +14,12 @@ public:
     explicit Transaction(Database& db);
     ~Transaction();
     bool isActive() const { return m_active; }
-    bool commit();
+    // Why the transaction did not begin, when it is not active.
+    const Failure& failure() const { return m_begun.failure(); }
+    Result<> commit();
 
 private:
     Database& m_db;
+    Result<> m_begun;
     bool m_active = false;
 };

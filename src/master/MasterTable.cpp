@@ -15,17 +15,18 @@ QString braced(const QString& name) {
 
 MasterTable::MasterTable(Database& db, QString table) : m_db(db), m_table(std::move(table)) {}
 
-MasterTable::Load MasterTable::load(qint64 id, const QStringList& columns, QStringList* texts) {
-    const auto rs = m_db.OpenRecordset(
+Result<MasterTable::Load> MasterTable::load(qint64 id, const QStringList& columns,
+                                            QStringList* texts) {
+    const Result<Recordset> rs = m_db.OpenRecordset(
         QStringLiteral("select * from %1 where {ID} = ?").arg(braced(m_table)), {id});
-    if (!rs) return Load::Failed;
+    if (!rs) return rs.failure();
     if (rs->isEmpty()) return Load::NotFound;
     texts->clear();
     for (const QString& column : columns) texts->append(rs->text(0, column));
     return Load::Found;
 }
 
-bool MasterTable::insert(const QStringList& columns, const QVariantList& values) {
+Result<> MasterTable::insert(const QStringList& columns, const QVariantList& values) {
     QStringList names, marks;
     for (const QString& column : columns) {
         names << braced(column);
@@ -37,7 +38,7 @@ bool MasterTable::insert(const QStringList& columns, const QVariantList& values)
                        values);
 }
 
-bool MasterTable::update(qint64 id, const QStringList& columns, const QVariantList& values) {
+Result<> MasterTable::update(qint64 id, const QStringList& columns, const QVariantList& values) {
     QStringList sets;
     for (const QString& column : columns) sets << braced(column) + QStringLiteral(" = ?");
     QVariantList bound = values;
@@ -47,15 +48,15 @@ bool MasterTable::update(qint64 id, const QStringList& columns, const QVariantLi
                        bound);
 }
 
-bool MasterTable::remove(qint64 id) {
+Result<> MasterTable::remove(qint64 id) {
     return m_db.ExeSql(QStringLiteral("delete from %1 where {ID} = ?").arg(braced(m_table)), {id});
 }
 
-std::optional<bool> MasterTable::contains(const QString& column, const QVariant& value) {
+Result<bool> MasterTable::contains(const QString& column, const QVariant& value) {
     const FirstValue v = m_db.GetFirstValue(
         QStringLiteral("select %1 from %2 where %1 = ?").arg(braced(column), braced(m_table)),
         {value});
-    if (v.failed()) return std::nullopt;
+    if (v.failed()) return v.failure();
     return !v.isNoRow();
 }
 

@@ -4,26 +4,27 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
-#include <optional>
+
+#include "util/Result.h"
 
 class Database;
 
 // The statements of a master-data editor for one table: its row is always picked by the bound
 // key, and every value travels as a bound parameter, so a name like O'Brien; Ltd is stored as
-// typed. Failures return false or Failed with the driver's text left in db.lastError().
+// typed. Failures come back with the driver's text and kind.
 class MasterTable {
 public:
-    enum class Load { Found, NotFound, Failed };
+    enum class Load { Found, NotFound };
 
     MasterTable(Database& db, QString table);
 
     // The row's `columns` as the editor shows them: trimmed, NULL as the empty text.
-    Load load(qint64 id, const QStringList& columns, QStringList* texts);
-    bool insert(const QStringList& columns, const QVariantList& values);
-    bool update(qint64 id, const QStringList& columns, const QVariantList& values);
-    bool remove(qint64 id);
-    // Whether any row holds `value` in `column`; nothing when the lookup failed.
-    std::optional<bool> contains(const QString& column, const QVariant& value);
+    Result<Load> load(qint64 id, const QStringList& columns, QStringList* texts);
+    Result<> insert(const QStringList& columns, const QVariantList& values);
+    Result<> update(qint64 id, const QStringList& columns, const QVariantList& values);
+    Result<> remove(qint64 id);
+    // Whether any row holds `value` in `column`.
+    Result<bool> contains(const QString& column, const QVariant& value);
 
     Database& db() const { return m_db; }
 

@@ -17,13 +17,13 @@ QString customerValueStatement(const QString& column) {
 
 }  // namespace
 
-bool FeeLookup::read(const FeeInput& input, FeeValues* values, QString* error) {
-    bool failed = false;
+Result<FeeValues> FeeLookup::read(const FeeInput& input) {
+    std::optional<Failure> failure;
     auto number = [&](const QString& statement, const QString& key) -> std::optional<double> {
-        if (failed) return std::nullopt;
+        if (failure) return std::nullopt;
         const FirstValue v = m_db.GetFirstValue(statement, {key});
         if (v.failed()) {
-            failed = true;
+            failure = v.failure();
             return std::nullopt;
         }
         // No row and NULL both mean the value is missing; a silent 0 would price wrongly.
@@ -32,51 +32,43 @@ bool FeeLookup::read(const FeeInput& input, FeeValues* values, QString* error) {
     };
 
     const RentalMode mode = rentalModeOf(input.mode);
-    *values = {};
-    values->carDeposit = number(carValueStatement(QStringLiteral("押金")), input.plate);
+    FeeValues values;
+    values.carDeposit = number(carValueStatement(QStringLiteral("押金")), input.plate);
     if (mode != RentalMode::Other)
-        values->modeTariff = number(carValueStatement(tariffColumnOf(mode)), input.plate);
+        values.modeTariff = number(carValueStatement(tariffColumnOf(mode)), input.plate);
     if (mode == RentalMode::Daily)
-        values->weekendTariff = number(carValueStatement(QStringLiteral("周末租金")), input.plate);
-    if (!failed) {
+        values.weekendTariff = number(carValueStatement(QStringLiteral("周末租金")), input.plate);
+    if (!failure) {
         const FirstValue type = m_db.GetFirstValue(
             customerValueStatement(QStringLiteral("会员类型")), {input.customer});
         if (type.failed())
-            failed = true;
+            failure = type.failure();
         else if (!type.isNoRow())
-            values->memberType = type.text();  // a customer without a member type: empty text
+            values.memberType = type.text();  // a customer without a member type: empty text
     }
-    values->discountRate = number(customerValueStatement(QStringLiteral("打折率")), input.customer);
-    if (failed && error) *error = m_db.lastError();
-    return !failed;
+    values.discountRate = number(customerValueStatement(QStringLiteral("打折率")), input.customer);
+    if (failure) return *failure;
+    return values;
 }
 
 FeeResult FeeLookup::price(const FeeInput& input) {
-    FeeValues values;
     // The period is checked before anything is read.
     if (calendarDayDifference(input.start.date(), input.end.date()) < 0)
-        return calculateFee(input, values);
-    QString error;
-    if (!read(input, &values, &error)) {
+        return calculateFee(input, FeeValues{});
+    const Result<FeeValues> values = read(input);
+    if (!values) {
         FeeResult r;
         r.error = FeeResult::Error::Database;
-        r.errorText = error;
+        r.failure = values.failure();
         return r;
     }
-    return calculateFee(input, values);
+    return calculateFee(input, *values);
 }
 
-bool FeeLookup::overtimePrice(const QString& plate, double* price, QString* error) {
+Result<double> FeeLookup::overtimePrice(const QString& plate) {
     const FirstValue v = m_db.GetFirstValue(carValueStatement(QStringLiteral("超时费用")), {plate});
-    if (v.failed()) {
-        *error = m_db.lastError();
-        return false;
-    }
+    if (v.failed()) return v.failure();
     const std::optional<double> n = v.hasValue() ? v.number() : std::nullopt;
-    if (!n) {
-        *error = QStringLiteral("找不到车辆 %1 的超时费用!").arg(plate);
-        return false;
-    }
-    *price = *n;
-    return true;
+    if (!n) return Failure{QStringLiteral("找不到车辆 %1 的超时费用!").arg(plate)};
+    return *n;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QString>
-#include <optional>
 
 #include "rental/RentalFee.h"
+#include "util/Result.h"
 
 class Database;
 
@@ -13,13 +13,13 @@ class FeeLookup {
 public:
     explicit FeeLookup(Database& db) : m_db(db) {}
 
-    // The looked-up values; false on a database error (the driver's text in *error).
-    bool read(const FeeInput& input, FeeValues* values, QString* error);
-    // Reads and prices. A database error comes back as Error::Database with the driver's text.
+    // The looked-up values, or the database's failure.
+    Result<FeeValues> read(const FeeInput& input);
+    // Reads and prices. A database failure comes back as Error::Database with the driver's text.
     FeeResult price(const FeeInput& input);
-    // The car's overtime price per hour. False when the car or its price is missing (a message
-    // naming it) or on a database error (the driver's text).
-    bool overtimePrice(const QString& plate, double* price, QString* error);
+    // The car's overtime price per hour. Fails when the car or its price is missing (a message
+    // naming it) or on a database failure (the driver's text).
+    Result<double> overtimePrice(const QString& plate);
 
 private:
     Database& m_db;

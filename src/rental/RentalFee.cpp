@@ -62,7 +62,7 @@ namespace {
 FeeResult failure(FeeResult::Error error, const QString& text) {
     FeeResult r;
     r.error = error;
-    r.errorText = text;
+    r.failure.text = text;
     return r;
 }
 

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "util/Result.h"
+
 // Pricing of a rental from the car's tariffs, the rental mode, the period and the customer's
 // member discount. No database and no window: the caller looks the values up (FeeLookup) and
 // shows the result.
@@ -51,7 +53,7 @@ struct FeeResult {
     enum class Error { None, Period, MissingValue, Database };
 
     Error error = Error::None;
-    QString errorText;
+    Failure failure;  // the clerk's message when !ok()
     bool ok() const { return error == Error::None; }
 
     RentalMode mode = RentalMode::Other;

@@ -34,41 +34,63 @@ const QString kTakeFreeCar =
 
 }  // namespace
 
-RentalService::Outcome RentalService::failed() {
-    m_lastError = m_db.lastError();
-    return m_db.lastErrorKind() == Database::ErrorKind::Busy ? Outcome::Busy
-                                                             : Outcome::DatabaseError;
+RentalService::Status RentalService::ended(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::Done:
+            return {};
+        case Outcome::CarTaken:
+            return {outcome, {kCarTakenMessage}};
+        case Outcome::AlreadyReturned:
+            return {outcome, {kAlreadyReturnedMessage}};
+        case Outcome::NotFound:
+            return {outcome, {kNotFoundMessage}};
+        case Outcome::Changed:
+            return {outcome, {kChangedMessage}};
+        case Outcome::Busy:
+            return {outcome, {msg::kDatabaseBusy, Failure::Kind::Busy}};
+        case Outcome::DatabaseError:
+            break;
+    }
+    return {Outcome::DatabaseError, {msg::kDatabaseFailed}};
 }
 
-bool RentalService::readCarAndStatus(qint64 id, QString* plate, QString* status, bool* found) {
-    const std::optional<Recordset> rs =
+RentalService::Status RentalService::failed(const Failure& failure) {
+    if (failure.kind == Failure::Kind::Busy) return ended(Outcome::Busy);
+    return {Outcome::DatabaseError,
+            {failure.text.isEmpty() ? msg::kDatabaseFailed : failure.text, failure.kind}};
+}
+
+Result<> RentalService::readCarAndStatus(qint64 id, QString* plate, QString* status, bool* found) {
+    const Result<Recordset> rs =
         m_db.OpenRecordset(QStringLiteral("select {车牌ID}, {合同状态} from {%1} where {ID} = ?")
                                .arg(schema::kContracts),
                            {id});
-    if (!rs) return false;
+    if (!rs) return rs.failure();
     *found = !rs->isEmpty();
     if (*found) {
         *plate = rs->text(0, QStringLiteral("车牌ID"));
         *status = rs->text(0, QStringLiteral("合同状态"));
     }
-    return true;
+    return {};
 }
 
 // Why a write on contract `id`, conditional on it still having status `expected`, changed no row.
-RentalService::Outcome RentalService::staleOutcome(qint64 id, const QString& expected) {
+RentalService::Status RentalService::staleOutcome(qint64 id, const QString& expected) {
     QString plate, status;
     bool found = false;
-    if (!readCarAndStatus(id, &plate, &status, &found)) return failed();
-    if (!found) return Outcome::NotFound;
-    if (status != expected && status != schema::kContractOpen) return Outcome::AlreadyReturned;
-    return Outcome::Changed;
+    if (const Result<> read = readCarAndStatus(id, &plate, &status, &found); !read)
+        return failed(read.failure());
+    if (!found) return ended(Outcome::NotFound);
+    if (status != expected && status != schema::kContractOpen)
+        return ended(Outcome::AlreadyReturned);
+    return ended(Outcome::Changed);
 }
 
-RentalService::Outcome RentalService::loadContract(qint64 id, RentalContract* out) {
-    const std::optional<Recordset> rs = m_db.OpenRecordset(
+RentalService::Status RentalService::loadContract(qint64 id, RentalContract* out) {
+    const Result<Recordset> rs = m_db.OpenRecordset(
         QStringLiteral("select * from {%1} where {ID} = ?").arg(schema::kContracts), {id});
-    if (!rs) return failed();
-    if (rs->isEmpty()) return Outcome::NotFound;
+    if (!rs) return failed(rs.failure());
+    if (rs->isEmpty()) return ended(Outcome::NotFound);
     auto text = [&](const char* column) { return rs->text(0, QString::fromUtf8(column)); };
     RentalContract c;
     c.contractNo = text("合同编号");
@@ -90,17 +112,17 @@ RentalService::Outcome RentalService::loadContract(qint64 id, RentalContract* ou
     c.depositCollected = amountAt(*rs, QStringLiteral("实收押金费用"));
     c.actualCharge = amountAt(*rs, QStringLiteral("实际租车费用"));
     *out = c;
-    return Outcome::Done;
+    return {};
 }
 
-RentalService::Outcome RentalService::rentOut(const RentalContract& c, qint64* newId) {
+RentalService::Status RentalService::rentOut(const RentalContract& c, qint64* newId) {
     Transaction tx(m_db);
-    if (!tx.isActive()) return failed();
-    int rows = 0;
-    if (!m_db.ExeSql(kTakeFreeCar, {schema::kCarInUse, c.plate, schema::kCarAvailable}, &rows))
-        return failed();
-    if (rows != 1) return Outcome::CarTaken;
-    const bool inserted = m_db.ExeSql(
+    if (!tx.isActive()) return failed(tx.failure());
+    const Result<> taken =
+        m_db.ExeSql(kTakeFreeCar, {schema::kCarInUse, c.plate, schema::kCarAvailable});
+    if (!taken) return failed(taken.failure());
+    if (taken.rowsAffected() != 1) return ended(Outcome::CarTaken);
+    const Result<> inserted = m_db.ExeSql(
         QStringLiteral(
             "insert into {%1} ({合同编号}, {车牌ID}, {客户ID}, {租赁模式}, "
             "{租车时间}, {还车时间}, {证件是否齐全}, {租车费用}, {合同状态}, {归还日期}, "
@@ -113,117 +135,103 @@ RentalService::Outcome RentalService::rentOut(const RentalContract& c, qint64* n
          c.remark, amount(c.depositCollected)});
     if (!inserted) {
         // The one-open-contract-per-car index: another desk's contract holds the car.
-        if (m_db.lastErrorKind() == Database::ErrorKind::UniqueViolation) return Outcome::CarTaken;
-        return failed();
+        if (inserted.failure().kind == Failure::Kind::UniqueViolation)
+            return ended(Outcome::CarTaken);
+        return failed(inserted.failure());
     }
     if (newId) {
         const FirstValue id = m_db.GetFirstValue(
             QStringLiteral("select {ID} from {%1} where {车牌ID} = ? and {合同状态} = ?")
                 .arg(schema::kContracts),
             {c.plate, schema::kContractOpen});
-        if (!id.hasValue()) return failed();
+        if (!id.hasValue()) return failed(id.failure());
         *newId = id.value().toLongLong();
     }
-    if (!tx.commit()) return failed();
-    return Outcome::Done;
+    if (const Result<> committed = tx.commit(); !committed) return failed(committed.failure());
+    return {};
 }
 
-RentalService::Outcome RentalService::saveContract(qint64 id, const RentalContract& c) {
+RentalService::Status RentalService::saveContract(qint64 id, const RentalContract& c) {
     Transaction tx(m_db);
-    if (!tx.isActive()) return failed();
+    if (!tx.isActive()) return failed(tx.failure());
     QString oldPlate, status;
     bool found = false;
-    if (!readCarAndStatus(id, &oldPlate, &status, &found)) return failed();
-    if (!found) return Outcome::NotFound;
-    int rows = 0;
+    if (const Result<> read = readCarAndStatus(id, &oldPlate, &status, &found); !read)
+        return failed(read.failure());
+    if (!found) return ended(Outcome::NotFound);
     // Conditional on what was just read, so a desk that moved the car or returned the contract
     // in between is noticed instead of overwritten.
-    const bool updated = m_db.ExeSql(
+    const Result<> updated = m_db.ExeSql(
         QStringLiteral("update {%1} set {实收押金费用} = ?, {合同编号} = ?, {车牌ID} = ?, "
                        "{客户ID} = ?, {租赁模式} = ?, {租车时间} = ?, {还车时间} = ?, "
                        "{证件是否齐全} = ?, {租车费用} = ? "
                        "where {ID} = ? and {车牌ID} = ? and {合同状态} = ?")
             .arg(schema::kContracts),
         {amount(c.depositCollected), c.contractNo, c.plate, c.customer, c.mode, dateTime(c.pickUp),
-         dateTime(c.plannedReturn), c.documents, amount(c.fee), id, oldPlate, status},
-        &rows);
+         dateTime(c.plannedReturn), c.documents, amount(c.fee), id, oldPlate, status});
     if (!updated) {
-        if (m_db.lastErrorKind() == Database::ErrorKind::UniqueViolation) return Outcome::CarTaken;
-        return failed();
+        if (updated.failure().kind == Failure::Kind::UniqueViolation)
+            return ended(Outcome::CarTaken);
+        return failed(updated.failure());
     }
-    if (rows != 1) return staleOutcome(id, status);
+    if (updated.rowsAffected() != 1) return staleOutcome(id, status);
     if (status == schema::kContractOpen && c.plate != oldPlate) {
-        if (!m_db.ExeSql(kTakeFreeCar, {schema::kCarInUse, c.plate, schema::kCarAvailable}, &rows))
-            return failed();
-        if (rows != 1) return Outcome::CarTaken;
-        if (!m_db.ExeSql(kSetCarStatus, {schema::kCarAvailable, oldPlate})) return failed();
+        const Result<> taken =
+            m_db.ExeSql(kTakeFreeCar, {schema::kCarInUse, c.plate, schema::kCarAvailable});
+        if (!taken) return failed(taken.failure());
+        if (taken.rowsAffected() != 1) return ended(Outcome::CarTaken);
+        if (const Result<> freed = m_db.ExeSql(kSetCarStatus, {schema::kCarAvailable, oldPlate});
+            !freed)
+            return failed(freed.failure());
     }
-    if (!tx.commit()) return failed();
-    return Outcome::Done;
+    if (const Result<> committed = tx.commit(); !committed) return failed(committed.failure());
+    return {};
 }
 
-RentalService::Outcome RentalService::deleteContract(qint64 id) {
+RentalService::Status RentalService::deleteContract(qint64 id) {
     Transaction tx(m_db);
-    if (!tx.isActive()) return failed();
+    if (!tx.isActive()) return failed(tx.failure());
     QString plate, status;
     bool found = false;
-    if (!readCarAndStatus(id, &plate, &status, &found)) return failed();
-    if (!found) return Outcome::NotFound;
-    int rows = 0;
-    if (!m_db.ExeSql(QStringLiteral("delete from {%1} where {ID} = ? and {车牌ID} = ? "
-                                    "and {合同状态} = ?")
-                         .arg(schema::kContracts),
-                     {id, plate, status}, &rows))
-        return failed();
-    if (rows != 1) return staleOutcome(id, status);
+    if (const Result<> read = readCarAndStatus(id, &plate, &status, &found); !read)
+        return failed(read.failure());
+    if (!found) return ended(Outcome::NotFound);
+    const Result<> deleted =
+        m_db.ExeSql(QStringLiteral("delete from {%1} where {ID} = ? and {车牌ID} = ? "
+                                   "and {合同状态} = ?")
+                        .arg(schema::kContracts),
+                    {id, plate, status});
+    if (!deleted) return failed(deleted.failure());
+    if (deleted.rowsAffected() != 1) return staleOutcome(id, status);
     // A returned contract no longer holds its car, which may be out again under another one.
-    if (status == schema::kContractOpen &&
-        !m_db.ExeSql(kSetCarStatus, {schema::kCarAvailable, plate}))
-        return failed();
-    if (!tx.commit()) return failed();
-    return Outcome::Done;
+    if (status == schema::kContractOpen) {
+        const Result<> freed = m_db.ExeSql(kSetCarStatus, {schema::kCarAvailable, plate});
+        if (!freed) return failed(freed.failure());
+    }
+    if (const Result<> committed = tx.commit(); !committed) return failed(committed.failure());
+    return {};
 }
 
-RentalService::Outcome RentalService::returnCar(qint64 id, const ReturnRecord& r) {
+RentalService::Status RentalService::returnCar(qint64 id, const ReturnRecord& r) {
     Transaction tx(m_db);
-    if (!tx.isActive()) return failed();
-    int rows = 0;
-    if (!m_db.ExeSql(
-            QStringLiteral("update {%1} set {合同状态} = ?, {实际租车费用} = ?, "
-                           "{租车时间} = ?, {还车时间} = ?, {归还日期} = ?, {加油费} = ?, "
-                           "{罚单} = ?, {维修费用} = ?, {超时时间} = ?, {其它费用} = ?, {备注} = ? "
-                           "where {ID} = ? and {合同状态} = ?")
-                .arg(schema::kContracts),
-            {schema::kContractReturned, r.actualCharge, dateTime(r.pickUp),
-             dateTime(r.plannedReturn), dateTime(r.actualReturn), r.fuel, r.fine, r.repair,
-             r.overtimeHours, r.other, r.remark, id, schema::kContractOpen},
-            &rows))
-        return failed();
-    if (rows != 1) return staleOutcome(id, schema::kContractOpen);
+    if (!tx.isActive()) return failed(tx.failure());
+    const Result<> closed = m_db.ExeSql(
+        QStringLiteral("update {%1} set {合同状态} = ?, {实际租车费用} = ?, "
+                       "{租车时间} = ?, {还车时间} = ?, {归还日期} = ?, {加油费} = ?, "
+                       "{罚单} = ?, {维修费用} = ?, {超时时间} = ?, {其它费用} = ?, {备注} = ? "
+                       "where {ID} = ? and {合同状态} = ?")
+            .arg(schema::kContracts),
+        {schema::kContractReturned, r.actualCharge, dateTime(r.pickUp), dateTime(r.plannedReturn),
+         dateTime(r.actualReturn), r.fuel, r.fine, r.repair, r.overtimeHours, r.other, r.remark, id,
+         schema::kContractOpen});
+    if (!closed) return failed(closed.failure());
+    if (closed.rowsAffected() != 1) return staleOutcome(id, schema::kContractOpen);
     const FirstValue plate = m_db.GetFirstValue(
         QStringLiteral("select {车牌ID} from {%1} where {ID} = ?").arg(schema::kContracts), {id});
-    if (plate.failed()) return failed();
-    if (!m_db.ExeSql(kSetCarStatus, {schema::kCarAvailable, plate.text()})) return failed();
-    if (!tx.commit()) return failed();
-    return Outcome::Done;
-}
-
-QString RentalService::messageFor(Outcome outcome) const {
-    switch (outcome) {
-        case Outcome::Done:
-            return {};
-        case Outcome::CarTaken:
-            return kCarTakenMessage;
-        case Outcome::AlreadyReturned:
-            return kAlreadyReturnedMessage;
-        case Outcome::NotFound:
-            return kNotFoundMessage;
-        case Outcome::Changed:
-            return kChangedMessage;
-        case Outcome::Busy:
-            return msg::kDatabaseBusy;
-        case Outcome::DatabaseError:
-            break;
-    }
-    return m_lastError.isEmpty() ? msg::kDatabaseFailed : m_lastError;
+    if (plate.failed()) return failed(plate.failure());
+    if (const Result<> freed = m_db.ExeSql(kSetCarStatus, {schema::kCarAvailable, plate.text()});
+        !freed)
+        return failed(freed.failure());
+    if (const Result<> committed = tx.commit(); !committed) return failed(committed.failure());
+    return {};
 }

@@ -5,6 +5,7 @@
 
 #include "rental/RentalContract.h"
 #include "util/Messages.h"
+#include "util/Result.h"
 
 class Database;
 
@@ -22,7 +23,15 @@ public:
         NotFound,         // there is no contract with that ID (another desk deleted it)
         Changed,          // another desk changed the contract's car or status meanwhile
         Busy,             // the database stayed locked by other desks; nothing was written
-        DatabaseError,    // any other failure; lastError() holds the driver's text
+        DatabaseError,    // any other failure, with the driver's text
+    };
+
+    // How a write ended and, for any ending but Done, the clerk's message: the outcome's own, or
+    // the driver's text for DatabaseError.
+    struct Status {
+        Outcome outcome = Outcome::Done;
+        Failure failure;
+        explicit operator bool() const { return outcome == Outcome::Done; }
     };
 
     static inline const QString kCarTakenMessage =
@@ -37,34 +46,30 @@ public:
     explicit RentalService(Database& db) : m_db(db) {}
 
     // Reads contract `id`. NotFound when there is no such row.
-    Outcome loadContract(qint64 id, RentalContract* out);
+    Status loadContract(qint64 id, RentalContract* out);
 
     // Marks the car "使用中", provided it is still "正常", and stores the contract as "出租"
     // (contract.status is ignored). *newId receives the new contract's ID.
-    Outcome rentOut(const RentalContract& contract, qint64* newId = nullptr);
+    Status rentOut(const RentalContract& contract, qint64* newId = nullptr);
 
     // Stores the editor's fields of contract `id` (number, car, customer, mode, times, documents,
     // fee, deposit collected); the status and the return fields stay as stored. When an open
     // contract gets another car, the old car becomes "正常" and the new one "使用中", which it
     // must be free for (else CarTaken, nothing stored).
-    Outcome saveContract(qint64 id, const RentalContract& contract);
+    Status saveContract(qint64 id, const RentalContract& contract);
 
     // Deletes contract `id`; the car of an open contract becomes "正常" again.
-    Outcome deleteContract(qint64 id);
+    Status deleteContract(qint64 id);
 
     // Closes open contract `id` as "归还" with the return's values and frees its car. The
     // deposit collected stays as stored. AlreadyReturned when it is no longer "出租".
-    Outcome returnCar(qint64 id, const ReturnRecord& record);
-
-    // The clerk's message for an outcome other than Done (the driver's text for DatabaseError).
-    QString messageFor(Outcome outcome) const;
-    const QString& lastError() const { return m_lastError; }
+    Status returnCar(qint64 id, const ReturnRecord& record);
 
 private:
-    Outcome failed();
-    Outcome staleOutcome(qint64 id, const QString& expected);
-    bool readCarAndStatus(qint64 id, QString* plate, QString* status, bool* found);
+    static Status ended(Outcome outcome);
+    static Status failed(const Failure& failure);
+    Status staleOutcome(qint64 id, const QString& expected);
+    Result<> readCarAndStatus(qint64 id, QString* plate, QString* status, bool* found);
 
     Database& m_db;
-    QString m_lastError;
 };

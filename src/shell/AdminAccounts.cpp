@@ -5,48 +5,44 @@
 #include "util/Messages.h"
 #include "util/PasswordHash.h"
 
-AdminAccounts::Check AdminAccounts::check(const QString& name, const QString& password) {
-    const auto rs = m_db.OpenRecordset(
+AdminAccounts::CheckResult AdminAccounts::check(const QString& name, const QString& password) {
+    const Result<Recordset> rs = m_db.OpenRecordset(
         QStringLiteral("select {ID}, {密码} from {%1} where {名称} = ?").arg(schema::kAdmins),
         {name});
-    if (!rs) {
-        m_error = m_db.lastError();
-        return Check::Failed;
-    }
-    if (rs->recordCount() != 1) return Check::Refused;
+    if (!rs) return {Check::Failed, rs.failure(), std::nullopt};
+    CheckResult result{Check::Refused, {}, std::nullopt};
+    if (rs->recordCount() != 1) return result;
     const QVariant stored = rs->value(0, 1);
     if (!stored.isValid() || stored.isNull() || !passwords::verify(stored.toString(), password))
-        return Check::Refused;
-    if (!passwords::isHash(stored.toString())) {
-        // A failed upgrade leaves the old row as it was; the login itself still succeeds.
-        m_db.ExeSql(
-            QStringLiteral("update {%1} set {密码} = ? where {ID} = ?").arg(schema::kAdmins),
-            {passwords::hash(password), rs->value(0, 0)});
+        return result;
+    result.check = Check::Accepted;
+    if (passwords::isHash(stored.toString())) return result;
+    // Without a hash nothing is written: an empty password would lock the account out.
+    const QString hashed = passwords::hash(password);
+    const Result<> upgraded =
+        hashed.isEmpty()
+            ? Result<>(Failure{msg::kCannotHashPassword, Failure::Kind::Other})
+            : m_db.ExeSql(
+                  QStringLiteral("update {%1} set {密码} = ? where {ID} = ?").arg(schema::kAdmins),
+                  {hashed, rs->value(0, 0)});
+    if (!upgraded) {
+        result.notUpgraded =
+            Failure{kNotUpgradedMessage.arg(upgraded.failure().text), upgraded.failure().kind};
     }
-    return Check::Accepted;
+    return result;
 }
 
-std::optional<bool> AdminAccounts::hasAny() {
+Result<bool> AdminAccounts::hasAny() {
     const FirstValue v =
         m_db.GetFirstValue(QStringLiteral("select count(*) from {%1}").arg(schema::kAdmins));
-    if (v.failed()) {
-        m_error = m_db.lastError();
-        return std::nullopt;
-    }
+    if (v.failed()) return v.failure();
     return v.number().value_or(0) > 0;
 }
 
-bool AdminAccounts::create(const QString& name, const QString& password) {
+Result<> AdminAccounts::create(const QString& name, const QString& password) {
     const QString hashed = passwords::hash(password);
-    if (hashed.isEmpty()) {
-        m_error = msg::kCannotHashPassword;
-        return false;
-    }
-    if (!m_db.ExeSql(
-            QStringLiteral("insert into {%1} ({名称}, {密码}) values (?, ?)").arg(schema::kAdmins),
-            {name, hashed})) {
-        m_error = m_db.lastError();
-        return false;
-    }
-    return true;
+    if (hashed.isEmpty()) return Failure{msg::kCannotHashPassword, Failure::Kind::Other};
+    return m_db.ExeSql(
+        QStringLiteral("insert into {%1} ({名称}, {密码}) values (?, ?)").arg(schema::kAdmins),
+        {name, hashed});
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+#include "util/Result.h"
+
 class Database;
 
 // The administrator accounts that may log in, as the login and the first start need them.
@@ -10,19 +12,27 @@ class AdminAccounts {
 public:
     enum class Check { Accepted, Refused, Failed };
 
+    struct CheckResult {
+        Check check = Check::Failed;
+        Failure failure;  // why the lookup Failed
+        // Accepted, but the password still stored in clear could not be replaced by its hash.
+        std::optional<Failure> notUpgraded;
+    };
+
+    // %1: why (the hash could not be made, the database refused the update).
+    static inline const QString kNotUpgradedMessage =
+        QStringLiteral("登录成功,但未能把该账号的密码改为散列保存,原密码保持不变:%1");
+
     explicit AdminAccounts(Database& db) : m_db(db) {}
 
     // Accepted only when exactly one account has this name (compared as typed) and the password
-    // matches exactly. A password still stored in clear is replaced by its hash on success.
-    Check check(const QString& name, const QString& password);
+    // matches exactly. A password still stored in clear is replaced by its hash on success; when
+    // that fails the stored value stays as it was and the login still succeeds.
+    CheckResult check(const QString& name, const QString& password);
 
-    // Nothing when the lookup failed.
-    std::optional<bool> hasAny();
-    bool create(const QString& name, const QString& password);
-
-    const QString& lastError() const { return m_error; }
+    Result<bool> hasAny();
+    Result<> create(const QString& name, const QString& password);
 
 private:
     Database& m_db;
-    QString m_error;
 };

@@ -11,6 +11,11 @@ bool& minimalCost() {
     return on;
 }
 
+bool& hashingFails() {
+    static bool on = false;
+    return on;
+}
+
 bool ready() {
     static const bool initialised = sodium_init() >= 0;
     return initialised;
@@ -22,8 +27,12 @@ void useMinimalCostForTests(bool on) {
     minimalCost() = on;
 }
 
+void failHashingForTests(bool on) {
+    hashingFails() = on;
+}
+
 QString hash(const QString& password) {
-    if (!ready()) return {};
+    if (!ready() || hashingFails()) return {};
     const QByteArray utf8 = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
     const auto ops =

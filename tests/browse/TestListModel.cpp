@@ -395,7 +395,8 @@ private slots:
         QVERIFY(r.data);
         QCOMPARE(r.data->columnCount(), 0);
         QVERIFY(!r.error.isEmpty());
-        QCOMPARE(r.error, tdb.db().lastError());
+        QCOMPARE(r.error,
+                 tdb.db().OpenRecordset(QStringLiteral("select * from {无此表}")).failure().text);
     }
 
     void loaderOnItsOwnConnectionInAWorker() {

@@ -38,10 +38,11 @@ public:
             QStringLiteral("select {ID} from {汽车租赁信息} where {车牌ID} = ? and {合同状态} = ?"),
             {plate, schema::kContractOpen});
         if (open.failed()) {
-            s.message = m_db.lastError();
+            s.message = open.failure().text;
             return s;
         }
         const QDateTime pickUp(QDate(2024, 6, 7), QTime(10, 0));
+        RentalService::Status status;
         if (open.hasValue()) {
             s.kind = DeskStep::Kind::Return;
             s.id = open.value().toLongLong();
@@ -52,7 +53,7 @@ public:
             r.fuel = 50;
             r.actualCharge = 770;
             r.remark = QStringLiteral("柜台%1").arg(m_desk);
-            s.outcome = m_service.returnCar(s.id, r);
+            status = m_service.returnCar(s.id, r);
         } else {
             s.kind = DeskStep::Kind::RentOut;
             RentalContract c;
@@ -66,9 +67,10 @@ public:
             c.documents = QStringLiteral("是");
             c.fee = 720;
             c.depositCollected = 2720;
-            s.outcome = m_service.rentOut(c, &s.id);
+            status = m_service.rentOut(c, &s.id);
         }
-        s.message = m_service.messageFor(s.outcome);
+        s.outcome = status.outcome;
+        s.message = status.failure.text;
         return s;
     }
 
@@ -155,7 +157,7 @@ inline QStringList rentalInconsistencies(Database& db, const DeskTally* tally = 
         QStringLiteral("select c.{车牌号码}, c.{汽车状态}, (select count(*) from {汽车租赁信息} r "
                        "where r.{车牌ID} = c.{车牌号码} and r.{合同状态} = ?) from {车辆信息} c"),
         {schema::kContractOpen});
-    if (!cars) return {QStringLiteral("cannot read the cars: ") + db.lastError()};
+    if (!cars) return {QStringLiteral("cannot read the cars: ") + cars.failure().text};
     for (int i = 0; i < cars->recordCount(); ++i) {
         const QString plate = cars->value(i, 0).toString();
         const QString status = cars->value(i, 1).toString();
@@ -169,7 +171,7 @@ inline QStringList rentalInconsistencies(Database& db, const DeskTally* tally = 
     const auto contracts =
         db.OpenRecordset(QStringLiteral("select {ID}, {合同编号}, {合同状态} from {汽车租赁信息}"));
     if (!contracts)
-        return problems << QStringLiteral("cannot read the contracts: ") + db.lastError();
+        return problems << QStringLiteral("cannot read the contracts: ") + contracts.failure().text;
     if (!tally) return problems;
     QSet<QString> stored;
     for (int i = 0; i < contracts->recordCount(); ++i) {

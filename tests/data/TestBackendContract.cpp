@@ -32,7 +32,7 @@ void TestBackendContract::identifiersKeepTheirCase() {
     const auto rs = tdb.db().OpenRecordset(
         QStringLiteral("select {ID}, {EMAIL}, {客户名称} from {客户信息} where {EMAIL} = ?"),
         {QStringLiteral("z@x.cn")});
-    QVERIFY2(rs, qPrintable(tdb.db().lastError()));
+    QVERIFY2(rs, qPrintable(rs.failure().text));
     QCOMPARE(rs->recordCount(), 1);
     QCOMPARE(rs->field(0).name, QStringLiteral("ID"));
     QCOMPARE(rs->field(1).name, QStringLiteral("EMAIL"));
@@ -42,11 +42,11 @@ void TestBackendContract::identifiersKeepTheirCase() {
 
     // The views answer with the columns the screens name.
     const auto view = tdb.db().OpenRecordset(QStringLiteral("select * from {viw客户信息}"));
-    QVERIFY2(view, qPrintable(tdb.db().lastError()));
+    QVERIFY2(view, qPrintable(view.failure().text));
     QVERIFY(view->fieldIndex(QStringLiteral("客户信息")) >= 0);
     QCOMPARE(view->field(view->fieldIndex(QStringLiteral("打折率"))).kind, ColumnKind::Real);
-    QVERIFY2(tdb.db().OpenRecordset(QStringLiteral("select * from {vFind}")),
-             qPrintable(tdb.db().lastError()));
+    const auto found = tdb.db().OpenRecordset(QStringLiteral("select * from {vFind}"));
+    QVERIFY2(found, qPrintable(found.failure().text));
 }
 
 void TestBackendContract::valuesRoundTrip_data() {
@@ -84,7 +84,7 @@ void TestBackendContract::valuesRoundTrip() {
     const auto rs = tdb.db().OpenRecordset(
         QStringLiteral("select {%1} from {汽车租赁信息} where {合同编号} = ?").arg(column),
         {QStringLiteral("R1")});
-    QVERIFY2(rs, qPrintable(tdb.db().lastError()));
+    QVERIFY2(rs, qPrintable(rs.failure().text));
     QCOMPARE(rs->recordCount(), 1);
     const QVariant got = rs->value(0, 0);
     if (!expected.isValid()) {
@@ -119,7 +119,7 @@ void TestBackendContract::dateTimesCompareAsBound() {
              1);
     // The query view hands the date-time on as a date-time.
     const auto rs = tdb.db().OpenRecordset(QStringLiteral("select {租车时间} from {vFind}"));
-    QVERIFY2(rs, qPrintable(tdb.db().lastError()));
+    QVERIFY2(rs, qPrintable(rs.failure().text));
     QCOMPARE(rs->value(0, 0).toDateTime(), t);
     QCOMPARE(rs->text(0, QStringLiteral("租车时间")), QStringLiteral("2024-05-01 09:30:00"));
 }
@@ -128,36 +128,39 @@ void TestBackendContract::rowsAffected() {
     TestDatabase tdb;
     tdb.addCar(QStringLiteral("京A0001"));
     tdb.addCar(QStringLiteral("京A0002"));
-    int rows = -1;
-    QVERIFY(tdb.db().ExeSql(QStringLiteral("update {车辆信息} set {汽车状态} = ?"),
-                            {QStringLiteral("维修")}, &rows));
-    QCOMPARE(rows, 2);
-    QVERIFY(
-        tdb.db().ExeSql(QStringLiteral("update {车辆信息} set {汽车状态} = ? where {车牌号码} = ?"),
-                        {QStringLiteral("正常"), QStringLiteral("无此车")}, &rows));
-    QCOMPARE(rows, 0);
-    QVERIFY(tdb.db().ExeSql(QStringLiteral("delete from {车辆信息} where {车牌号码} = ?"),
-                            {QStringLiteral("京A0001")}, &rows));
-    QCOMPARE(rows, 1);
+    Result<> r = tdb.db().ExeSql(QStringLiteral("update {车辆信息} set {汽车状态} = ?"),
+                                 {QStringLiteral("维修")});
+    QVERIFY(r);
+    QCOMPARE(r.rowsAffected(), 2);
+    r = tdb.db().ExeSql(QStringLiteral("update {车辆信息} set {汽车状态} = ? where {车牌号码} = ?"),
+                        {QStringLiteral("正常"), QStringLiteral("无此车")});
+    QVERIFY(r);
+    QCOMPARE(r.rowsAffected(), 0);
+    r = tdb.db().ExeSql(QStringLiteral("delete from {车辆信息} where {车牌号码} = ?"),
+                        {QStringLiteral("京A0001")});
+    QVERIFY(r);
+    QCOMPARE(r.rowsAffected(), 1);
 }
 
 void TestBackendContract::uniqueRulesAreClassified() {
     TestDatabase tdb;
     Database& db = tdb.db();
     tdb.addCar(QStringLiteral("京A0001"));
-    QVERIFY(!db.ExeSql(QStringLiteral("insert into {车辆信息} ({车牌号码}) values (?)"),
-                       {QStringLiteral("京A0001")}));
-    QCOMPARE(db.lastErrorKind(), Database::ErrorKind::UniqueViolation);
-    QVERIFY(!db.lastError().isEmpty());
+    Result<> r = db.ExeSql(QStringLiteral("insert into {车辆信息} ({车牌号码}) values (?)"),
+                           {QStringLiteral("京A0001")});
+    QVERIFY(!r);
+    QCOMPARE(r.failure().kind, Failure::Kind::UniqueViolation);
+    QVERIFY(!r.failure().text.isEmpty());
 
     const QString contract = QStringLiteral(
         "insert into {汽车租赁信息} ({合同编号}, {车牌ID}, {合同状态}) "
         "values (?, ?, ?)");
     QVERIFY(db.ExeSql(contract,
                       {QStringLiteral("R1"), QStringLiteral("京A0001"), QStringLiteral("出租")}));
-    QVERIFY(!db.ExeSql(contract,
-                       {QStringLiteral("R2"), QStringLiteral("京A0001"), QStringLiteral("出租")}));
-    QCOMPARE(db.lastErrorKind(), Database::ErrorKind::UniqueViolation);
+    r = db.ExeSql(contract,
+                  {QStringLiteral("R2"), QStringLiteral("京A0001"), QStringLiteral("出租")});
+    QVERIFY(!r);
+    QCOMPARE(r.failure().kind, Failure::Kind::UniqueViolation);
     // Returned contracts do not count: a car is rented out again and again.
     QVERIFY(db.ExeSql(contract,
                       {QStringLiteral("R3"), QStringLiteral("京A0001"), QStringLiteral("归还")}));
@@ -165,8 +168,9 @@ void TestBackendContract::uniqueRulesAreClassified() {
                       {QStringLiteral("R4"), QStringLiteral("京A0001"), QStringLiteral("归还")}));
 
     // Any other failure is not mistaken for the rule.
-    QVERIFY(!db.ExeSql(QStringLiteral("insert into {车辆信息} ({没有这列}) values (?)"), {1}));
-    QCOMPARE(db.lastErrorKind(), Database::ErrorKind::Other);
+    r = db.ExeSql(QStringLiteral("insert into {车辆信息} ({没有这列}) values (?)"), {1});
+    QVERIFY(!r);
+    QCOMPARE(r.failure().kind, Failure::Kind::Other);
 }
 
 void TestBackendContract::transactionRollsBackAndRecovers() {
@@ -178,13 +182,14 @@ void TestBackendContract::transactionRollsBackAndRecovers() {
         QStringLiteral("update {车辆信息} set {汽车状态} = ? where {车牌号码} = ?");
     {
         Transaction tx(db);
-        QVERIFY2(tx.isActive(), qPrintable(db.lastError()));
+        QVERIFY2(tx.isActive(), qPrintable(tx.failure().text));
         QVERIFY(db.ExeSql(setStatus, {QStringLiteral("使用中"), QStringLiteral("京A0001")}));
         // The second statement fails; on PostgreSQL that poisons the transaction until rollback.
-        QVERIFY(
-            !db.ExeSql(QStringLiteral("update {车辆信息} set {车牌号码} = ? where {车牌号码} = ?"),
-                       {QStringLiteral("京A0001"), QStringLiteral("京A0002")}));
-        QCOMPARE(db.lastErrorKind(), Database::ErrorKind::UniqueViolation);
+        const Result<> r =
+            db.ExeSql(QStringLiteral("update {车辆信息} set {车牌号码} = ? where {车牌号码} = ?"),
+                      {QStringLiteral("京A0001"), QStringLiteral("京A0002")});
+        QVERIFY(!r);
+        QCOMPARE(r.failure().kind, Failure::Kind::UniqueViolation);
     }
     QVERIFY(!db.inTransaction());
     QCOMPARE(tdb.scalar(QStringLiteral("select {汽车状态} from {车辆信息} where {车牌号码} = ?"),
@@ -194,7 +199,8 @@ void TestBackendContract::transactionRollsBackAndRecovers() {
     {
         Transaction tx(db);
         QVERIFY(db.ExeSql(setStatus, {QStringLiteral("使用中"), QStringLiteral("京A0002")}));
-        QVERIFY2(tx.commit(), qPrintable(db.lastError()));
+        const Result<> committed = tx.commit();
+        QVERIFY2(committed, qPrintable(committed.failure().text));
     }
     QCOMPARE(tdb.scalar(QStringLiteral("select {汽车状态} from {车辆信息} where {车牌号码} = ?"),
                         {QStringLiteral("京A0002")})
@@ -214,7 +220,7 @@ void TestBackendContract::transactionRollsBackAndRecovers() {
 void TestBackendContract::secondConnectionSeesCommittedRows() {
     TestDatabase tdb;
     auto other = tdb.openSecondConnection();
-    QVERIFY2(other->isOpen(), qPrintable(other->lastError()));
+    QVERIFY(other->isOpen());  // the connection's failure is in the test's log
     {
         Transaction tx(tdb.db());
         tdb.addCar(QStringLiteral("京A0001"));

@@ -24,7 +24,7 @@ Figures& figures() {
 // Every column of every row of the three tables, for "nothing else changed".
 QList<QVariantList> snapshot(Database& db, const QString& table) {
     const auto rs = db.OpenRecordset(QStringLiteral("select * from {%1} order by {ID}").arg(table));
-    if (!rs) qFatal("cannot read %s: %s", qPrintable(table), qPrintable(db.lastError()));
+    if (!rs) qFatal("cannot read %s: %s", qPrintable(table), qPrintable(rs.failure().text));
     QList<QVariantList> rows;
     for (int r = 0; r < rs->recordCount(); ++r) rows << rs->row(r);
     return rows;
@@ -96,7 +96,7 @@ void TestBadInput::storedAndReadBackUnchanged() {
     if (car < 0 || customer < 0 || contract < 0) {
         // Refusing is allowed, with the driver's text and nothing half-stored.
         ++figures().refused;
-        QVERIFY(!db.lastError().isEmpty());
+        QVERIFY(!tdb.lastFailure().text.isEmpty());
         QCOMPARE(snapshot(db, QStringLiteral("汽车租赁信息")).size(), before[2].size());
         return;
     }
@@ -126,15 +126,15 @@ void TestBadInput::storedAndReadBackUnchanged() {
              0.8);
     const auto found = db.OpenRecordset(
         QStringLiteral("select {车辆名称}, {客户名称} from {vFind} where {ID} = ?"), {contract});
-    QVERIFY2(found && found->recordCount() == 1, qPrintable(db.lastError()));
+    QVERIFY2(found && found->recordCount() == 1, qPrintable(found.failure().text));
     QCOMPARE(found->value(0, 0).toString(), QStringLiteral("捷达"));
     QCOMPARE(found->value(0, 1).toString(), text);
 
     // An update addressed by the text reaches that row only.
-    int rows = -1;
-    QVERIFY(db.ExeSql(QStringLiteral("update {车辆信息} set {车辆描述} = ? where {车牌号码} = ?"),
-                      {text, text}, &rows));
-    QCOMPARE(rows, 1);
+    const Result<> updated = db.ExeSql(
+        QStringLiteral("update {车辆信息} set {车辆描述} = ? where {车牌号码} = ?"), {text, text});
+    QVERIFY2(updated, qPrintable(updated.failure().text));
+    QCOMPARE(updated.rowsAffected(), 1);
     QCOMPARE(readBack(QStringLiteral("select {车辆描述} from {车辆信息} where {ID} = ?"), {car}),
              text);
 

@@ -48,8 +48,8 @@ void TestConcurrentDesks::eightDesksFiveCars() {
     for (int d = 0; d < kDesks; ++d) {
         desks.emplace_back(QThread::create([&, d] {
             Database db(tdb.settings());
-            const bool open = db.open();
-            if (!open) connectErrors[d] = db.lastError();
+            const Result<> open = db.open();
+            if (!open) connectErrors[d] = open.failure().text;
             ready.release();
             go.acquire();
             if (!open) return;

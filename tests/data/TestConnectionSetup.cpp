@@ -11,6 +11,7 @@
 #include "data/UserPrompts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestSupport.h"
+#include "support/VerifyResult.h"
 
 using namespace settings;
 
@@ -21,11 +22,12 @@ class TestConnectionSetup : public QObject {
     ScriptedPrompts m_prompts;
 
     void writeServerSettings(const QString& user) {
-        WriteSetting(kSqlDriver, QStringLiteral("QPSQL"));
-        WriteSetting(kUseKeychain, QStringLiteral("0"));
-        WriteSetting(kSqlUser, user);
-        WriteSetting(kSqlServer, QStringLiteral("127.0.0.1,1"));  // nothing listens there
-        WriteSetting(kSqlDatabase, QStringLiteral("stored"));
+        QVERIFY_RESULT(WriteSetting(kSqlDriver, QStringLiteral("QPSQL")));
+        QVERIFY_RESULT(WriteSetting(kUseKeychain, QStringLiteral("0")));
+        QVERIFY_RESULT(WriteSetting(kSqlUser, user));
+        // Nothing listens there.
+        QVERIFY_RESULT(WriteSetting(kSqlServer, QStringLiteral("127.0.0.1,1")));
+        QVERIFY_RESULT(WriteSetting(kSqlDatabase, QStringLiteral("stored")));
     }
 
 private slots:
@@ -41,8 +43,9 @@ private slots:
 
     void firstStartCreatesTheEmbeddedDatabase() {
         auto db = openDatabaseFromSettings(m_prompts);
-        QVERIFY2(db->isOpen(), qPrintable(db->lastError()));
-        QVERIFY(m_prompts.shown().isEmpty());  // no prompts for the embedded database
+        // No prompts for the embedded database, and no error.
+        QVERIFY2(m_prompts.shown().isEmpty(), qPrintable(m_prompts.shown().value(0).text));
+        QVERIFY(db->isOpen());
         QCOMPARE(settingsFilePath(), AppDir() + kFileName);
         QCOMPARE(ReadSetting(kSqlDriver), QStringLiteral("QSQLITE"));
         const QString file = ReadSetting(kSqlDatabase);
@@ -71,9 +74,28 @@ private slots:
                 .filePath(kFileName);
         QCOMPARE(settingsFilePath(), expected);
         auto db = openDatabaseFromSettings(m_prompts);
-        QVERIFY2(db->isOpen(), qPrintable(db->lastError()));
+        QVERIFY2(m_prompts.shown().isEmpty(), qPrintable(m_prompts.shown().value(0).text));
+        QVERIFY(db->isOpen());
         QVERIFY(QFileInfo::exists(expected));
         QFile::remove(expected);
+    }
+
+    // A settings file that cannot be written is told once, naming it, and what would have been
+    // stored is still used for this run.
+    void unwritableSettingsFileIsReportedOnce() {
+        // A link to a place nobody, root included, can create a file in: the file counts as
+        // missing, and every write to it fails.
+        const QString path = AppDir() + kFileName;
+        QVERIFY(QFile::link(QStringLiteral("/proc/carrental/UserDefault.ini"), path));
+        QCOMPARE(settingsFilePath(), path);
+        auto db = openDatabaseFromSettings(m_prompts);
+        QCOMPARE(m_prompts.shown().size(), 1);
+        const QString told = m_prompts.shown().first().text;
+        QVERIFY2(told.contains(path), qPrintable(told));
+        QVERIFY(!m_prompts.shown().first().question);
+        QVERIFY(db->isOpen());  // the embedded database all the same
+        QCOMPARE(db->settings().database, QDir(dataDirectory()).filePath("carrental.sqlite"));
+        QVERIFY(!QFileInfo::exists(path));
     }
 
     void emptyUserAsksForAllFourAndAFailureEmptiesTheUser() {
@@ -122,7 +144,7 @@ private slots:
 
     void failingConnectionWithAStoredUserKeepsTheOtherKeys() {
         writeServerSettings(QStringLiteral("clerk"));
-        WriteSetting(kSqlPassword, QStringLiteral("old;secret"));
+        QVERIFY_RESULT(WriteSetting(kSqlPassword, QStringLiteral("old;secret")));
         QVERIFY(!openDatabaseFromSettings(m_prompts)->isOpen());
         QCOMPARE(m_prompts.shown().size(), 1);  // the stored password is used: no prompt
         QCOMPARE(ReadSetting(kSqlUser), QString());

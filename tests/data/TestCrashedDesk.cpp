@@ -14,6 +14,7 @@
 #include "DeskWorkload.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
+#include "support/VerifyResult.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ int runDesk(const QStringList& args) {
     s.user = args[5];
     s.odbcDriver = args[6];
     Database db(s);
-    if (!db.open()) {
-        std::fprintf(stderr, "desk cannot connect: %s\n", qPrintable(db.lastError()));
+    if (const Result<> opened = db.open(); !opened) {
+        std::fprintf(stderr, "desk cannot connect: %s\n", qPrintable(opened.failure().text));
         return 3;
     }
     const QString customer =
@@ -150,7 +151,7 @@ void TestCrashedDesk::killedDeskLeavesTheDatabaseConsistent() {
         QVERIFY(runAndKill(tdb, 2 + int(random.bounded(40)), random.bounded(500), 100 + round, &f));
         // A fresh connection, as the next desk to start would open.
         Database check(tdb.settings());
-        QVERIFY2(check.open(), qPrintable(check.lastError()));
+        QVERIFY_RESULT(check.open());
         problems += rentalInconsistencies(check, &f.reported);
         if (tdb.settings().backend == ConnectionSettings::Backend::Sqlite) {
             integrity = check.GetFirstValue(QStringLiteral("PRAGMA integrity_check")).text();

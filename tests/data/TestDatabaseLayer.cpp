@@ -42,7 +42,7 @@ private slots:
         const FirstValue broken =
             db.GetFirstValue(QStringLiteral("select {没有这列} from {会员类型信息}"));
         QVERIFY(broken.failed());
-        QVERIFY(!db.lastError().isEmpty());
+        QVERIFY(!broken.failure().text.isEmpty());
     }
 
     void valuesAreBoundNeverPasted() {
@@ -101,15 +101,17 @@ private slots:
     void uniqueViolationsAreRecognised() {
         TestDatabase t;
         t.addCar(QStringLiteral("京A00001"));
-        QVERIFY(!t.db().ExeSql(QStringLiteral("insert into {车辆信息} ({车牌号码}) values (?)"),
-                               {QStringLiteral("京A00001")}));
-        QVERIFY2(t.db().lastErrorKind() == Database::ErrorKind::UniqueViolation,
-                 qPrintable(t.db().lastError()));
-        int rows = -1;
-        QVERIFY(t.db().ExeSql(
+        const Result<> duplicate =
+            t.db().ExeSql(QStringLiteral("insert into {车辆信息} ({车牌号码}) values (?)"),
+                          {QStringLiteral("京A00001")});
+        QVERIFY(!duplicate);
+        QVERIFY2(duplicate.failure().kind == Failure::Kind::UniqueViolation,
+                 qPrintable(duplicate.failure().text));
+        const Result<> updated = t.db().ExeSql(
             QStringLiteral("update {车辆信息} set {汽车状态} = ? where {车牌号码} = ?"),
-            {QStringLiteral("维修"), QStringLiteral("京A00001")}, &rows));
-        QCOMPARE(rows, 1);
+            {QStringLiteral("维修"), QStringLiteral("京A00001")});
+        QVERIFY(updated);
+        QCOMPARE(updated.rowsAffected(), 1);
     }
 
     void scriptsSplitOutsideQuotesAndComments() {

@@ -86,10 +86,12 @@ private slots:
 
     void unwritableFileReportsFailure() {
         // Nobody, root included, can create files below /proc.
-        IniFile ini(QStringLiteral("/proc/carrental/UserDefault.ini"));
-        QVERIFY(!ini.write(QStringLiteral("UserDefault"), QStringLiteral("SqlUser"),
-                           QStringLiteral("sa")));
-        QVERIFY(!ini.lastError().isEmpty());
+        const QString path = QStringLiteral("/proc/carrental/UserDefault.ini");
+        IniFile ini(path);
+        const Result<> written = ini.write(QStringLiteral("UserDefault"), QStringLiteral("SqlUser"),
+                                           QStringLiteral("sa"));
+        QVERIFY(!written);
+        QVERIFY2(written.failure().text.contains(path), qPrintable(written.failure().text));
     }
 };
 

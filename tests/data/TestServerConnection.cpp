@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
+#include "support/VerifyResult.h"
 
 namespace {
 
@@ -45,16 +46,14 @@ void TestServerConnection::init() {
 void TestServerConnection::setAllowConnections(TestDatabase& tdb, bool allow) {
     auto admin = tdb.openServerAdminConnection();
     const QString name = QLatin1Char('"') + tdb.serverDatabaseName() + QLatin1Char('"');
-    QVERIFY2(admin->executeScript(
-                 QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS %2")
-                     .arg(name, allow ? QStringLiteral("true") : QStringLiteral("false"))),
-             qPrintable(admin->lastError()));
+    QVERIFY_RESULT(admin->executeScript(
+        QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS %2")
+            .arg(name, allow ? QStringLiteral("true") : QStringLiteral("false"))));
     if (allow) return;
-    QVERIFY2(admin->OpenRecordset(
-                 QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
-                                "where datname = ? and pid <> pg_backend_pid()"),
-                 {tdb.serverDatabaseName()}),
-             qPrintable(admin->lastError()));
+    QVERIFY_RESULT(admin->OpenRecordset(
+        QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                       "where datname = ? and pid <> pg_backend_pid()"),
+        {tdb.serverDatabaseName()}));
 }
 
 void TestServerConnection::takeServerAway(TestDatabase& tdb) {
@@ -84,15 +83,13 @@ void TestServerConnection::awkwardCredentialsReachTheServerIntact() {
     };
 
     auto admin = tdb.openServerAdminConnection();
-    QVERIFY2(
+    QVERIFY_RESULT(
         admin->executeScript(QStringLiteral("DROP DATABASE IF EXISTS %1; DROP ROLE IF EXISTS %2")
-                                 .arg(quoted(database), quoted(user))),
-        qPrintable(admin->lastError()));
-    QVERIFY2(admin->executeScript(
-                 QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2 IN ROLE %3; "
-                                "CREATE DATABASE %4 TEMPLATE template0 ENCODING 'UTF8'")
-                     .arg(quoted(user), literal(password), quoted(role), quoted(database))),
-             qPrintable(admin->lastError()));
+                                 .arg(quoted(database), quoted(user))));
+    QVERIFY_RESULT(admin->executeScript(
+        QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2 IN ROLE %3; "
+                       "CREATE DATABASE %4 TEMPLATE template0 ENCODING 'UTF8'")
+            .arg(quoted(user), literal(password), quoted(role), quoted(database))));
 
     ConnectionSettings settings = tdb.settings();
     settings.user = user;
@@ -100,9 +97,9 @@ void TestServerConnection::awkwardCredentialsReachTheServerIntact() {
     settings.password = password;
     {
         Database db(settings);
-        QVERIFY2(db.open(), qPrintable(db.lastError()));
+        QVERIFY_RESULT(db.open());
         const auto rs = db.OpenRecordset(QStringLiteral("select current_user, current_database()"));
-        QVERIFY2(rs, qPrintable(db.lastError()));
+        QVERIFY2(rs, qPrintable(rs.failure().text));
         QCOMPARE(rs->value(0, 0).toString(), user);
         QCOMPARE(rs->value(0, 1).toString(), database);
     }
@@ -110,12 +107,14 @@ void TestServerConnection::awkwardCredentialsReachTheServerIntact() {
     settings.password.chop(1);
     {
         Database db(settings);
-        QVERIFY(!db.open());
-        QVERIFY2(db.lastError().contains(QLatin1String("password")), qPrintable(db.lastError()));
+        const Result<> opened = db.open();
+        QVERIFY(!opened);
+        QVERIFY2(opened.failure().text.contains(QLatin1String("password")),
+                 qPrintable(opened.failure().text));
     }
-    QVERIFY2(admin->executeScript(QStringLiteral("DROP DATABASE %1 WITH (FORCE); DROP ROLE %2")
-                                      .arg(quoted(database), quoted(user))),
-             qPrintable(admin->lastError()));
+    QVERIFY_RESULT(
+        admin->executeScript(QStringLiteral("DROP DATABASE %1 WITH (FORCE); DROP ROLE %2")
+                                 .arg(quoted(database), quoted(user))));
 }
 
 void TestServerConnection::lostConnectionIsReportedAndRepairedOnTheNextAction() {
@@ -127,20 +126,23 @@ void TestServerConnection::lostConnectionIsReportedAndRepairedOnTheNextAction() 
 
     takeServerAway(tdb);
     // Qt still believes the connection open; the next read finds out and says so.
-    QVERIFY(!db.OpenRecordset(QStringLiteral("select * from {车辆信息}")));
-    QCOMPARE(db.lastErrorKind(), Database::ErrorKind::ConnectionLost);
-    QVERIFY2(db.lastError().startsWith(QStringLiteral("与数据库服务器的连接已中断")),
-             qPrintable(db.lastError()));
-    qInfo("while away, a read says: %s", qPrintable(db.lastError()));
+    const auto read = db.OpenRecordset(QStringLiteral("select * from {车辆信息}"));
+    QVERIFY(!read);
+    QCOMPARE(read.failure().kind, Failure::Kind::ConnectionLost);
+    QVERIFY2(read.failure().text.startsWith(QStringLiteral("与数据库服务器的连接已中断")),
+             qPrintable(read.failure().text));
+    qInfo("while away, a read says: %s", qPrintable(read.failure().text));
     // A write while the server is away fails the same way, and changes nothing.
-    QVERIFY(!db.ExeSql(setStatus, {QStringLiteral("维修"), kPlate}));
-    QCOMPARE(db.lastErrorKind(), Database::ErrorKind::ConnectionLost);
-    QVERIFY(!db.beginTransaction());
-    QCOMPARE(db.lastErrorKind(), Database::ErrorKind::ConnectionLost);
+    const Result<> write = db.ExeSql(setStatus, {QStringLiteral("维修"), kPlate});
+    QVERIFY(!write);
+    QCOMPARE(write.failure().kind, Failure::Kind::ConnectionLost);
+    const Result<> begun = db.beginTransaction();
+    QVERIFY(!begun);
+    QCOMPARE(begun.failure().kind, Failure::Kind::ConnectionLost);
 
     bringServerBack(tdb);
     // The next action reconnects by itself; a write that never reached the server runs now.
-    QVERIFY2(db.ExeSql(setStatus, {QStringLiteral("维修"), kPlate}), qPrintable(db.lastError()));
+    QVERIFY_RESULT(db.ExeSql(setStatus, {QStringLiteral("维修"), kPlate}));
     QCOMPARE(carStatus(db), QStringLiteral("维修"));
 
     // Lost between two actions: a read simply runs again on a new connection...
@@ -150,11 +152,12 @@ void TestServerConnection::lostConnectionIsReportedAndRepairedOnTheNextAction() 
     // ...a write is not repeated blindly: the desk is told to do it again, and then it runs.
     takeServerAway(tdb);
     bringServerBack(tdb);
-    QVERIFY(!db.ExeSql(setStatus, {QStringLiteral("正常"), kPlate}));
-    QCOMPARE(db.lastErrorKind(), Database::ErrorKind::ConnectionLost);
-    qInfo("after a reconnect, a write says: %s", qPrintable(db.lastError()));
+    const Result<> repeated = db.ExeSql(setStatus, {QStringLiteral("正常"), kPlate});
+    QVERIFY(!repeated);
+    QCOMPARE(repeated.failure().kind, Failure::Kind::ConnectionLost);
+    qInfo("after a reconnect, a write says: %s", qPrintable(repeated.failure().text));
     QCOMPARE(carStatus(db), QStringLiteral("维修"));
-    QVERIFY2(db.ExeSql(setStatus, {QStringLiteral("正常"), kPlate}), qPrintable(db.lastError()));
+    QVERIFY_RESULT(db.ExeSql(setStatus, {QStringLiteral("正常"), kPlate}));
     QCOMPARE(carStatus(db), QStringLiteral("正常"));
 }
 
@@ -169,12 +172,13 @@ void TestServerConnection::connectionLostInsideATransactionChangesNothing() {
         QVERIFY(tx.isActive());
         QVERIFY(db.ExeSql(setStatus, {QStringLiteral("使用中"), kPlate}));
         takeServerAway(tdb);
-        QVERIFY(!db.ExeSql(
+        const Result<> lost = db.ExeSql(
             QStringLiteral("insert into {汽车租赁信息} ({车牌ID}, {合同状态}) values (?, ?)"),
-            {kPlate, QStringLiteral("出租")}));
-        QCOMPARE(db.lastErrorKind(), Database::ErrorKind::ConnectionLost);
-        QVERIFY2(db.lastError().startsWith(QStringLiteral("与数据库服务器的连接已中断")),
-                 qPrintable(db.lastError()));
+            {kPlate, QStringLiteral("出租")});
+        QVERIFY(!lost);
+        QCOMPARE(lost.failure().kind, Failure::Kind::ConnectionLost);
+        QVERIFY2(lost.failure().text.startsWith(QStringLiteral("与数据库服务器的连接已中断")),
+                 qPrintable(lost.failure().text));
         bringServerBack(tdb);
         // The rest of the dead transaction must not run on its own on a new connection.
         QVERIFY(!db.ExeSql(setStatus, {QStringLiteral("维修"), kPlate}));
@@ -184,7 +188,7 @@ void TestServerConnection::connectionLostInsideATransactionChangesNothing() {
     QCOMPARE(carStatus(db), QStringLiteral("正常"));
     QCOMPARE(tdb.scalar(QStringLiteral("select count(*) from {汽车租赁信息}")).toInt(), 0);
     // The clerk was told; the next action runs at once on a new connection.
-    QVERIFY2(db.ExeSql(setStatus, {QStringLiteral("维修"), kPlate}), qPrintable(db.lastError()));
+    QVERIFY_RESULT(db.ExeSql(setStatus, {QStringLiteral("维修"), kPlate}));
     QCOMPARE(carStatus(db), QStringLiteral("维修"));
 }
 

@@ -23,16 +23,16 @@ private slots:
     void pricesWithTheStoredTariffs() {
         const FeeResult r =
             FeeLookup(m_shop->db->db()).price(daily(RentalFixture::kPlate, m_shop->customer));
-        QVERIFY2(r.ok(), qPrintable(r.errorText));
+        QVERIFY2(r.ok(), qPrintable(r.failure.text));
         QCOMPARE(r.fee, 800.0);
         QCOMPARE(r.discountedFee, 720.0);
         QCOMPARE(r.coverAmount, 2720.0);
         QCOMPARE(r.memberType, QStringLiteral("金卡"));
 
-        double price = 0;
-        QString error;
-        QVERIFY(FeeLookup(m_shop->db->db()).overtimePrice(RentalFixture::kPlate, &price, &error));
-        QCOMPARE(price, 20.0);
+        const Result<double> price =
+            FeeLookup(m_shop->db->db()).overtimePrice(RentalFixture::kPlate);
+        QVERIFY2(price, qPrintable(price.failure().text));
+        QCOMPARE(*price, 20.0);
     }
 
     // Nothing found, or NULL where a price belongs, stops the pricing with a message naming it.
@@ -70,17 +70,17 @@ private slots:
         }
         const FeeResult r = FeeLookup(m_shop->db->db()).price(input);
         QCOMPARE(r.error, FeeResult::Error::MissingValue);
-        QCOMPARE(r.errorText, message);
+        QCOMPARE(r.failure.text, message);
     }
 
     void missingOvertimePrice() {
         QVERIFY(m_shop->db->exec(
             QStringLiteral("update {车辆信息} set {超时费用} = NULL where {车牌号码} = ?"),
             {RentalFixture::kPlate}));
-        double price = -1;
-        QString error;
-        QVERIFY(!FeeLookup(m_shop->db->db()).overtimePrice(RentalFixture::kPlate, &price, &error));
-        QCOMPARE(error, QStringLiteral("找不到车辆 京A10001 的超时费用!"));
+        const Result<double> price =
+            FeeLookup(m_shop->db->db()).overtimePrice(RentalFixture::kPlate);
+        QVERIFY(!price);
+        QCOMPARE(price.failure().text, QStringLiteral("找不到车辆 京A10001 的超时费用!"));
     }
 
     // A mode text never becomes part of a statement: an odd one is just an unknown mode.
@@ -88,7 +88,7 @@ private slots:
         FeeInput input = daily(RentalFixture::kPlate, m_shop->customer);
         input.mode = QStringLiteral("押金 from {车辆信息} --");
         const FeeResult r = FeeLookup(m_shop->db->db()).price(input);
-        QVERIFY2(r.ok(), qPrintable(r.errorText));
+        QVERIFY2(r.ok(), qPrintable(r.failure.text));
         QCOMPARE(r.fee, 0.0);
         QVERIFY(r.modeLine.isEmpty());
     }

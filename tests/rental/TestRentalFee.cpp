@@ -149,7 +149,7 @@ private slots:
         QFETCH(QString, modeLine);
 
         const FeeResult r = calculateFee(input(mode, start, end), carValues(mode));
-        QVERIFY2(r.ok(), qPrintable(r.errorText));
+        QVERIFY2(r.ok(), qPrintable(r.failure.text));
         QCOMPARE(r.units, units);
         QCOMPARE(r.weekendDays, weekendDays);
         QVERIFY(r.ordinaryDays >= 0);
@@ -234,7 +234,7 @@ private slots:
 
         const FeeResult r =
             calculateFee(input(mode, at("2024-06-03 10:00"), at("2024-06-10 10:00")), v);
-        QCOMPARE(r.errorText, message);
+        QCOMPARE(r.failure.text, message);
         QCOMPARE(r.ok(), message.isEmpty());
         if (!r.ok()) {
             QCOMPARE(r.error, FeeResult::Error::MissingValue);
@@ -262,7 +262,7 @@ private slots:
         QCOMPARE(r.ok(), ok);
         if (!ok) {
             QCOMPARE(r.error, FeeResult::Error::Period);
-            QCOMPARE(r.errorText, QStringLiteral("时间设置有误! 无法还车!"));
+            QCOMPARE(r.failure.text, QStringLiteral("时间设置有误! 无法还车!"));
         } else {
             QCOMPARE(r.units, 1);
         }

@@ -60,8 +60,8 @@ class TestRentalService : public QObject {
     qint64 rentOut(const QString& plate) {
         RentalService service(m_db->db());
         qint64 id = -1;
-        const Outcome o = service.rentOut(contractFor(plate, m_customer), &id);
-        if (o != Outcome::Done) qWarning("rent-out failed: %s", qPrintable(service.messageFor(o)));
+        const RentalService::Status s = service.rentOut(contractFor(plate, m_customer), &id);
+        if (!s) qWarning("rent-out failed: %s", qPrintable(s.failure.text));
         return id;
     }
 
@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(carStatus(kPlateB), QStringLiteral("正常"));
 
         RentalContract stored;
-        QCOMPARE(RentalService(m_db->db()).loadContract(id, &stored), Outcome::Done);
+        QCOMPARE(RentalService(m_db->db()).loadContract(id, &stored).outcome, Outcome::Done);
         QCOMPARE(stored.status, QStringLiteral("出租"));
         QCOMPARE(stored.plate, kPlateA);
         QCOMPARE(stored.customer, m_customer);
@@ -111,7 +111,7 @@ private slots:
         qint64 before = 0;
         if (how == QLatin1String("desk")) {
             std::unique_ptr<Database> other = m_db->openSecondConnection();
-            QCOMPARE(RentalService(*other).rentOut(contractFor(kPlateA, m_customer)),
+            QCOMPARE(RentalService(*other).rentOut(contractFor(kPlateA, m_customer)).outcome,
                      Outcome::Done);
             before = 1;
         } else if (how == QLatin1String("repair")) {
@@ -127,29 +127,29 @@ private slots:
         const QString statusBefore = carStatus(kPlateA);
 
         RentalService service(m_db->db());
-        const Outcome o = service.rentOut(contractFor(kPlateA, m_customer));
-        QCOMPARE(o, Outcome::CarTaken);
-        QCOMPARE(service.messageFor(o), QStringLiteral("该车辆已被其他柜台租出,请重新选择车辆!"));
+        const RentalService::Status s = service.rentOut(contractFor(kPlateA, m_customer));
+        QCOMPARE(s.outcome, Outcome::CarTaken);
+        QCOMPARE(s.failure.text, QStringLiteral("该车辆已被其他柜台租出,请重新选择车辆!"));
         QCOMPARE(contractCount(), before);
         QCOMPARE(carStatus(kPlateA), statusBefore);  // the car update went back with the insert
     }
 
     void deleteFreesTheCarOfAnOpenContract() {
         const qint64 id = rentOut(kPlateA);
-        QCOMPARE(RentalService(m_db->db()).deleteContract(id), Outcome::Done);
+        QCOMPARE(RentalService(m_db->db()).deleteContract(id).outcome, Outcome::Done);
         QCOMPARE(contractCount(), 0);
         QCOMPARE(carStatus(kPlateA), QStringLiteral("正常"));
-        QCOMPARE(RentalService(m_db->db()).deleteContract(id), Outcome::NotFound);
+        QCOMPARE(RentalService(m_db->db()).deleteContract(id).outcome, Outcome::NotFound);
     }
 
     void deletingAnOldReturnedContractLeavesTheCarOut() {
         RentalService service(m_db->db());
         const qint64 first = rentOut(kPlateA);
-        QCOMPARE(service.returnCar(first, returnOf(contractFor(kPlateA, m_customer), 830)),
+        QCOMPARE(service.returnCar(first, returnOf(contractFor(kPlateA, m_customer), 830)).outcome,
                  Outcome::Done);
         const qint64 second = rentOut(kPlateA);
         QVERIFY(second > first);
-        QCOMPARE(service.deleteContract(first), Outcome::Done);
+        QCOMPARE(service.deleteContract(first).outcome, Outcome::Done);
         QCOMPARE(carStatus(kPlateA), QStringLiteral("使用中"));
     }
 
@@ -157,11 +157,11 @@ private slots:
         const qint64 id = rentOut(kPlateA);
         RentalService service(m_db->db());
         const RentalContract c = contractFor(kPlateA, m_customer);
-        QCOMPARE(service.returnCar(id, returnOf(c, 830)), Outcome::Done);
+        QCOMPARE(service.returnCar(id, returnOf(c, 830)).outcome, Outcome::Done);
         QCOMPARE(carStatus(kPlateA), QStringLiteral("正常"));
 
         RentalContract stored;
-        QCOMPARE(service.loadContract(id, &stored), Outcome::Done);
+        QCOMPARE(service.loadContract(id, &stored).outcome, Outcome::Done);
         QCOMPARE(stored.status, QStringLiteral("归还"));
         QCOMPARE(stored.actualCharge, std::optional<double>(830));
         QCOMPARE(stored.depositCollected, std::optional<double>(2720));  // as collected
@@ -174,10 +174,10 @@ private slots:
         // A second desk that had the same contract open.
         std::unique_ptr<Database> other = m_db->openSecondConnection();
         RentalService late(*other);
-        const Outcome o = late.returnCar(id, returnOf(c, 999));
-        QCOMPARE(o, Outcome::AlreadyReturned);
-        QCOMPARE(late.messageFor(o), RentalService::kAlreadyReturnedMessage);
-        QCOMPARE(service.loadContract(id, &stored), Outcome::Done);
+        const RentalService::Status s = late.returnCar(id, returnOf(c, 999));
+        QCOMPARE(s.outcome, Outcome::AlreadyReturned);
+        QCOMPARE(s.failure.text, RentalService::kAlreadyReturnedMessage);
+        QCOMPARE(service.loadContract(id, &stored).outcome, Outcome::Done);
         QCOMPARE(stored.actualCharge, std::optional<double>(830));
     }
 
@@ -186,11 +186,11 @@ private slots:
         RentalService service(m_db->db());
         RentalContract c = contractFor(kPlateB, m_customer);
         c.depositCollected = 5000;
-        QCOMPARE(service.saveContract(id, c), Outcome::Done);
+        QCOMPARE(service.saveContract(id, c).outcome, Outcome::Done);
         QCOMPARE(carStatus(kPlateA), QStringLiteral("正常"));
         QCOMPARE(carStatus(kPlateB), QStringLiteral("使用中"));
         RentalContract stored;
-        QCOMPARE(service.loadContract(id, &stored), Outcome::Done);
+        QCOMPARE(service.loadContract(id, &stored).outcome, Outcome::Done);
         QCOMPARE(stored.plate, kPlateB);
         QCOMPARE(stored.status, QStringLiteral("出租"));
         QCOMPARE(stored.depositCollected, std::optional<double>(5000));
@@ -202,9 +202,10 @@ private slots:
         m_db->addCar(plateC);
         rentOut(plateC);
         RentalService service(m_db->db());
-        QCOMPARE(service.saveContract(id, contractFor(plateC, m_customer)), Outcome::CarTaken);
+        QCOMPARE(service.saveContract(id, contractFor(plateC, m_customer)).outcome,
+                 Outcome::CarTaken);
         RentalContract stored;
-        QCOMPARE(service.loadContract(id, &stored), Outcome::Done);
+        QCOMPARE(service.loadContract(id, &stored).outcome, Outcome::Done);
         QCOMPARE(stored.plate, kPlateA);
         QCOMPARE(carStatus(kPlateA), QStringLiteral("使用中"));
         QCOMPARE(contractCount(), 2);
@@ -213,16 +214,17 @@ private slots:
     void saveAfterAnotherDeskReturnedTheContract() {
         const qint64 id = rentOut(kPlateA);
         std::unique_ptr<Database> other = m_db->openSecondConnection();
-        QCOMPARE(
-            RentalService(*other).returnCar(id, returnOf(contractFor(kPlateA, m_customer), 830)),
-            Outcome::Done);
+        QCOMPARE(RentalService(*other)
+                     .returnCar(id, returnOf(contractFor(kPlateA, m_customer), 830))
+                     .outcome,
+                 Outcome::Done);
         // This desk still believes the contract is open and moves it to another car.
         RentalService service(m_db->db());
-        QCOMPARE(service.saveContract(id, contractFor(kPlateB, m_customer)), Outcome::Done);
+        QCOMPARE(service.saveContract(id, contractFor(kPlateB, m_customer)).outcome, Outcome::Done);
         QCOMPARE(carStatus(kPlateA), QStringLiteral("正常"));
         QCOMPARE(carStatus(kPlateB), QStringLiteral("正常"));  // a returned contract holds no car
         RentalContract stored;
-        QCOMPARE(service.loadContract(id, &stored), Outcome::Done);
+        QCOMPARE(service.loadContract(id, &stored).outcome, Outcome::Done);
         QCOMPARE(stored.status, QStringLiteral("归还"));
     }
 };

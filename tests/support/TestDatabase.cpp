@@ -47,11 +47,20 @@ QString quotedName(const QString& name) {
            QLatin1Char('"');
 }
 
+// The statements in order, up to the first that fails.
+Result<> runAll(Database& db, const QStringList& scripts) {
+    for (const QString& script : scripts) {
+        if (const Result<> ran = db.executeScript(script); !ran) return ran;
+    }
+    return {};
+}
+
 std::unique_ptr<Database> openAdmin() {
     auto admin = std::make_unique<Database>(adminSettings());
-    if (!admin->open() ||
-        !admin->executeScript(QStringLiteral("SET client_min_messages TO warning")))
-        qFatal("cannot reach the PostgreSQL test server: %s", qPrintable(admin->lastError()));
+    Result<> ready = admin->open();
+    if (ready) ready = runAll(*admin, {QStringLiteral("SET client_min_messages TO warning")});
+    if (!ready)
+        qFatal("cannot reach the PostgreSQL test server: %s", qPrintable(ready.failure().text));
     return admin;
 }
 
@@ -65,12 +74,16 @@ void dropProcessDatabase() {
     if (name.isEmpty()) return;
     processDatabaseSlot().clear();
     Database admin(adminSettings());
-    if (!admin.open() ||
-        !admin.executeScript(QStringLiteral("SET client_min_messages TO warning")) ||
-        !admin.executeScript(
-            QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quotedName(name))))
+    Result<> dropped = admin.open();
+    if (dropped) {
+        dropped = runAll(
+            admin,
+            {QStringLiteral("SET client_min_messages TO warning"),
+             QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quotedName(name))});
+    }
+    if (!dropped)
         qWarning("cannot drop the test database %s: %s", qPrintable(name),
-                 qPrintable(admin.lastError()));
+                 qPrintable(dropped.failure().text));
 }
 
 // Tests run in parallel: every test process works in a database of its own, named after the test
@@ -85,12 +98,13 @@ QString processDatabase(const QString& backend) {
                                   .arg(QCoreApplication::applicationPid());
     auto admin = openAdmin();
     const QString quoted = quotedName(candidate);
-    if (!admin->executeScript(
-            QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoted)) ||
-        !admin->executeScript(
-            QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(quoted)))
+    const Result<> created = runAll(
+        *admin,
+        {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoted),
+         QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(quoted)});
+    if (!created)
         qFatal("cannot create the test database %s: %s", qPrintable(candidate),
-               qPrintable(admin->lastError()));
+               qPrintable(created.failure().text));
     name = candidate;
     qAddPostRoutine(dropProcessDatabase);
     return name;
@@ -114,8 +128,11 @@ TestDatabase::TestDatabase() {
         m_settings.backend = ConnectionSettings::Backend::Sqlite;
         m_settings.database = QDir(m_dir.path()).filePath(QStringLiteral("test.sqlite"));
         auto db = std::make_unique<Database>(m_settings);
-        if (!db->open() || !db->createSqliteSchemaIfEmpty())
-            qFatal("cannot create the SQLite test database: %s", qPrintable(db->lastError()));
+        Result<> created = db->open();
+        if (created) created = db->createSqliteSchemaIfEmpty();
+        if (!created)
+            qFatal("cannot create the SQLite test database: %s",
+                   qPrintable(created.failure().text));
         setCurrentDb(std::move(db));
         return;
     }
@@ -131,15 +148,16 @@ TestDatabase::TestDatabase() {
     // The program's own connection (QPSQL or QODBC) empties the database and creates the schema,
     // so the schema file is proven on the driver the tests use.
     auto db = std::make_unique<Database>(m_settings);
-    if (!db->open())
+    if (const Result<> opened = db->open(); !opened)
         qFatal("cannot connect to the test database through %s: %s", qPrintable(backend),
-               qPrintable(db->lastError()));
-    if (!db->executeScript(
-            QStringLiteral("SET client_min_messages TO warning; DROP SCHEMA public "
-                           "CASCADE; CREATE SCHEMA public; RESET client_min_messages")) ||
-        !db->executeScript(postgresSchema()))
+               qPrintable(opened.failure().text));
+    const Result<> created =
+        runAll(*db, {QStringLiteral("SET client_min_messages TO warning; DROP SCHEMA public "
+                                    "CASCADE; CREATE SCHEMA public; RESET client_min_messages"),
+                     postgresSchema()});
+    if (!created)
         qFatal("cannot create the schema through %s: %s", qPrintable(backend),
-               qPrintable(db->lastError()));
+               qPrintable(created.failure().text));
     setCurrentDb(std::move(db));
 }
 
@@ -158,13 +176,16 @@ Database& TestDatabase::db() {
 
 std::unique_ptr<Database> TestDatabase::openSecondConnection() const {
     auto db = std::make_unique<Database>(m_settings);
-    if (!db->open()) qWarning("second connection failed: %s", qPrintable(db->lastError()));
+    if (const Result<> opened = db->open(); !opened)
+        qWarning("second connection failed: %s", qPrintable(opened.failure().text));
     return db;
 }
 
 bool TestDatabase::exec(const QString& statement, const QVariantList& values) {
-    if (db().ExeSql(statement, values)) return true;
-    qWarning("statement failed: %s: %s", qPrintable(statement), qPrintable(db().lastError()));
+    const Result<> ran = db().ExeSql(statement, values);
+    if (ran) return true;
+    m_lastFailure = ran.failure();
+    qWarning("statement failed: %s: %s", qPrintable(statement), qPrintable(ran.failure().text));
     return false;
 }
 
@@ -190,8 +211,10 @@ bool TestDatabase::dropTable(const QString& table) {
 
 QVariant TestDatabase::scalar(const QString& statement, const QVariantList& values) {
     const FirstValue v = db().GetFirstValue(statement, values);
-    if (v.failed())
-        qWarning("query failed: %s: %s", qPrintable(statement), qPrintable(db().lastError()));
+    if (v.failed()) {
+        m_lastFailure = v.failure();
+        qWarning("query failed: %s: %s", qPrintable(statement), qPrintable(v.failure().text));
+    }
     return v.value();
 }
 

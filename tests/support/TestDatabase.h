@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "data/ConnectionSettings.h"
+#include "util/Result.h"
 
 class Database;
 
@@ -37,6 +38,8 @@ public:
 
     // Test-side writes; they fail the test through QVERIFY-style warnings on error.
     bool exec(const QString& statement, const QVariantList& values = {});
+    // Why the latest of these test-side statements that failed did.
+    const Failure& lastFailure() const { return m_lastFailure; }
     qint64 insert(const QString& table, const QVariantMap& columns);
     QVariant scalar(const QString& statement, const QVariantList& values = {});
     // Drops a table so that the next statement on it fails; on PostgreSQL the views that read it
@@ -56,4 +59,5 @@ private:
     QTemporaryDir m_dir;
     ConnectionSettings m_settings;
     QString m_serverDatabase;
+    Failure m_lastFailure;
 };

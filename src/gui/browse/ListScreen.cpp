@@ -241,7 +241,7 @@ void ListScreen::endLoad(quint64 generation, const ListLoader::Outcome& outcome)
         showLoadStatus(QStringLiteral("读取出错,只显示已读取的 %1 行。").arg(rows));
     else
         showLoadStatus(QString());
-    if (!outcome.ok && !outcome.cancelled) showDbError(outcome.error);
+    if (!outcome.ok && !outcome.cancelled) showError(Failure{outcome.error});
     emit loadFinished();
 }
 

@@ -51,13 +51,13 @@ bool UsrCombo::DataShow(Database* db) {
     const QString keep = text();
     m_combo->clear();
     QStringList items;
-    const bool ok = database.forEachRow(m_dataSource, m_values, [&](const QSqlQuery& q) {
+    const Result<> read = database.forEachRow(m_dataSource, m_values, [&](const QSqlQuery& q) {
         const QString value = displayText(q.value(0));
         if (!value.isEmpty()) items << value;
         return true;
     });
-    if (!ok) {
-        showDbError(database);
+    if (!read) {
+        showError(read);
         setText(keep);
         return false;
     }
@@ -69,7 +69,7 @@ bool UsrCombo::DataShow(Database* db) {
 bool UsrCombo::TextDataShow() {
     if (m_dataSource.isEmpty()) return true;
     const FirstValue v = CurrentDb().GetFirstValue(m_dataSource, m_values);
-    if (v.failed()) return showDbError(CurrentDb());
+    if (v.failed()) return showError(v.failure());
     if (v.hasValue()) setText(v.text());
     return true;
 }

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "data/Schema.h"
+#include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/ScreenNames.h"
 #include "gui/util/WindowHelpers.h"
@@ -68,10 +69,7 @@ bool AdminEditor::valuesToWrite(bool inserting, QStringList* columns, QVariantLi
     const QString password = value(kPasswordColumn);
     if (!inserting && password.isEmpty()) return true;  // keeps the stored password
     const QString hashed = passwords::hash(password);
-    if (hashed.isEmpty()) {
-        ShowMsg(msg::kCannotHashPassword, msgstyle::kInformation);
-        return false;
-    }
+    if (hashed.isEmpty()) return showError(Failure{msg::kCannotHashPassword});
     *columns << kPasswordColumn;
     *values << hashed;
     return true;

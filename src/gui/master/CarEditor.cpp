@@ -72,8 +72,8 @@ void CarEditor::afterLoad(bool found) {
 
 bool CarEditor::plateIsFree() {
     MasterTable table(CurrentDb(), form().table);
-    const std::optional<bool> taken = table.contains(kPlateColumn, value(kPlateColumn));
-    if (!taken) return showDbError(CurrentDb());
+    const Result<bool> taken = table.contains(kPlateColumn, value(kPlateColumn));
+    if (!taken) return showError(taken);
     if (*taken) {
         showDuplicatePlate();
         return false;
@@ -91,10 +91,10 @@ bool CarEditor::checkBeforeUpdate() {
     return plateIsFree();
 }
 
-void CarEditor::showWriteError() {
+void CarEditor::showWriteError(const Failure& failure) {
     // Another desk may have stored the plate since the lookup; the unique index refuses it.
-    if (CurrentDb().lastErrorKind() == Database::ErrorKind::UniqueViolation)
+    if (failure.kind == Failure::Kind::UniqueViolation)
         showDuplicatePlate();
     else
-        showDbError(CurrentDb());
+        showError(failure);
 }

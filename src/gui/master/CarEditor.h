@@ -15,7 +15,7 @@ protected:
     void afterLoad(bool found) override;
     bool checkBeforeInsert() override;
     bool checkBeforeUpdate() override;
-    void showWriteError() override;
+    void showWriteError(const Failure& failure) override;
 
 private:
     // False after the message when the plate is taken or the lookup failed.

@@ -215,7 +215,13 @@ void MasterEditor::loadRecord() {
     for (const EditorField& field : m_form.fields) columns << field.column;
     QStringList texts;
     MasterTable table(CurrentDb(), m_form.table);
-    switch (table.load(*id, columns, &texts)) {
+    const Result<MasterTable::Load> loaded = table.load(*id, columns, &texts);
+    if (!loaded) {
+        showError(loaded);
+        afterLoad(false);
+        return;
+    }
+    switch (*loaded) {
         case MasterTable::Load::Found:
             m_values = texts;
             for (int i = 0; i < texts.size(); ++i) setInputText(i, texts.at(i));
@@ -223,10 +229,6 @@ void MasterEditor::loadRecord() {
             break;
         case MasterTable::Load::NotFound:
             // Someone else deleted it: the boxes keep their initial texts.
-            afterLoad(false);
-            break;
-        case MasterTable::Load::Failed:
-            showDbError(CurrentDb());
             afterLoad(false);
             break;
     }
@@ -259,8 +261,8 @@ bool MasterEditor::valuesToWrite(bool inserting, QStringList* columns, QVariantL
     return true;
 }
 
-void MasterEditor::showWriteError() {
-    showDbError(CurrentDb());
+void MasterEditor::showWriteError(const Failure& failure) {
+    showError(failure);
 }
 
 void MasterEditor::cmdAddNew_Click() {
@@ -269,8 +271,8 @@ void MasterEditor::cmdAddNew_Click() {
     QVariantList values;
     if (!valuesToWrite(true, &columns, &values)) return;
     MasterTable table(CurrentDb(), m_form.table);
-    if (!table.insert(columns, values)) {
-        showWriteError();
+    if (const Result<> inserted = table.insert(columns, values); !inserted) {
+        showWriteError(inserted.failure());
         return;
     }
     if (ShowMsg(msg::kAddedAskContinue, msgstyle::kQuestion) == msgstyle::kYes)
@@ -287,8 +289,8 @@ void MasterEditor::cmdSave_Click() {
     QVariantList values;
     if (!valuesToWrite(false, &columns, &values)) return;
     MasterTable table(CurrentDb(), m_form.table);
-    if (!table.update(*id, columns, values)) {
-        showWriteError();
+    if (const Result<> updated = table.update(*id, columns, values); !updated) {
+        showWriteError(updated.failure());
         return;
     }
     cmdClose_Click();
@@ -303,8 +305,8 @@ void MasterEditor::cmdDelData_Click() {
         return;
     }
     MasterTable table(CurrentDb(), m_form.table);
-    if (!table.remove(*id)) {
-        showDbError(CurrentDb());
+    if (const Result<> removed = table.remove(*id); !removed) {
+        showError(removed);
         return;
     }
     cmdClose_Click();

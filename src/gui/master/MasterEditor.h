@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "gui/master/EditorFields.h"
+#include "util/Result.h"
 
 class QPushButton;
 class QLabel;
@@ -53,7 +54,7 @@ protected:
     // The columns and bound values to write; false (after a message) stops the write.
     virtual bool valuesToWrite(bool inserting, QStringList* columns, QVariantList* values);
     // A statement was refused by the database.
-    virtual void showWriteError();
+    virtual void showWriteError(const Failure& failure);
 
 private:
     void buildWindow();

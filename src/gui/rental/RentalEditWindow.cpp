@@ -13,6 +13,7 @@
 #include "data/Schema.h"
 #include "gui/browse/UsrCombo.h"
 #include "gui/rental/RentalForm.h"
+#include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/RecordCondition.h"
 #include "gui/util/ScreenNames.h"
@@ -118,10 +119,10 @@ void RentalEditWindow::loadRecord() {
     }
     RentalService service(CurrentDb());
     RentalContract c;
-    const RentalService::Outcome outcome = service.loadContract(*id, &c);
-    if (outcome == RentalService::Outcome::NotFound) return;
-    if (outcome != RentalService::Outcome::Done) {
-        ShowMsg(service.messageFor(outcome), msgstyle::kInformation);
+    const RentalService::Status loaded = service.loadContract(*id, &c);
+    if (loaded.outcome == RentalService::Outcome::NotFound) return;
+    if (!loaded) {
+        showError(loaded.failure);
         return;
     }
     m_record = c;
@@ -165,7 +166,7 @@ bool RentalEditWindow::isChkValuse() {
     input.end = m_text7->dateTime();
     const FeeResult fee = FeeLookup(CurrentDb()).price(input);
     if (!fee.ok()) {
-        ShowMsg(fee.errorText, msgstyle::kInformation);
+        showError(fee.failure);
         return false;
     }
     m_label10->setText(QStringLiteral("该车 押金 :") + numberText(fee.carDeposit));
@@ -208,10 +209,10 @@ void RentalEditWindow::cmdAddNew_Click() {
     c.contractNo = NewSerialNo();
     c.status = schema::kContractOpen;
     RentalService service(CurrentDb());
-    const RentalService::Outcome outcome = service.rentOut(c);
-    if (outcome != RentalService::Outcome::Done) {
-        ShowMsg(service.messageFor(outcome), msgstyle::kInformation);
-        if (outcome == RentalService::Outcome::CarTaken)
+    const RentalService::Status status = service.rentOut(c);
+    if (!status) {
+        showError(status.failure);
+        if (status.outcome == RentalService::Outcome::CarTaken)
             m_text3->DataShow();  // offer only the cars that are still free
         return;
     }
@@ -227,10 +228,10 @@ void RentalEditWindow::cmdSave_Click() {
     const std::optional<qint64> id = recordIdOf(this);
     if (!id || !isChkValuse()) return;
     RentalService service(CurrentDb());
-    const RentalService::Outcome outcome = service.saveContract(*id, contractFromScreen());
-    if (outcome != RentalService::Outcome::Done) {
-        ShowMsg(service.messageFor(outcome), msgstyle::kInformation);
-        if (outcome == RentalService::Outcome::CarTaken) m_text3->DataShow();
+    const RentalService::Status status = service.saveContract(*id, contractFromScreen());
+    if (!status) {
+        showError(status.failure);
+        if (status.outcome == RentalService::Outcome::CarTaken) m_text3->DataShow();
         return;
     }
     accept();
@@ -244,9 +245,9 @@ void RentalEditWindow::cmdDelData_Click() {
         return;
     }
     RentalService service(CurrentDb());
-    const RentalService::Outcome outcome = service.deleteContract(*id);
-    if (outcome != RentalService::Outcome::Done) {
-        ShowMsg(service.messageFor(outcome), msgstyle::kInformation);
+    const RentalService::Status status = service.deleteContract(*id);
+    if (!status) {
+        showError(status.failure);
         return;
     }
     accept();

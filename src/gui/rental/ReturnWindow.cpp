@@ -13,6 +13,7 @@
 #include "data/Schema.h"
 #include "gui/browse/UsrCombo.h"
 #include "gui/rental/RentalForm.h"
+#include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/RecordCondition.h"
 #include "gui/util/ScreenNames.h"
@@ -120,10 +121,10 @@ void ReturnWindow::loadRecord() {
     }
     RentalService service(CurrentDb());
     RentalContract c;
-    const RentalService::Outcome outcome = service.loadContract(*id, &c);
-    if (outcome == RentalService::Outcome::NotFound) return;
-    if (outcome != RentalService::Outcome::Done) {
-        ShowMsg(service.messageFor(outcome), msgstyle::kInformation);
+    const RentalService::Status loaded = service.loadContract(*id, &c);
+    if (loaded.outcome == RentalService::Outcome::NotFound) return;
+    if (!loaded) {
+        showError(loaded.failure);
         return;
     }
     m_text2->setText(c.contractNo);
@@ -175,19 +176,17 @@ bool ReturnWindow::isChkValuse() {
     FeeLookup lookup(CurrentDb());
     const FeeResult fee = lookup.price(input);
     if (!fee.ok()) {
-        ShowMsg(fee.errorText, msgstyle::kInformation);
+        showError(fee.failure);
         return false;
     }
-    double overtimePrice = 0;
-    QString error;
-    if (!lookup.overtimePrice(input.plate, &overtimePrice, &error)) {
+    const Result<double> overtimePrice = lookup.overtimePrice(input.plate);
+    if (!overtimePrice) {
         m_text1->setPlainText(explanationText(fee.lines()));
-        ShowMsg(error, msgstyle::kInformation);
-        return false;
+        return showError(overtimePrice);
     }
     // Settled against what the customer actually paid at pick-up, as stored then.
     const double deposit = amountOf(m_text10).value_or(0.0);
-    const Settlement s = settleReturn(fee.discountedFee, deposit, overtimePrice, charges);
+    const Settlement s = settleReturn(fee.discountedFee, deposit, *overtimePrice, charges);
     m_text18->setText(numberText(s.actualCharge));
     m_text1->setPlainText(explanationText(fee.lines() + s.lines()));
 
@@ -212,9 +211,9 @@ void ReturnWindow::cmdSave_Click() {
     const std::optional<qint64> id = recordIdOf(this);
     if (!id || !isChkValuse()) return;
     RentalService service(CurrentDb());
-    const RentalService::Outcome outcome = service.returnCar(*id, m_return);
-    if (outcome != RentalService::Outcome::Done) {
-        ShowMsg(service.messageFor(outcome), msgstyle::kInformation);
+    const RentalService::Status status = service.returnCar(*id, m_return);
+    if (!status) {
+        showError(status.failure);
         return;
     }
     accept();

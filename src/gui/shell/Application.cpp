@@ -21,7 +21,9 @@ void offerFirstAdministrator() {
     if (!embedded) return;
     Database& db = CurrentDb();
     if (!db.isOpen()) return;
-    if (AdminAccounts(db).hasAny() == std::optional<bool>(false)) {
+    // A failed lookup is left to the login, which reports it.
+    const Result<bool> any = AdminAccounts(db).hasAny();
+    if (any && !*any) {
         FirstAdminDialog dialog;
         dialog.exec();
     }

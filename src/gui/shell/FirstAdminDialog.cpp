@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "data/Database.h"
+#include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/WindowHelpers.h"
 #include "shell/AdminAccounts.h"
@@ -67,8 +68,8 @@ void FirstAdminDialog::cmdSave_Click() {
         return;
     }
     AdminAccounts accounts(CurrentDb());
-    if (!accounts.create(name, m_password->text())) {
-        ShowMsg(accounts.lastError());
+    if (const Result<> created = accounts.create(name, m_password->text()); !created) {
+        showError(created);
         return;
     }
     ShowMsg(QStringLiteral("管理员已创建,请用它登录。"));

@@ -106,11 +106,8 @@ void LoginWindow::focusPassword() {
 // A database without any account asks for the first one before anybody can log in.
 bool LoginWindow::ensureAdministrator() {
     AdminAccounts accounts(CurrentDb());
-    const std::optional<bool> any = accounts.hasAny();
-    if (!any) {
-        ShowMsg(accounts.lastError());
-        return false;
-    }
+    const Result<bool> any = accounts.hasAny();
+    if (!any) return showError(any);
     if (*any) return true;
     FirstAdminDialog dialog(this);
     dialog.exec();
@@ -128,15 +125,17 @@ void LoginWindow::cmdOK_Click() {
 
     AdminAccounts accounts(db);
     const QString name = m_user->text();
-    switch (accounts.check(name, m_password->text())) {
+    const AdminAccounts::CheckResult checked = accounts.check(name, m_password->text());
+    switch (checked.check) {
         case AdminAccounts::Check::Accepted:
+            if (checked.notUpgraded) showError(*checked.notUpgraded);
             setLoginUserName(name);
             emit loggedIn(name);
             accept();
             return;
         case AdminAccounts::Check::Failed:
             // Not counted: the clerk typed nothing wrong.
-            ShowMsg(accounts.lastError());
+            showError(checked.failure);
             return;
         case AdminAccounts::Check::Refused:
             break;

@@ -1,14 +1,9 @@
 #include "gui/util/DbMessages.h"
 
-#include "data/Database.h"
 #include "gui/util/Dialogs.h"
 #include "util/Messages.h"
 
-bool showDbError(const Database& db) {
-    return showDbError(db.lastError());
-}
-
-bool showDbError(const QString& driverText) {
-    ShowMsg(driverText.isEmpty() ? msg::kDatabaseFailed : driverText, msgstyle::kInformation);
+bool showError(const Failure& failure) {
+    ShowMsg(failure.text.isEmpty() ? msg::kDatabaseFailed : failure.text, msgstyle::kInformation);
     return false;
 }

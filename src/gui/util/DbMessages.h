@@ -1,11 +1,13 @@
 #pragma once
 
-#include <QString>
+#include "util/Result.h"
 
-class Database;
+// Every failure the clerk is told about goes through here: its text (the driver's own for a
+// database failure) in an information box, "数据库操作失败。" when the driver gave none. Always
+// returns false, so a handler can end with `return showError(result);`.
+bool showError(const Failure& failure);
 
-// Shows the database's last error (the driver's own text) in a message box. Always returns
-// false, so a handler can end with `return showDbError(db);`.
-bool showDbError(const Database& db);
-// The same for an error text that outlived its connection (a worker's).
-bool showDbError(const QString& driverText);
+template <typename T>
+bool showError(const Result<T>& result) {
+    return showError(result.failure());
+}

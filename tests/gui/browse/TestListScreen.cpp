@@ -298,8 +298,9 @@ private slots:
                       {},
                       QStringLiteral("frm汽车Edit"),
                       ListScreenConfig::Layout::Standard});
-        QVERIFY(!m_db->db().OpenRecordset(QStringLiteral("select * from {无此表}")));
-        const QString driverText = m_db->db().lastError();
+        const auto probe = m_db->db().OpenRecordset(QStringLiteral("select * from {无此表}"));
+        QVERIFY(!probe);
+        const QString driverText = probe.failure().text;
         s.show();
         QVERIFY(QTest::qWaitForWindowExposed(&s));
         QVERIFY(waitLoaded(s));

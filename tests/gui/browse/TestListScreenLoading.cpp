@@ -258,9 +258,9 @@ private slots:
         // sees, and the window stays usable.
         ConnectionSettings bad = m_db->settings();
         bad.database = QDir(QDir::tempPath()).filePath(QStringLiteral("无此目录/无此库"));
-        Database probe(bad);
-        QVERIFY(!probe.open());
-        const QString driverText = probe.lastError();
+        const Result<> opened = Database(bad).open();
+        QVERIFY(!opened);
+        const QString driverText = opened.failure().text;
         QVERIFY(!driverText.isEmpty());
         setCurrentDb(std::make_unique<Database>(bad));
 

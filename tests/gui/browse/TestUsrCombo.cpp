@@ -171,7 +171,9 @@ private slots:
         Host host(QStringLiteral("select {别名} from {无此表}"));
         QVERIFY(host.show());
         QCOMPARE(DialogSeam::shownTexts().size(), 1);
-        QCOMPARE(DialogSeam::shownTexts().first(), m_db->db().lastError());
+        QCOMPARE(
+            DialogSeam::shownTexts().first(),
+            m_db->db().OpenRecordset(QStringLiteral("select {别名} from {无此表}")).failure().text);
         QVERIFY(DialogSeam::shownTexts().first().contains(QStringLiteral("无此表")));
         QVERIFY(host.combo->entries().isEmpty());
         QVERIFY(host.combo->isEnabled());

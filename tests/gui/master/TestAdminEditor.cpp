@@ -28,7 +28,7 @@ private:
         return m_db->scalar("select {密码} from {管理员信息} where {ID} = ?", {id}).toString();
     }
     AdminAccounts::Check login(const QString& name, const QString& password) {
-        return AdminAccounts(m_db->db()).check(name, password);
+        return AdminAccounts(m_db->db()).check(name, password).check;
     }
     qint64 addAccount(const QString& name, const QString& password) {
         return m_db->insert("管理员信息", {{"名称", name}, {"密码", passwords::hash(password)}});

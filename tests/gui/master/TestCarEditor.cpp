@@ -7,6 +7,7 @@
 #include "gui/master/CarEditor.h"
 #include "gui/support/GuiTestSupport.h"
 #include "gui/util/Dialogs.h"
+#include "master/MasterTable.h"
 #include "support/TestDatabase.h"
 
 using namespace editordriver;
@@ -303,7 +304,14 @@ private slots:
         e->cmdAddNew_Click();
         QCOMPARE(DialogSeam::shownTexts().size(), 1);
         QVERIFY(DialogSeam::shownTexts().first() != kAddAnother);
-        QCOMPARE(DialogSeam::shownTexts().first(), CurrentDb().lastError());
+        // The driver's text of the statement that failed, the plate lookup before the insert. Its
+        // first line: QPSQL goes on to quote the statement under a name of its own.
+        const Result<bool> lookup =
+            MasterTable(CurrentDb(), QStringLiteral("车辆信息"))
+                .contains(QStringLiteral("车牌号码"), QStringLiteral("京F0001"));
+        QVERIFY(!lookup);
+        QCOMPARE(DialogSeam::shownTexts().first().section(QLatin1Char('\n'), 0, 0),
+                 lookup.failure().text.section(QLatin1Char('\n'), 0, 0));
         QVERIFY(e->isVisible());
         QCOMPARE(textOf(e.get(), "Text2"), QStringLiteral("京F0001"));
     }

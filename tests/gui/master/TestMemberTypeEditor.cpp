@@ -5,6 +5,7 @@
 #include "gui/master/MemberTypeEditor.h"
 #include "gui/support/GuiTestSupport.h"
 #include "gui/util/Dialogs.h"
+#include "master/MasterTable.h"
 #include "support/TestDatabase.h"
 
 using namespace editordriver;
@@ -143,7 +144,15 @@ private slots:
         type(e.get(), "Text3", "0.8");
         QVERIFY(m_db->dropTable(QStringLiteral("会员类型信息")));
         e->cmdAddNew_Click();
-        QCOMPARE(DialogSeam::shownTexts(), QStringList{CurrentDb().lastError()});
+        // The driver's text of the insert that failed. Its first line: QPSQL goes on to quote the
+        // statement under a name of its own.
+        const Result<> insert =
+            MasterTable(CurrentDb(), QStringLiteral("会员类型信息"))
+                .insert({QStringLiteral("会员类型名称"), QStringLiteral("打折率")}, {"金卡", 0.8});
+        QVERIFY(!insert);
+        QCOMPARE(DialogSeam::shownTexts().size(), 1);
+        QCOMPARE(DialogSeam::shownTexts().first().section(QLatin1Char('\n'), 0, 0),
+                 insert.failure().text.section(QLatin1Char('\n'), 0, 0));
         QVERIFY(e->isVisible());
         QCOMPARE(textOf(e.get(), "Text2"), QStringLiteral("金卡"));
     }

@@ -154,7 +154,8 @@ private slots:
         theirs.pickUp = RentalFixture::friday();
         theirs.plannedReturn = theirs.actualReturn = RentalFixture::monday();
         theirs.actualCharge = 720;
-        QCOMPARE(RentalService(*otherDesk).returnCar(id, theirs), RentalService::Outcome::Done);
+        QCOMPARE(RentalService(*otherDesk).returnCar(id, theirs).outcome,
+                 RentalService::Outcome::Done);
 
         edit(w, "Text12")->setText(QStringLiteral("50"));
         click(w, "cmdSave");

@@ -10,6 +10,7 @@
 #include "shell/AdminAccounts.h"
 #include "shell/Session.h"
 #include "support/TestDatabase.h"
+#include "util/Messages.h"
 #include "util/PasswordHash.h"
 
 class TestLogin : public QObject {
@@ -132,8 +133,40 @@ private slots:
                 .toString();
         QVERIFY(passwords::isHash(stored));
         QVERIFY(passwords::verify(stored, QStringLiteral("abcde")));
-        QCOMPARE(AdminAccounts(m_db->db()).check(QStringLiteral("old"), QStringLiteral("abcde")),
-                 AdminAccounts::Check::Accepted);
+        QCOMPARE(
+            AdminAccounts(m_db->db()).check(QStringLiteral("old"), QStringLiteral("abcde")).check,
+            AdminAccounts::Check::Accepted);
+    }
+
+    // Hashing can fail (no memory for it): the clear-text row must not be overwritten with
+    // nothing, the clerk still logs in and hears once that the password was not upgraded.
+    void aFailedUpgradeKeepsTheOldPasswordAndSaysSo() {
+        m_db->insert(QStringLiteral("管理员信息"),
+                     {{QStringLiteral("名称"), QStringLiteral("old")},
+                      {QStringLiteral("密码"), QStringLiteral("abcde")}});
+        showWindow();
+        passwords::failHashingForTests(true);
+        const bool loggedIn = logIn(QStringLiteral("old"), QStringLiteral("abcde"));
+        passwords::failHashingForTests(false);
+        QVERIFY(loggedIn);
+        QCOMPARE(LoginUserName(), QStringLiteral("old"));
+        QCOMPARE(DialogSeam::shownTexts(),
+                 QStringList{AdminAccounts::kNotUpgradedMessage.arg(msg::kCannotHashPassword)});
+        QCOMPARE(m_db->scalar(QStringLiteral("select {密码} from {管理员信息} where {名称} = ?"),
+                              {QStringLiteral("old")})
+                     .toString(),
+                 QStringLiteral("abcde"));
+
+        // The next login upgrades it after all, without a word.
+        DialogSeam::clear();
+        m_window.reset();
+        showWindow();
+        QVERIFY(logIn(QStringLiteral("old"), QStringLiteral("abcde")));
+        QVERIFY(DialogSeam::shown().isEmpty());
+        QVERIFY(passwords::isHash(
+            m_db->scalar(QStringLiteral("select {密码} from {管理员信息} where {名称} = ?"),
+                         {QStringLiteral("old")})
+                .toString()));
     }
 
     void focusStartsWhereTheClerkTypesNext() {
