@@ -1,6 +1,7 @@
 #include "print/PaperLayout.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QPagedPaintDevice>
@@ -10,6 +11,7 @@
 #include <QUrl>
 #include <functional>
 
+#include "print/PdfTextFix.h"
 #include "print/QrCode.h"
 #include "util/NumberText.h"
 
@@ -48,7 +50,8 @@ QString fieldTable(const QList<QPair<QString, QString>>& fields) {
         html += QStringLiteral("<tr>");
         for (int j = i; j < i + 2; ++j) {
             if (j < fields.size())
-                html += QStringLiteral("<td width='14%' bgcolor='#eeeeee'>%1</td><td width='36%'>%2</td>")
+                html += QStringLiteral(
+                            "<td width='14%' bgcolor='#eeeeee'>%1</td><td width='36%'>%2</td>")
                             .arg(esc(fields[j].first), esc(fields[j].second));
             else
                 html += QStringLiteral("<td width='14%'></td><td width='36%'></td>");
@@ -59,7 +62,8 @@ QString fieldTable(const QList<QPair<QString, QString>>& fields) {
 }
 
 QString section(const QString& title) {
-    return QStringLiteral("<p style='margin-top:8px; margin-bottom:3px'><b>%1</b></p>").arg(esc(title));
+    return QStringLiteral("<p style='margin-top:8px; margin-bottom:3px'><b>%1</b></p>")
+        .arg(esc(title));
 }
 
 QString header(const ShopInfo& shop, const QString& title, const QString& contractNo,
@@ -119,11 +123,11 @@ QString contractHtml(const ContractPaper& p, double points) {
                         {QStringLiteral("车辆名称"), p.car.name},
                         {QStringLiteral("车辆颜色"), p.car.colour}});
     body += section(QStringLiteral("租赁"));
-    body += fieldTable({{QStringLiteral("租赁模式"), p.mode},
-                        {QStringLiteral("租期"), when(p.pickUp) + QStringLiteral(" 至 ") +
-                                                     when(p.plannedReturn)},
-                        {QStringLiteral("租车费用"), yuan(p.feeCents)},
-                        {QStringLiteral("实收押金"), yuan(p.depositCents)}});
+    body += fieldTable(
+        {{QStringLiteral("租赁模式"), p.mode},
+         {QStringLiteral("租期"), when(p.pickUp) + QStringLiteral(" 至 ") + when(p.plannedReturn)},
+         {QStringLiteral("租车费用"), yuan(p.feeCents)},
+         {QStringLiteral("实收押金"), yuan(p.depositCents)}});
     if (!p.feeLines.isEmpty()) {
         QStringList lines;
         for (const QString& line : p.feeLines) lines << esc(line);
@@ -158,8 +162,8 @@ QString receiptHtml(const ReceiptPaper& p, double points) {
                         {QStringLiteral("车辆名称"), p.car.name},
                         {QStringLiteral("车辆颜色"), p.car.colour},
                         {QStringLiteral("租赁模式"), p.mode},
-                        {QStringLiteral("实际租期"), when(p.pickUp) + QStringLiteral(" 至 ") +
-                                                         when(p.actualReturn)}});
+                        {QStringLiteral("实际租期"),
+                         when(p.pickUp) + QStringLiteral(" 至 ") + when(p.actualReturn)}});
     body += section(QStringLiteral("费用"));
     const QString overtime = numberText(p.overtimeHours) + QStringLiteral(" 小时 × ") +
                              yuan(p.overtimePriceCents) + QStringLiteral(" = ") +
@@ -207,6 +211,9 @@ void paint(const std::function<QString(double)>& html, const QString& contractNo
     for (double points = kLargestPoints; points >= kSmallestPoints; points -= kPointStep) {
         QFont font(paperFontFamily());
         font.setPointSizeF(points);
+        // Shaping gives a plate's digits after its letter alternate glyphs that no code point
+        // maps to, and a reader would lose them from the text; neither script needs shaping.
+        font.setStyleStrategy(QFont::PreferNoShaping);
         doc.setDefaultFont(font);
         doc.setHtml(html(points));
         if (doc.pageCount() <= 1) break;
@@ -228,12 +235,17 @@ Result<> writePaperPdf(const Paper& paper, const QString& path) {
         return Failure{QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString())};
     // An existing file keeps its old mode when opened; it holds a customer's data now.
     file.setPermissions(ownerOnly);
+    QByteArray pdf;
     {
-        QPdfWriter writer(&file);
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setResolution(300);
         writer.setTitle(paper.contractNo);
         renderPaper(paper, &writer);
     }
+    restoreIdeographs(&pdf, paperFontFamily());
+    file.write(pdf);
     file.close();
     if (file.error() != QFileDevice::NoError)
         return Failure{QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString())};

@@ -24,7 +24,8 @@ Result<RentalContract> contractByNumber(Database& db, const QString& contractNo)
     if (id.failed()) return id.failure();
     if (!id.hasValue()) return Failure{kNoSuchContractMessage.arg(contractNo)};
     RentalContract c;
-    const RentalService::Status loaded = RentalService(db).loadContract(id.value().toLongLong(), &c);
+    const RentalService::Status loaded =
+        RentalService(db).loadContract(id.value().toLongLong(), &c);
     if (!loaded) return loaded.failure;
     return c;
 }
@@ -82,7 +83,8 @@ QString rentalTermsPath() {
 
 QString defaultRentalTerms() {
     return QStringLiteral(
-        "一、承租人须持本人有效身份证件及驾驶证租车,车辆仅限承租人本人驾驶,不得转租、转借或用于违法活动。\n"
+        "一、承租人须持本人有效身份证件及驾驶证租车,车辆仅限承租人本人驾驶,"
+        "不得转租、转借或用于违法活动。\n"
         "二、承租人应按约定时间、地点还车;逾期还车按小时收取超时费用,并从押金中结算。\n"
         "三、租赁期间的燃油费、违章罚款及因承租人原因造成的车辆损坏维修费用由承租人承担。\n"
         "四、车辆发生事故或故障时,承租人应立即通知出租方并报警,不得私自修理。\n"
@@ -181,8 +183,8 @@ Result<ReceiptPaper> loadReceiptPaper(Database& db, const QString& contractNo,
     p.overtimeCents = centsOf(r.overtimeHours * *overtimePrice);
     p.actualChargeCents = centsOf(r.actualCharge);
     // The rent is what the actual charge holds besides the charges listed with it.
-    p.rentCents = p.actualChargeCents - p.fuelCents - p.fineCents - p.repairCents -
-                  p.otherCents - p.overtimeCents;
+    p.rentCents = p.actualChargeCents - p.fuelCents - p.fineCents - p.repairCents - p.otherCents -
+                  p.overtimeCents;
     p.depositCents = centsOf(c->depositCollected.value_or(0.0));
     const qint64 difference = p.depositCents - p.actualChargeCents;
     p.outcome = difference > 0   ? ReceiptPaper::Outcome::Change

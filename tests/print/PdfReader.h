@@ -46,8 +46,9 @@ inline QList<Font> fonts(const QString& pdf) {
     QList<Font> out;
     const QStringList lines =
         run(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    static const QRegularExpression row(QStringLiteral("^(\\S+)\\s.*\\s(yes|no)\\s+(yes|no)\\s+"
-                                                       "(yes|no)\\s+\\d+\\s+\\d+\\s*$"));
+    static const QRegularExpression row(
+        QStringLiteral("^(\\S+)\\s.*\\s(yes|no)\\s+(yes|no)\\s+"
+                       "(yes|no)\\s+\\d+\\s+\\d+\\s*$"));
     for (int i = 2; i < lines.size(); ++i) {
         const auto m = row.match(lines[i]);
         if (m.hasMatch()) out.append({m.captured(1), m.captured(2) == QStringLiteral("yes")});
@@ -60,8 +61,8 @@ inline QString decodedQr(const QString& pdf) {
     const QString prefix = QDir(dir.path()).filePath(QStringLiteral("page"));
     run(QStringLiteral("pdftoppm"),
         {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"), QStringLiteral("1"),
-         QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
-         pdf, prefix});
+         QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"),
+         QStringLiteral("-singlefile"), pdf, prefix});
     return run(QStringLiteral("zbarimg"),
                {QStringLiteral("-q"), QStringLiteral("--raw"), prefix + QStringLiteral(".png")})
         .trimmed();

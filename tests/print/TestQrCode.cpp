@@ -30,8 +30,7 @@ private slots:
         QTemporaryDir dir;
         const QString png = dir.filePath(QStringLiteral("qr.png"));
         // Scaled up so a one-pixel module is still readable by the scanner.
-        QVERIFY(qr.scaled(qr.width() * 8 / modulePixels, qr.height() * 8 / modulePixels)
-                    .save(png));
+        QVERIFY(qr.scaled(qr.width() * 8 / modulePixels, qr.height() * 8 / modulePixels).save(png));
         QCOMPARE(pdfreader::run(QStringLiteral("zbarimg"),
                                 {QStringLiteral("-q"), QStringLiteral("--raw"), png})
                      .trimmed(),

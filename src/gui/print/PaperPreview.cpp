@@ -32,8 +32,7 @@ void saveAs(QWidget* parent, const PaperJob& job) {
                                                 QDir(dir).filePath(job.fileName),
                                                 QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) return;
-    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        path += QStringLiteral(".pdf");
+    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
     if (const Result<> saved = job.savePdf(path); !saved) showError(saved);
 }
 

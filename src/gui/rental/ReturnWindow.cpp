@@ -106,8 +106,7 @@ void ReturnWindow::buildControls() {
     connect(cmdClose, &QPushButton::clicked, this, &ReturnWindow::cmdClose_Click);
     // Before the return is confirmed the receipt shows the settlement as now computed.
     connect(m_cmdPrint, &QPushButton::clicked, this, [this] {
-        if (isChkValuse())
-            printReceipt(this, CurrentDb(), m_text2->text().trimmed(), &m_return);
+        if (isChkValuse()) printReceipt(this, CurrentDb(), m_text2->text().trimmed(), &m_return);
     });
 }
 
