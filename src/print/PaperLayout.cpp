@@ -123,11 +123,11 @@ QString contractHtml(const ContractPaper& p, double points) {
                         {QStringLiteral("车辆名称"), p.car.name},
                         {QStringLiteral("车辆颜色"), p.car.colour}});
     body += section(QStringLiteral("租赁"));
-    body += fieldTable(
-        {{QStringLiteral("租赁模式"), p.mode},
-         {QStringLiteral("租期"), when(p.pickUp) + QStringLiteral(" 至 ") + when(p.plannedReturn)},
-         {QStringLiteral("租车费用"), yuan(p.feeCents)},
-         {QStringLiteral("实收押金"), yuan(p.depositCents)}});
+    body += fieldTable({{QStringLiteral("租赁模式"), p.mode},
+                        {QStringLiteral("计划租期"),
+                         when(p.pickUp) + QStringLiteral(" 至 ") + when(p.plannedReturn)},
+                        {QStringLiteral("租车费用"), yuan(p.feeCents)},
+                        {QStringLiteral("实收押金"), yuan(p.depositCents)}});
     if (!p.feeLines.isEmpty()) {
         QStringList lines;
         for (const QString& line : p.feeLines) lines << esc(line);
@@ -159,6 +159,7 @@ QString receiptHtml(const ReceiptPaper& p, double points) {
                         {QStringLiteral("身份证号"), p.customer.idCard},
                         {QStringLiteral("电话"), p.customer.phone},
                         {QStringLiteral("车牌号码"), p.car.plate},
+                        {QStringLiteral("车辆类型"), p.car.type},
                         {QStringLiteral("车辆名称"), p.car.name},
                         {QStringLiteral("车辆颜色"), p.car.colour},
                         {QStringLiteral("租赁模式"), p.mode},

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include "data/Database.h"
 #include "data/Schema.h"
@@ -94,7 +95,9 @@ QString defaultRentalTerms() {
 QString rentalTerms() {
     QFile file(rentalTermsPath());
     if (!file.open(QIODevice::ReadOnly)) return defaultRentalTerms();
-    const QString text = QString::fromUtf8(file.readAll()).trimmed();
+    // Notepad saves UTF-8 with a byte-order mark; the decoder drops it.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = QString(utf8(file.readAll())).trimmed();
     return text.isEmpty() ? defaultRentalTerms() : text;
 }
 

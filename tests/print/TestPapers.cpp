@@ -123,18 +123,24 @@ private slots:
 
     void contract_data() {
         QTest::addColumn<QString>("customerName");
-        QTest::addColumn<QString>("termsFile");
-        QTest::newRow("overview rental, built-in terms") << QStringLiteral("张三") << QString();
-        QTest::newRow("30-character name, long terms of the shop's own")
-            << longName() << longRemark();
+        QTest::addColumn<QByteArray>("termsFile");
+        QTest::addColumn<QString>("terms");
+        QTest::newRow("overview rental, built-in terms")
+            << QStringLiteral("张三") << QByteArray() << defaultRentalTerms();
+        QTest::newRow("30-character name, long terms saved by Notepad")
+            << longName() << QByteArray("\xEF\xBB\xBF") + longRemark().toUtf8() + "\r\n"
+            << longRemark();
+        QTest::newRow("terms file of blanks only")
+            << QStringLiteral("张三") << QByteArray(" \r\n") << defaultRentalTerms();
     }
     void contract() {
         QFETCH(QString, customerName);
-        QFETCH(QString, termsFile);
-        if (!termsFile.isEmpty()) {
-            QFile terms(rentalTermsPath());
-            QVERIFY(terms.open(QIODevice::WriteOnly));
-            terms.write(termsFile.toUtf8());
+        QFETCH(QByteArray, termsFile);
+        QFETCH(QString, terms);
+        if (!termsFile.isNull()) {
+            QFile file(rentalTermsPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(termsFile);
         }
         rentOut(customerName);
 
@@ -147,7 +153,6 @@ private slots:
         const QString explanation = QStringLiteral(
             "日租 周末数 2 非周末数 1 会员类型 : 金卡  打折率 0.9  原金额 800 折扣后 720");
         QCOMPARE(paper->feeLines, QStringList{explanation});
-        const QString terms = termsFile.isEmpty() ? defaultRentalTerms() : termsFile;
         QCOMPARE(paper->terms, terms);
 
         verifyPdf(readBack(*paper),
@@ -167,8 +172,7 @@ private slots:
                    QStringLiteral("大众帕萨特"),
                    QStringLiteral("珍珠白"),
                    QStringLiteral("日租"),
-                   QStringLiteral("2024-06-07 10:00"),
-                   QStringLiteral("2024-06-10 10:00"),
+                   QStringLiteral("计划租期2024-06-07 10:00 至 2024-06-10 10:00"),
                    explanation,
                    QStringLiteral("720.00 元"),
                    QStringLiteral("2720.00 元"),
@@ -226,8 +230,14 @@ private slots:
         QCOMPARE(paper->remark, remark);
 
         verifyPdf(readBack(*paper),
-                  {QStringLiteral("还车结算单"), QStringLiteral("青桐租车城东店"), kContractNo,
-                   customerName, RentalFixture::kPlate, QStringLiteral("大众帕萨特"),
+                  {QStringLiteral("还车结算单"),
+                   QStringLiteral("青桐租车城东店"),
+                   kContractNo,
+                   customerName,
+                   RentalFixture::kPlate,
+                   QStringLiteral("轿车"),
+                   QStringLiteral("大众帕萨特"),
+                   QStringLiteral("珍珠白"),
                    QStringLiteral("2024-06-07 10:00 至 2024-06-10 10:00"),
                    QStringLiteral("租金720.00 元"),
                    QStringLiteral("加油费") + centsText(centsOf(fuel)) + QStringLiteral(" 元"),
@@ -236,8 +246,11 @@ private slots:
                    QStringLiteral("超时费用3 小时 × 20.00 元 = 60.00 元"),
                    QStringLiteral("其它费用0.00 元"),
                    QStringLiteral("实际租车费用") + centsText(paper->actualChargeCents),
-                   QStringLiteral("实收押金2720.00 元"), QStringLiteral("结算") + settlement,
-                   remark, QStringLiteral("客户签字"), QStringLiteral("经办人: ") + kClerk});
+                   QStringLiteral("实收押金2720.00 元"),
+                   QStringLiteral("结算") + settlement,
+                   remark,
+                   QStringLiteral("客户签字"),
+                   QStringLiteral("经办人: ") + kClerk});
     }
 
     void receiptBeforeTheReturnIsConfirmed() {
