@@ -36,27 +36,38 @@ QString longRemark() {
 }
 
 struct Pdf {
+    bool written = false;
+    QFileDevice::Permissions permissions;
     QString text;  // squeezed
     int pages = 0;
     QList<pdfreader::Font> fonts;
     QString qr;
 };
 
+// Written over an older, world-readable file of the same name, as a second print would.
 template <typename Paper>
 Pdf readBack(const Paper& paper) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("paper.pdf"));
+    QFile old(path);
+    if (old.open(QIODevice::WriteOnly)) old.write(QByteArray(200000, 'x'));
+    old.close();
+    old.setPermissions(old.permissions() | QFileDevice::ReadOther);
     const Result<> written = writePdf(paper, path);
-    if (!written) qWarning("%s", qPrintable(written.failure().text));
-    if (QFile::permissions(path) != (QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                     QFileDevice::ReadUser | QFileDevice::WriteUser))
-        qWarning("paper PDF is not private");
-    return {pdfreader::squeezed(pdfreader::text(path)), pdfreader::pages(path),
-            pdfreader::fonts(path), pdfreader::decodedQr(path)};
+    return {written.ok(),
+            QFile::permissions(path),
+            pdfreader::squeezed(pdfreader::text(path)),
+            pdfreader::pages(path),
+            pdfreader::fonts(path),
+            pdfreader::decodedQr(path)};
 }
 
-// One page, every font embedded, the QR code reads back as the contract number, every text.
+// Private to its owner, one page, every font embedded, the QR code reads back as the contract
+// number, every text there.
 void verifyPdf(const Pdf& pdf, const QStringList& expected) {
+    QVERIFY(pdf.written);
+    QCOMPARE(pdf.permissions, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                  QFileDevice::ReadUser | QFileDevice::WriteUser);
     QCOMPARE(pdf.pages, 1);
     QVERIFY(!pdf.fonts.isEmpty());
     for (const pdfreader::Font& font : pdf.fonts) QVERIFY2(font.embedded, qPrintable(font.name));
@@ -283,6 +294,16 @@ private slots:
         const Result<ReceiptPaper> receipt = loadReceiptPaper(m_shop->db->db(), missing);
         QVERIFY(!receipt);
         QCOMPARE(receipt.failure().text, kNoSuchContractMessage.arg(missing));
+    }
+
+    void unwritableFile() {
+        ContractPaper paper;
+        paper.contractNo = kContractNo;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("missing/paper.pdf"));
+        const Result<> written = writePdf(paper, path);
+        QVERIFY(!written);
+        QVERIFY2(written.failure().text.contains(path), qPrintable(written.failure().text));
     }
 
     void cents_data() {

@@ -17,6 +17,7 @@ namespace {
 
 struct Seam {
     std::function<void(QWidget*, const PaperJob&)> opener;
+    std::function<QString(QWidget*, const QString&)> savePathChooser;
     QList<PaperJob> opened;
 };
 
@@ -28,9 +29,11 @@ Seam& seam() {
 void saveAs(QWidget* parent, const PaperJob& job) {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (dir.isEmpty()) dir = QDir::homePath();
-    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("另存为PDF"),
-                                                QDir(dir).filePath(job.fileName),
-                                                QStringLiteral("PDF (*.pdf)"));
+    const QString offered = QDir(dir).filePath(job.fileName);
+    QString path = seam().savePathChooser
+                       ? seam().savePathChooser(parent, offered)
+                       : QFileDialog::getSaveFileName(parent, QStringLiteral("另存为PDF"), offered,
+                                                      QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) return;
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
     if (const Result<> saved = job.savePdf(path); !saved) showError(saved);
@@ -99,6 +102,10 @@ namespace PreviewSeam {
 
 void setOpener(std::function<void(QWidget*, const PaperJob&)> opener) {
     seam().opener = std::move(opener);
+}
+
+void setSavePathChooser(std::function<QString(QWidget*, const QString&)> chooser) {
+    seam().savePathChooser = std::move(chooser);
 }
 
 const QList<PaperJob>& opened() {

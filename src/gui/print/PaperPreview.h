@@ -34,6 +34,9 @@ void printReceipt(QWidget* parent, Database& db, const QString& contractNo,
 namespace PreviewSeam {
 
 void setOpener(std::function<void(QWidget* parent, const PaperJob& job)> opener);
+// Where "另存为PDF" writes, in place of the file dialog (`offered` is its proposal); an empty
+// text saves nothing.
+void setSavePathChooser(std::function<QString(QWidget* parent, const QString& offered)> chooser);
 const QList<PaperJob>& opened();
 void clear();
 

@@ -1,6 +1,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPrintPreviewDialog>
 #include <QTemporaryDir>
@@ -157,23 +159,59 @@ private slots:
                  QStringList{QStringLiteral("找不到合同 19990101000000011!")});
     }
 
-    // The real window, once, outside the seam: a preview with the save action.
+    // The real window, once, outside the seam: a preview whose "另存为PDF" writes the paper.
+    void previewWindow_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("name as chosen") << QStringLiteral("合同.pdf") << QStringLiteral("合同.pdf");
+        QTest::newRow("suffix added") << QStringLiteral("合同") << QStringLiteral("合同.pdf");
+        QTest::newRow("cancelled") << QString() << QString();
+        QTest::newRow("folder that is not there")
+            << QStringLiteral("missing/合同.pdf") << QString();
+    }
     void previewWindow() {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
         m_shop->rentOut();
-        DialogSeam::enableScripting(false);
+        QTemporaryDir dir;
+        QString offered;
+        PreviewSeam::setSavePathChooser([&](QWidget*, const QString& proposal) {
+            offered = proposal;
+            return chosen.isEmpty() ? QString() : dir.filePath(chosen);
+        });
         QString title;
-        bool hasSaveAction = false;
+        QAction* save = nullptr;
         testsupport::whenModalShown([&](QWidget* dialog) {
             title = dialog->windowTitle();
             if (qobject_cast<QPrintPreviewDialog*>(dialog))
-                for (QAction* a : dialog->findChildren<QAction*>())
-                    if (a->text() == QStringLiteral("另存为PDF")) hasSaveAction = true;
+                save = dialog->findChild<QAction*>(QStringLiteral("actSavePdf"));
+            if (save) {
+                QCOMPARE(save->text(), QStringLiteral("另存为PDF"));
+                DialogSeam::enableScripting(true);  // a failure to save is told through the seam
+                save->trigger();
+            }
             static_cast<QDialog*>(dialog)->reject();
         });
+        DialogSeam::enableScripting(false);
         printContract(nullptr, m_shop->db->db(), QStringLiteral("2024060710000067"));
         DialogSeam::enableScripting(true);
+        PreviewSeam::setSavePathChooser({});
+
         QCOMPARE(title, QStringLiteral("出租合同 2024060710000067"));
-        QVERIFY(hasSaveAction);
+        QVERIFY(save);
+        QVERIFY(offered.endsWith(QStringLiteral("/出租合同-2024060710000067.pdf")));
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+        if (written.isEmpty()) {
+            QVERIFY(files.isEmpty());
+            QCOMPARE(DialogSeam::shownTexts().size(), chosen.isEmpty() ? 0 : 1);
+            return;
+        }
+        QCOMPARE(files, QStringList{written});
+        const QString path = dir.filePath(written);
+        QCOMPARE(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QVERIFY(pdfreader::squeezed(pdfreader::text(path)).contains(QStringLiteral("出租合同")));
+        QCOMPARE(pdfreader::decodedQr(path), QStringLiteral("2024060710000067"));
     }
 };
 
