@@ -86,12 +86,10 @@ QString header(const ShopInfo& shop, const QString& title, const QString& contra
                "<td width='%8' align='right' valign='top'>"
                "<img src='%9' width='%8' height='%8'/></td>"
                "</tr></table>")
-        .arg(points * 1.6)
-        .arg(esc(shop.name), contact)
-        .arg(points * 1.4)
-        .arg(esc(title), esc(contractNo), when(printedAt))
-        .arg(kQrPixels)
-        .arg(kQrResource.toString());
+        // One call: a chained arg() would also fill a "%4" the shop typed into its name.
+        .arg(QString::number(points * 1.6), esc(shop.name), contact, QString::number(points * 1.4),
+             esc(title), esc(contractNo), when(printedAt), QString::number(kQrPixels),
+             kQrResource.toString());
 }
 
 QString signatures(const QString& clerk) {
@@ -106,8 +104,7 @@ QString signatures(const QString& clerk) {
 
 QString document(const QString& body, double points) {
     return QStringLiteral("<html><body style='font-size:%1pt'>%2</body></html>")
-        .arg(points)
-        .arg(body);
+        .arg(QString::number(points), body);
 }
 
 QString contractHtml(const ContractPaper& p, double points) {

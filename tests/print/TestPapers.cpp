@@ -125,7 +125,7 @@ private slots:
         QVERIFY_RESULT(
             settings::WriteSetting(settings::kShopName, QStringLiteral("青桐租车城东店")));
         QVERIFY_RESULT(
-            settings::WriteSetting(settings::kShopAddress, QStringLiteral("城东路18号")));
+            settings::WriteSetting(settings::kShopAddress, QStringLiteral("城东路18号%4栋")));
         QVERIFY_RESULT(
             settings::WriteSetting(settings::kShopPhone, QStringLiteral("0571-88886666")));
         QFile::remove(rentalTermsPath());
@@ -169,7 +169,7 @@ private slots:
         verifyPdf(readBack(*paper),
                   {QStringLiteral("出租合同"),
                    QStringLiteral("青桐租车城东店"),
-                   QStringLiteral("城东路18号"),
+                   QStringLiteral("城东路18号%4栋"),
                    QStringLiteral("0571-88886666"),
                    kContractNo,
                    paper->printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
