@@ -274,15 +274,17 @@ private slots:
         pending.pickUp = RentalFixture::friday();
         pending.actualReturn = RentalFixture::monday().addDays(1);
         pending.overtimeHours = 1.5;
-        pending.actualCharge = 1030;  // one more weekday's rent at 90 %, and 30 overtime
+        // As the window priced it: Friday to Tuesday is 2 weekend and 2 other days, 1000 at 90 %,
+        // and 1.5 overtime hours at 20.
+        pending.actualCharge = 930;
         const Result<ReceiptPaper> paper =
             loadReceiptPaper(m_shop->db->db(), kContractNo, &pending);
         QVERIFY_RESULT(paper);
         QCOMPARE(paper->actualReturn, pending.actualReturn);
         QCOMPARE(paper->overtimeCents, 3000);
-        QCOMPARE(paper->rentCents, 100000);
+        QCOMPARE(paper->rentCents, 90000);
         QCOMPARE(paper->outcome, ReceiptPaper::Outcome::Change);
-        QCOMPARE(paper->settlementCents, 169000);
+        QCOMPARE(paper->settlementCents, 179000);
     }
 
     void unknownContract() {
