@@ -12,6 +12,7 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "gui/browse/UsrCombo.h"
+#include "gui/print/PaperPreview.h"
 #include "gui/rental/RentalForm.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
@@ -86,7 +87,10 @@ void RentalEditWindow::buildControls() {
     m_cmdAddNew = newButton(this, "cmdAddNew", caption::kAdd);
     m_cmdDelData = newButton(this, "cmdDelData", caption::kDelete);
     auto* cmdClose = newButton(this, "cmdClose", caption::kClose);
-    QHBoxLayout* buttons = buttonRow({command1, m_cmdSave, m_cmdAddNew, m_cmdDelData, cmdClose});
+    m_cmdPrint = newButton(this, "cmdPrint", QStringLiteral("打印合同(&P)"));
+    m_cmdPrint->setEnabled(false);
+    QHBoxLayout* buttons =
+        buttonRow({command1, m_cmdSave, m_cmdAddNew, m_cmdDelData, m_cmdPrint, cmdClose});
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
@@ -98,6 +102,9 @@ void RentalEditWindow::buildControls() {
     connect(m_cmdAddNew, &QPushButton::clicked, this, &RentalEditWindow::cmdAddNew_Click);
     connect(m_cmdDelData, &QPushButton::clicked, this, &RentalEditWindow::cmdDelData_Click);
     connect(cmdClose, &QPushButton::clicked, this, &RentalEditWindow::cmdClose_Click);
+    // The stored contract, priced as stored: edits not yet saved are not the customer's terms.
+    connect(m_cmdPrint, &QPushButton::clicked, this,
+            [this] { printContract(this, CurrentDb(), m_record.contractNo); });
 }
 
 void RentalEditWindow::showEvent(QShowEvent* event) {
@@ -126,6 +133,7 @@ void RentalEditWindow::loadRecord() {
         return;
     }
     m_record = c;
+    m_cmdPrint->setEnabled(true);
     // The contract's own car is out, so a list of free cars alone would refuse it on leaving.
     m_text3->setDataSource(
         QStringLiteral("Select {车牌号码} from {%1} where {汽车状态} = ? or {车牌号码} = ?")
@@ -216,6 +224,7 @@ void RentalEditWindow::cmdAddNew_Click() {
             m_text3->DataShow();  // offer only the cars that are still free
         return;
     }
+    printContract(this, CurrentDb(), c.contractNo, m_label1->text());
     if (ShowMsg(msg::kAddedAskContinue, msgstyle::kQuestion) == msgstyle::kYes) {
         startNewContract();
         m_text3->DataShow();
@@ -234,6 +243,7 @@ void RentalEditWindow::cmdSave_Click() {
         if (status.outcome == RentalService::Outcome::CarTaken) m_text3->DataShow();
         return;
     }
+    printContract(this, CurrentDb(), m_text2->text().trimmed(), m_label1->text());
     accept();
 }
 

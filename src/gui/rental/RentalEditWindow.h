@@ -53,6 +53,7 @@ private:
     QPushButton* m_cmdSave = nullptr;
     QPushButton* m_cmdAddNew = nullptr;
     QPushButton* m_cmdDelData = nullptr;
+    QPushButton* m_cmdPrint = nullptr;
 
     bool m_loaded = false;
     // The record as loaded: carries the values this window has no control for.

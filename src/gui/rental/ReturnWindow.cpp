@@ -12,6 +12,7 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "gui/browse/UsrCombo.h"
+#include "gui/print/PaperPreview.h"
 #include "gui/rental/RentalForm.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
@@ -92,7 +93,8 @@ void ReturnWindow::buildControls() {
     auto* command1 = newButton(this, "Command1", caption::kTotal);
     m_cmdSave = newButton(this, "cmdSave", QStringLiteral("确定还车(&S)"));
     auto* cmdClose = newButton(this, "cmdClose", caption::kClose);
-    QHBoxLayout* buttons = buttonRow({command1, m_cmdSave, cmdClose});
+    m_cmdPrint = newButton(this, "cmdPrint", QStringLiteral("打印结算单"));
+    QHBoxLayout* buttons = buttonRow({command1, m_cmdSave, m_cmdPrint, cmdClose});
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
@@ -102,6 +104,10 @@ void ReturnWindow::buildControls() {
     connect(command1, &QPushButton::clicked, this, &ReturnWindow::Command1_Click);
     connect(m_cmdSave, &QPushButton::clicked, this, &ReturnWindow::cmdSave_Click);
     connect(cmdClose, &QPushButton::clicked, this, &ReturnWindow::cmdClose_Click);
+    // Before the return is confirmed the receipt shows the settlement as now computed.
+    connect(m_cmdPrint, &QPushButton::clicked, this, [this] {
+        if (isChkValuse()) printReceipt(this, CurrentDb(), m_text2->text().trimmed(), &m_return);
+    });
 }
 
 void ReturnWindow::showEvent(QShowEvent* event) {
@@ -116,6 +122,7 @@ void ReturnWindow::loadRecord() {
     const std::optional<qint64> id = recordIdOf(this);
     if (!id) {
         m_cmdSave->setEnabled(false);
+        m_cmdPrint->setEnabled(false);
         ClearInputs(this);
         return;
     }
@@ -216,6 +223,7 @@ void ReturnWindow::cmdSave_Click() {
         showError(status.failure);
         return;
     }
+    printReceipt(this, CurrentDb(), m_text2->text().trimmed());
     accept();
 }
 

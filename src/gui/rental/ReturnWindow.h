@@ -53,6 +53,7 @@ private:
     QLineEdit* m_text18 = nullptr;
     QPlainTextEdit* m_text1 = nullptr;
     QPushButton* m_cmdSave = nullptr;
+    QPushButton* m_cmdPrint = nullptr;
 
     bool m_loaded = false;
     // Set by isChkValuse; what cmdSave writes.
