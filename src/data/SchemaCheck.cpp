@@ -44,6 +44,7 @@ struct CatalogObject {
     bool view = false;
     QStringList columns;
     QList<int> lengths;  // declared character length per column, 0 when none
+    QString unusable;    // why its columns cannot be read (a view over a dropped table)
 };
 
 struct CatalogIndex {
@@ -88,11 +89,11 @@ Result<Catalog> readSqliteCatalog(Database& db) {
             catalog.indexes.append(index);
             continue;
         }
-        CatalogObject object{name, type == QLatin1String("view"), {}, {}};
+        CatalogObject object{name, type == QLatin1String("view"), {}, {}, {}};
         const Result<Recordset> columns =
             db.OpenRecordset(QStringLiteral("select name from pragma_table_info(?)"), {name});
-        if (!columns) return columns.failure();
-        for (int c = 0; c < columns->recordCount(); ++c) {
+        if (!columns) object.unusable = columns.failure().text;
+        for (int c = 0; columns && c < columns->recordCount(); ++c) {
             object.columns << columns->value(c, 0).toString();
             object.lengths << 0;  // SQLite keeps any length of text
         }
@@ -134,7 +135,7 @@ Result<Catalog> readServerCatalog(Database& db, bool postgres) {
         CatalogObject* object = objectNamed(catalog, table);
         if (!object) {
             catalog.objects.append(
-                {table, columns->value(r, 1).toString() == QLatin1String("VIEW"), {}, {}});
+                {table, columns->value(r, 1).toString() == QLatin1String("VIEW"), {}, {}, {}});
             object = &catalog.objects.last();
         }
         object->columns << columns->value(r, 2).toString();
@@ -239,6 +240,11 @@ Result<SchemaReport> inspectSchema(Database& db) {
         const CatalogObject* object = lookUp(required.object);
         if (!object) {
             report.missing << QStringLiteral("%1 %2").arg(kind, required.object);
+            continue;
+        }
+        if (!object->unusable.isEmpty()) {
+            report.missing
+                << QStringLiteral("%1 %2 不能使用:%3").arg(kind, required.object, object->unusable);
             continue;
         }
         for (const QString& column : required.columns) {
