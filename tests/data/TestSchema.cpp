@@ -172,6 +172,23 @@ private slots:
             db().GetFirstValue(QStringLiteral("select {EMAIL} from {客户信息} where {ID} = ?"), {1})
                 .text(),
             QStringLiteral("ls@example.com"));
+        // So do those of a further connection to the same database, as a list's loader opens.
+        Database loader(db().settings());
+        QVERIFY_RESULT(loader.open());
+        QCOMPARE(loader.GetFirstValue(QStringLiteral("select count(*) from {vFind}")).text(),
+                 QStringLiteral("3"));
+    }
+
+    void missingRentalModeIsTold() {
+        m_test = std::make_unique<TestDatabase>();
+        QVERIFY_RESULT(db().ExeSql(QStringLiteral("delete from {租赁模式} where {租赁模式} = ?"),
+                                   {schema::kModeMonthly}));
+        const Result<SchemaStatus> status = prepare();
+        QVERIFY_RESULT(status);
+        QCOMPARE(status->notices.size(), 1);
+        QVERIFY2(status->notices[0].contains(schema::kModeMonthly) &&
+                     !status->notices[0].contains(schema::kModeDaily),
+                 qPrintable(status->notices[0]));
     }
 
     void upgradingAgainChangesNothing() {
