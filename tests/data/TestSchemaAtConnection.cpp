@@ -9,6 +9,7 @@
 #include "data/ConnectionSetup.h"
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "data/SchemaUpgrade.h"
 #include "data/Settings.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestSupport.h"
@@ -31,6 +32,34 @@ private slots:
         QFile::remove(QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
                           .filePath(kFileName));
         m_prompts.clear();
+    }
+
+    // A new database starts at the version the steps lead to, and every step has its script in
+    // each dialect, built in and shipped.
+    void stepsAndBaseScriptsAgree() {
+        const QList<UpgradeStep>& steps = upgradeSteps();
+        QVERIFY(!steps.isEmpty());
+        for (int i = 0; i < steps.size(); ++i) QCOMPARE(steps[i].version, i + 1);
+        QCOMPARE(steps.last().version, schema::kSchemaVersion);
+        for (const char* dialect : {"sqlite", "postgresql", "mssql"}) {
+            const QString name = QString::fromLatin1(dialect);
+            for (const UpgradeStep& step : steps) {
+                const QString script = upgradeScriptName(step.version, name);
+                QVERIFY2(!upgradeScriptText(step.version, name).isEmpty(), qPrintable(script));
+                QVERIFY2(QFile::exists(QStringLiteral(CARRENTAL_SOURCE_DIR "/") + script),
+                         qPrintable(script));
+            }
+            QFile base(QStringLiteral(CARRENTAL_SOURCE_DIR "/schema/%1.sql").arg(name));
+            QVERIFY(base.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(base.readAll());
+            const QString quoted =
+                name == QLatin1String("mssql") ? QStringLiteral("[%1]") : QStringLiteral("\"%1\"");
+            const QString insert =
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);")
+                    .arg(quoted.arg(schema::kVersionTable), quoted.arg(schema::kVersionColumn))
+                    .arg(schema::kSchemaVersion);
+            QVERIFY2(text.contains(insert), qPrintable(base.fileName()));
+        }
     }
 
     void shopDatabaseAtConnection_data() {
