@@ -24,7 +24,8 @@ struct SchemaReport {
 };
 
 // Reads the catalogue of `db` (SQLite, PostgreSQL or SQL Server) and resolves every name the
-// program uses, an unquoted PostgreSQL name in lower case included. Fails only when the
+// program uses, an unquoted PostgreSQL name in lower case included; when nothing is missing, `db`
+// and the further connections to its database use those names from then on. Fails only when the
 // catalogue itself cannot be read.
 Result<SchemaReport> inspectSchema(Database& db);
 
