@@ -35,7 +35,5 @@ public:
     QList<Statement> statements(const QDateTime& now) const;
 
 private:
-    QString dayOf(const QString& column) const;
-
     Database& m_db;
 };

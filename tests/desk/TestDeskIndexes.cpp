@@ -78,7 +78,8 @@ private slots:
             QVERIFY_RESULT(plan);
             for (int r = 0; r < plan->recordCount(); ++r) {
                 const QString step = plan->value(r, plan->fieldCount() - 1).toString();
-                if (step.startsWith(QLatin1String("SCAN ")))
+                if (step.startsWith(QLatin1String("SCAN ")) &&
+                    step != QLatin1String("SCAN CONSTANT ROW"))
                     QVERIFY2(step.startsWith(QStringLiteral("SCAN 车辆信息")),
                              qPrintable(s.sql + QStringLiteral(": ") + step));
             }
