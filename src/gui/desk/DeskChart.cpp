@@ -11,21 +11,38 @@ DeskChart::DeskChart(QWidget* parent) : QChartView(parent) {
     setObjectName(QStringLiteral("chartDays"));
     setRenderHint(QPainter::Antialiasing);
     setMinimumHeight(220);
-    chart()->setTitle(QStringLiteral("近30天租车与营业额"));
-    chart()->legend()->setAlignment(Qt::AlignBottom);
+    QChart* c = chart();
+    c->setTitle(QStringLiteral("近30天租车与营业额"));
+    c->legend()->setAlignment(Qt::AlignBottom);
+
+    m_rentals = new QBarSeries(c);
+    m_rentals->setName(QStringLiteral("租车数"));
+    m_revenue = new QLineSeries(c);
+    m_revenue->setName(QStringLiteral("营业额(元)"));
+    c->addSeries(m_rentals);
+    c->addSeries(m_revenue);
+
+    m_dates = new QBarCategoryAxis(c);
+    m_dates->setTitleText(QStringLiteral("日期"));
+    m_dates->setLabelsAngle(-90);
+    m_counts = new QValueAxis(c);
+    m_counts->setTitleText(QStringLiteral("租车数(单)"));
+    m_counts->setLabelFormat(QStringLiteral("%.0f"));
+    m_yuan = new QValueAxis(c);
+    m_yuan->setTitleText(QStringLiteral("营业额(元)"));
+    m_yuan->setLabelFormat(QStringLiteral("%.0f"));
+    c->addAxis(m_dates, Qt::AlignBottom);
+    c->addAxis(m_counts, Qt::AlignLeft);
+    c->addAxis(m_yuan, Qt::AlignRight);
+    m_rentals->attachAxis(m_dates);
+    m_rentals->attachAxis(m_counts);
+    m_revenue->attachAxis(m_dates);
+    m_revenue->attachAxis(m_yuan);
 }
 
 void DeskChart::setDays(const QList<DeskDay>& days) {
-    QChart* c = chart();
-    c->removeAllSeries();
-    for (QAbstractAxis* axis : c->axes()) {
-        c->removeAxis(axis);
-        delete axis;
-    }
-
     auto* rentals = new QBarSet(QStringLiteral("租车数"));
-    auto* revenue = new QLineSeries;
-    revenue->setName(QStringLiteral("营业额(元)"));
+    QList<QPointF> revenue;
     QStringList labels;
     int mostRentals = 0;
     qint64 mostRevenue = 0;
@@ -34,33 +51,16 @@ void DeskChart::setDays(const QList<DeskDay>& days) {
         labels << day.day.toString(QStringLiteral("MM-dd"));
         rentals->append(day.rentals);
         // The chart draws in yuan; the figures stay in cents.
-        revenue->append(i, double(day.revenueCents) / 100.0);
+        revenue.append(QPointF(i, double(day.revenueCents) / 100.0));
         mostRentals = std::max(mostRentals, day.rentals);
         mostRevenue = std::max(mostRevenue, day.revenueCents);
     }
-    auto* bars = new QBarSeries;
-    bars->setName(QStringLiteral("租车数"));
-    bars->append(rentals);
-    c->addSeries(bars);
-    c->addSeries(revenue);
-
-    auto* dates = new QBarCategoryAxis;
-    dates->setTitleText(QStringLiteral("日期"));
-    dates->append(labels);
-    dates->setLabelsAngle(-90);
-    auto* counts = new QValueAxis;
-    counts->setTitleText(QStringLiteral("租车数(单)"));
-    counts->setLabelFormat(QStringLiteral("%d"));
-    counts->setRange(0, std::max(1, mostRentals));
-    auto* yuan = new QValueAxis;
-    yuan->setTitleText(QStringLiteral("营业额(元)"));
-    yuan->setLabelFormat(QStringLiteral("%.0f"));
-    yuan->setRange(0, std::max(1.0, double(mostRevenue) / 100.0));
-    c->addAxis(dates, Qt::AlignBottom);
-    c->addAxis(counts, Qt::AlignLeft);
-    c->addAxis(yuan, Qt::AlignRight);
-    bars->attachAxis(dates);
-    bars->attachAxis(counts);
-    revenue->attachAxis(dates);
-    revenue->attachAxis(yuan);
+    m_rentals->clear();
+    m_rentals->append(rentals);
+    m_revenue->replace(revenue);
+    m_dates->setCategories(labels);
+    m_counts->setRange(0, std::max(1, mostRentals));
+    m_counts->applyNiceNumbers();
+    m_yuan->setRange(0, std::max(1.0, double(mostRevenue) / 100.0));
+    m_yuan->applyNiceNumbers();
 }

@@ -79,6 +79,9 @@ QTableWidget* contractList(QWidget* parent, const char* name) {
     list->setTabKeyNavigation(false);
     list->verticalHeader()->setVisible(false);
     list->horizontalHeader()->setStretchLastSection(true);
+    // Column widths from the first rows: measuring every row of a long overdue list would cost
+    // more than reading it.
+    list->horizontalHeader()->setResizeContentsPrecision(100);
     return list;
 }
 
