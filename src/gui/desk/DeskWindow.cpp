@@ -73,6 +73,8 @@ QTableWidget* contractList(QWidget* parent, const char* name) {
     auto* list = new QTableWidget(0, kColumns.size(), parent);
     list->setObjectName(QString::fromUtf8(name));
     list->setHorizontalHeaderLabels(kColumns);
+    list->horizontalHeaderItem(7)->setToolTip(QStringLiteral("逾期不足一小时按一小时计"));
+    list->horizontalHeaderItem(8)->setToolTip(QStringLiteral("逾期小时 × 车辆超时费用"));
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
