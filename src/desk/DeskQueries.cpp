@@ -1,5 +1,6 @@
 #include "desk/DeskQueries.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
@@ -40,6 +41,13 @@ QDateTime dateTimeOf(const QVariant& v) {
 
 }  // namespace
 
+bool DeskQueries::dayPerColumn() const {
+    // The program always gives its own SQLite file the indexes, so the day ranges are cheap
+    // there. A server login may lack the right to add them: then thirty ranges would be thirty
+    // passes over the contracts, where grouping by date stays one.
+    return m_db.backend() == ConnectionSettings::Backend::Sqlite;
+}
+
 QList<DeskQueries::Statement> DeskQueries::statements(const QDateTime& now) const {
     const QDateTime tomorrow = startOf(now.date().addDays(1));
     const QDateTime firstDay = startOf(now.date().addDays(1 - kChartDays));
@@ -58,27 +66,43 @@ QList<DeskQueries::Statement> DeskQueries::statements(const QDateTime& now) cons
                        "where f.{合同状态} = ? and f.{还车时间} < ? order by f.{还车时间}, f.{ID}")
             .arg(schema::kFindView, schema::kCars),
         {schema::kContractOpen, tomorrow}};
-    // One row, a column per day: each day is its own range on an index, which costs far less
-    // than grouping the month's rows by a day taken from their text, and reads the same on
-    // every backend.
-    QStringList rentals, revenue;
-    QVariantList rentalValues, revenueValues;
-    for (int d = 0; d < kChartDays; ++d) {
-        const QDateTime from = startOf(firstDay.date().addDays(d));
-        const QDateTime to = startOf(firstDay.date().addDays(d + 1));
-        rentals << QStringLiteral(
-                       "(select count(*) from {%1} where {租车时间} >= ? and "
-                       "{租车时间} < ?)")
-                       .arg(schema::kContracts);
-        rentalValues << from << to;
-        revenue << QStringLiteral(
-                       "(select sum({实际租车费用}) from {%1} where {合同状态} = ? and "
-                       "{归还日期} >= ? and {归还日期} < ?)")
-                       .arg(schema::kContracts);
-        revenueValues << schema::kContractReturned << from << to;
+    if (dayPerColumn()) {
+        // One row, a column per day: each day is its own range on an index, which costs far
+        // less than grouping the month's rows by a day cut from their text.
+        QStringList rentals, revenue;
+        QVariantList rentalValues, revenueValues;
+        for (int d = 0; d < kChartDays; ++d) {
+            const QDateTime from = startOf(firstDay.date().addDays(d));
+            const QDateTime to = startOf(firstDay.date().addDays(d + 1));
+            rentals << QStringLiteral(
+                           "(select count(*) from {%1} where {租车时间} >= ? and "
+                           "{租车时间} < ?)")
+                           .arg(schema::kContracts);
+            rentalValues << from << to;
+            revenue << QStringLiteral(
+                           "(select sum({实际租车费用}) from {%1} where {合同状态} = ? and "
+                           "{归还日期} >= ? and {归还日期} < ?)")
+                           .arg(schema::kContracts);
+            revenueValues << schema::kContractReturned << from << to;
+        }
+        s[kRentalsAt] = {QStringLiteral("select ") + rentals.join(QStringLiteral(", ")),
+                         rentalValues};
+        s[kRevenueAt] = {QStringLiteral("select ") + revenue.join(QStringLiteral(", ")),
+                         revenueValues};
+        return s;
     }
-    s[kRentalsAt] = {QStringLiteral("select ") + rentals.join(QStringLiteral(", ")), rentalValues};
-    s[kRevenueAt] = {QStringLiteral("select ") + revenue.join(QStringLiteral(", ")), revenueValues};
+    // A server groups the month's rows by their date in one pass, with or without the indexes.
+    const QString rentalDay = QStringLiteral("cast({租车时间} as date)");
+    const QString returnDay = QStringLiteral("cast({归还日期} as date)");
+    s[kRentalsAt] = {QStringLiteral("select %1, count(*) from {%2} "
+                                    "where {租车时间} >= ? and {租车时间} < ? group by %1")
+                         .arg(rentalDay, schema::kContracts),
+                     {firstDay, tomorrow}};
+    s[kRevenueAt] = {
+        QStringLiteral("select %1, sum({实际租车费用}) from {%2} "
+                       "where {合同状态} = ? and {归还日期} >= ? and {归还日期} < ? group by %1")
+            .arg(returnDay, schema::kContracts),
+        {schema::kContractReturned, firstDay, tomorrow}};
     return s;
 }
 
@@ -143,11 +167,22 @@ Result<DeskFigures> DeskQueries::load(const QDateTime& now) {
 
     const Recordset& rentals = results[kRentalsAt];
     const Recordset& revenue = results[kRevenueAt];
+    QHash<QDate, DeskDay> byDay;
+    if (!dayPerColumn()) {
+        for (int r = 0; r < rentals.recordCount(); ++r)
+            byDay[rentals.value(r, 0).toDate()].rentals += rentals.value(r, 1).toInt();
+        for (int r = 0; r < revenue.recordCount(); ++r)
+            byDay[revenue.value(r, 0).toDate()].revenueCents +=
+                desk::centsOf(amountOf(revenue.value(r, 1)));
+    }
     for (int d = 0; d < kChartDays; ++d) {
-        DeskDay day;
-        day.day = now.date().addDays(d + 1 - kChartDays);
-        if (!rentals.isEmpty()) day.rentals = rentals.value(0, d).toInt();
-        if (!revenue.isEmpty()) day.revenueCents = desk::centsOf(amountOf(revenue.value(0, d)));
+        const QDate date = now.date().addDays(d + 1 - kChartDays);
+        DeskDay day = byDay.value(date);
+        day.day = date;
+        if (dayPerColumn()) {
+            if (!rentals.isEmpty()) day.rentals = rentals.value(0, d).toInt();
+            if (!revenue.isEmpty()) day.revenueCents = desk::centsOf(amountOf(revenue.value(0, d)));
+        }
         f.days.append(day);
     }
     return f;

@@ -35,5 +35,8 @@ public:
     QList<Statement> statements(const QDateTime& now) const;
 
 private:
+    // How the chart's days are read: a column per day, or a row per day with its date.
+    bool dayPerColumn() const;
+
     Database& m_db;
 };
