@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "BenchContext.h"
+#include "DashboardBenchmark.h"
 #include "DataGenerator.h"
 #include "ExportBenchmark.h"
 #include "ListBenchmarks.h"
@@ -67,7 +68,7 @@ int main(int argc, char* argv[]) {
                                      QStringLiteral("n"), QStringLiteral("5"));
     const QCommandLineOption onlyOpt(
         QStringLiteral("only"),
-        QStringLiteral("Comma-separated groups: startup,load,filter,sort,export,memory."),
+        QStringLiteral("Comma-separated groups: startup,load,filter,sort,export,memory,dashboard."),
         QStringLiteral("groups"));
     const QCommandLineOption shellOpt(QStringLiteral("sqlite3"),
                                       QStringLiteral("The sqlite3 shell."), QStringLiteral("path"));
@@ -153,6 +154,7 @@ int main(int argc, char* argv[]) {
             }
         }
         if (wanted("memory")) runMemoryBenchmarks(ctx);
+        if (wanted("dashboard")) runDashboardBenchmark(ctx);
     }
     resetCurrentDb();
     return code;

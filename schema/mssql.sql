@@ -77,6 +77,11 @@ CREATE TABLE [汽车租赁信息] (
 CREATE INDEX [ix_汽车租赁信息_合同状态] ON [汽车租赁信息] ([合同状态]);
 -- One car can never hold two open contracts, whoever writes to the database.
 CREATE UNIQUE INDEX [ux_汽车租赁信息_出租车辆] ON [汽车租赁信息] ([车牌ID]) WHERE [合同状态] = N'出租';
+-- The home screen "今日业务": open contracts by planned return, returns by day with their
+-- charge, rentals by day.
+CREATE INDEX [ix_汽车租赁信息_合同状态_还车时间] ON [汽车租赁信息] ([合同状态], [还车时间]);
+CREATE INDEX [ix_汽车租赁信息_合同状态_归还日期] ON [汽车租赁信息] ([合同状态], [归还日期], [实际租车费用]);
+CREATE INDEX [ix_汽车租赁信息_租车时间] ON [汽车租赁信息] ([租车时间]);
 
 CREATE TABLE [租赁模式] (
     [租赁模式] nvarchar(100)
@@ -93,7 +98,7 @@ GO
 CREATE TABLE [数据库版本] (
     [版本] int NOT NULL
 );
-INSERT INTO [数据库版本] ([版本]) VALUES (1);
+INSERT INTO [数据库版本] ([版本]) VALUES (2);
 GO
 
 CREATE VIEW [viw客户信息] AS

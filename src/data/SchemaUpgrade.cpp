@@ -174,6 +174,7 @@ QString stepNotDoneMessage(const SchemaStatus& status, const QString& dialect, c
 const QList<UpgradeStep>& upgradeSteps() {
     static const QList<UpgradeStep> steps = {
         {1, planLegacyDatabase},
+        {2, {}},
     };
     return steps;
 }

@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "rental/RentalEvents.h"
 #include "util/Messages.h"
 
 namespace {
@@ -148,6 +149,7 @@ RentalService::Status RentalService::rentOut(const RentalContract& c, qint64* ne
         *newId = id.value().toLongLong();
     }
     if (const Result<> committed = tx.commit(); !committed) return failed(committed.failure());
+    RentalEvents::notifyChanged();
     return {};
 }
 
@@ -185,6 +187,7 @@ RentalService::Status RentalService::saveContract(qint64 id, const RentalContrac
             return failed(freed.failure());
     }
     if (const Result<> committed = tx.commit(); !committed) return failed(committed.failure());
+    RentalEvents::notifyChanged();
     return {};
 }
 
@@ -209,6 +212,7 @@ RentalService::Status RentalService::deleteContract(qint64 id) {
         if (!freed) return failed(freed.failure());
     }
     if (const Result<> committed = tx.commit(); !committed) return failed(committed.failure());
+    RentalEvents::notifyChanged();
     return {};
 }
 
@@ -233,5 +237,6 @@ RentalService::Status RentalService::returnCar(qint64 id, const ReturnRecord& r)
         !freed)
         return failed(freed.failure());
     if (const Result<> committed = tx.commit(); !committed) return failed(committed.failure());
+    RentalEvents::notifyChanged();
     return {};
 }

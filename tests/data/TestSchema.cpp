@@ -142,8 +142,8 @@ private slots:
 
         const Result<SchemaStatus> status = prepare();
         QVERIFY_RESULT(status);
-        QCOMPARE(status->version, 1);
-        QCOMPARE(m_progress.size(), 1);
+        QCOMPARE(status->version, schema::kSchemaVersion);
+        QCOMPARE(m_progress.size(), upgradeSteps().size());  // one line per step, from version 0
         QVERIFY2(m_progress[0].contains(QStringLiteral("第 1 步")), qPrintable(m_progress[0]));
 
         // The inconsistent pair is listed and its rule waits; the plate rule holds and is set up.
@@ -154,7 +154,7 @@ private slots:
         QVERIFY(!status->notices[0].contains(QStringLiteral("京A10002")));
         const Result<SchemaReport> report = inspectSchema(db());
         QVERIFY_RESULT(report);
-        QCOMPARE(report->version, 1);
+        QCOMPARE(report->version, schema::kSchemaVersion);
         QVERIFY(report->hasPlateIndex);
         QVERIFY(!report->hasOpenContractIndex);
         QCOMPARE(report->passwordLength, 0);  // widened on PostgreSQL; SQLite has no limit
@@ -200,7 +200,7 @@ private slots:
 
         const Result<SchemaStatus> again = prepare();
         QVERIFY_RESULT(again);
-        QCOMPARE(again->version, 1);
+        QCOMPARE(again->version, schema::kSchemaVersion);
         QCOMPARE(m_progress, QStringList());
         QCOMPARE(allRows(db()), rows);
         QCOMPARE(structure(db()), catalogue);
@@ -265,7 +265,7 @@ private slots:
 
         const Result<SchemaStatus> status = prepare();
         QVERIFY_RESULT(status);
-        QCOMPARE(status->version, 1);
+        QCOMPARE(status->version, schema::kSchemaVersion);
         QCOMPARE(status->notices.size(), 1);
         QVERIFY2(status->notices[0].contains(listed), qPrintable(status->notices[0]));
         Result<SchemaReport> report = inspectSchema(db());
@@ -290,9 +290,10 @@ private slots:
         const QStringList before = structure(db());
         const Result<SchemaStatus> status = prepare();
         QVERIFY(!status);
-        QVERIFY2(status.failure().text.contains(QStringLiteral("版本 2")) &&
-                     status.failure().text.contains(QStringLiteral("版本 1")),
-                 qPrintable(status.failure().text));
+        const QString text = status.failure().text;
+        QVERIFY2(text.contains(QStringLiteral("版本 %1").arg(schema::kSchemaVersion + 1)) &&
+                     text.contains(QStringLiteral("版本 %1").arg(schema::kSchemaVersion)),
+                 qPrintable(text));
         QCOMPARE(structure(db()), before);
     }
 

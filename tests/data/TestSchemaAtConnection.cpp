@@ -74,8 +74,11 @@ private slots:
             << QStringList{QStringLiteral("表 会员类型信息"), QStringLiteral("schema/sqlite.sql")};
         QTest::newRow("newer database is refused")
             << QStringList{QStringLiteral("create table 数据库版本 (版本 integer)"),
-                           QStringLiteral("insert into 数据库版本 values (2)")}
-            << false << QStringList{QStringLiteral("版本 2"), QStringLiteral("版本 1")};
+                           QStringLiteral("insert into 数据库版本 values (%1)")
+                               .arg(schema::kSchemaVersion + 1)}
+            << false
+            << QStringList{QStringLiteral("版本 %1").arg(schema::kSchemaVersion + 1),
+                           QStringLiteral("版本 %1").arg(schema::kSchemaVersion)};
     }
 
     void shopDatabaseAtConnection() {
@@ -107,7 +110,7 @@ private slots:
         QCOMPARE(ReadSetting(kSqlDatabase), file);
         if (opens) {
             QCOMPARE(db->GetFirstValue(QStringLiteral("select {版本} from {数据库版本}")).text(),
-                     QStringLiteral("1"));
+                     QString::number(schema::kSchemaVersion));
             return;
         }
         // Nothing reaches the refused database, not even by reconnecting.

@@ -46,6 +46,7 @@ int runApplication(QApplication& app) {
         auto* main = new MainWindow;
         main->setAttribute(Qt::WA_DeleteOnClose);
         main->show();
+        main->showDesk();
     });
     login->show();
     return QApplication::exec();

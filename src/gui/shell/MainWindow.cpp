@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "gui/desk/DeskWindow.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/ScreenNames.h"
 #include "gui/util/ScreenRegistry.h"
@@ -73,6 +74,8 @@ void MainWindow::buildMenus() {
     editItem(members, "mnuhylxxxEdit", QStringLiteral("类型信息添加"), screens::kMemberTypeEditor);
 
     QMenu* business = menu("mnu4", QStringLiteral("日常业务"));
+    item(business, "mnuDesk", QStringLiteral("今日业务"), &MainWindow::showDesk)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     editItem(business, "mnuqczlxxEdit", QStringLiteral("租车"), screens::kRentalEditor);
     listItem(business, "mnubar", QStringLiteral("租车信息管理"), screens::kRentalList);
     listItem(business, "mnuqczlxxManage", QStringLiteral("还车管理"), screens::kReturnList);
@@ -121,6 +124,11 @@ QWidget* MainWindow::showList(const QString& name) {
     FitToMainWindow(screen);
     SetFormCaptions();
     return screen;
+}
+
+void MainWindow::showDesk() {
+    m_screens.insert(DeskWindow::kName,
+                     DeskWindow::showIn(m_area, m_screens.value(DeskWindow::kName)));
 }
 
 void MainWindow::showEditorModal(const QString& name) {

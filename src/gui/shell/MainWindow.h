@@ -21,6 +21,8 @@ public:
     void showEditorModal(const QString& name);
 
 public slots:
+    // Shows the home screen 今日业务 behind the other windows.
+    void showDesk();
     void mnCloseAc_Click();
     void mnuCloseOtherAc_Click();
     void mnu_About_Click();

@@ -1,0 +1,11 @@
+-- Step 2: the indexes of the home screen "今日业务" (open contracts by planned return, returns by
+-- day with their charge, rentals by day). Adds indexes only; the rows stay as they are.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_汽车租赁信息_合同状态_还车时间'
+               AND object_id = OBJECT_ID(N'汽车租赁信息'))
+    CREATE INDEX [ix_汽车租赁信息_合同状态_还车时间] ON [汽车租赁信息] ([合同状态], [还车时间]);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_汽车租赁信息_合同状态_归还日期'
+               AND object_id = OBJECT_ID(N'汽车租赁信息'))
+    CREATE INDEX [ix_汽车租赁信息_合同状态_归还日期] ON [汽车租赁信息] ([合同状态], [归还日期], [实际租车费用]);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_汽车租赁信息_租车时间'
+               AND object_id = OBJECT_ID(N'汽车租赁信息'))
+    CREATE INDEX [ix_汽车租赁信息_租车时间] ON [汽车租赁信息] ([租车时间]);

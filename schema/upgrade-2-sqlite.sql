@@ -1,0 +1,5 @@
+-- Step 2: the indexes of the home screen "今日业务" (open contracts by planned return, returns by
+-- day with their charge, rentals by day). Adds indexes only; the rows stay as they are.
+CREATE INDEX IF NOT EXISTS "ix_汽车租赁信息_合同状态_还车时间" ON "汽车租赁信息" ("合同状态", "还车时间");
+CREATE INDEX IF NOT EXISTS "ix_汽车租赁信息_合同状态_归还日期" ON "汽车租赁信息" ("合同状态", "归还日期", "实际租车费用");
+CREATE INDEX IF NOT EXISTS "ix_汽车租赁信息_租车时间" ON "汽车租赁信息" ("租车时间");

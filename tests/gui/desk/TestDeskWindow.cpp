@@ -1,0 +1,249 @@
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QLineSeries>
+#include <QtTest>
+
+#include "data/Database.h"
+#include "desk/DeskFixture.h"
+#include "gui/desk/DeskChart.h"
+#include "gui/desk/DeskWindow.h"
+#include "gui/shell/MainWindow.h"
+#include "gui/shell/Screens.h"
+#include "gui/support/Controls.h"
+#include "gui/support/GuiTestSupport.h"
+#include "gui/util/Dialogs.h"
+#include "gui/util/RecordCondition.h"
+#include "rental/RentalService.h"
+
+using controls::find;
+
+namespace {
+
+QString labelText(QWidget* w, const char* name) {
+    return find<QLabel>(w, name)->text();
+}
+
+QStringList row(QTableWidget* list, int r) {
+    QStringList cells;
+    for (int c = 0; c < list->columnCount(); ++c) cells << list->item(r, c)->text();
+    return cells;
+}
+
+QStringList column(QTableWidget* list, int c) {
+    QStringList cells;
+    for (int r = 0; r < list->rowCount(); ++r) cells << list->item(r, c)->text();
+    return cells;
+}
+
+bool rowIsRed(QTableWidget* list, int r) {
+    for (int c = 0; c < list->columnCount(); ++c)
+        if (list->item(r, c)->foreground().color() != QColor(Qt::red)) return false;
+    return true;
+}
+
+// Stands for another desk: a write the program's own signal does not announce.
+void returnBehindTheProgramsBack(TestDatabase& db, qint64 id) {
+    QVERIFY(db.exec(QStringLiteral("update {汽车租赁信息} set {合同状态} = ? where {ID} = ?"),
+                    {QStringLiteral("归还"), id}));
+}
+
+}  // namespace
+
+class TestDeskWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DeskFixture> m_shop;
+
+    std::unique_ptr<DeskWindow> openDesk() {
+        auto w = std::make_unique<DeskWindow>();
+        w->setClock([] { return DeskFixture::now(); });
+        w->refresh();
+        w->show();
+        return w;
+    }
+
+private slots:
+    void initTestCase() {
+        testsupport::initGuiEnvironment();
+        registerAllScreens();
+    }
+    void init() {
+        m_shop = std::make_unique<DeskFixture>();
+        DialogSeam::clear();
+    }
+    void cleanup() { m_shop.reset(); }
+
+    void figuresAndListsOfTheDay() {
+        const auto w = openDesk();
+        QCOMPARE(w->objectName(), QStringLiteral("frm今日业务"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("今日业务"));
+        QCOMPARE(labelText(w.get(), "lblFree"), QStringLiteral("2"));
+        QCOMPARE(labelText(w.get(), "lblInUse"), QStringLiteral("4"));
+        QCOMPARE(labelText(w.get(), "lblRepair"), QStringLiteral("1"));
+        QCOMPARE(labelText(w.get(), "lblDeposit"), QStringLiteral("11600.09"));
+        QVERIFY(find<QLabel>(w.get(), "lblFree")->font().pointSizeF() >
+                2 * find<QLabel>(w.get(), "lblStatus")->font().pointSizeF());
+
+        auto* today = find<QTableWidget>(w.get(), "lstDueToday");
+        QCOMPARE(today->rowCount(), 2);
+        QCOMPARE(row(today, 0), (QStringList{"逾期", "C", "京A00003", "卡罗拉", "张三",
+                                             "13800000000", "2026-03-18 15:29", "1", "18.00"}));
+        QCOMPARE(row(today, 1), (QStringList{"待还", "A", "京A00001", "帕萨特", "张三",
+                                             "13800000000", "2026-03-18 23:59", "", ""}));
+        QVERIFY(rowIsRed(today, 0));
+        QVERIFY(!rowIsRed(today, 1));
+
+        auto* overdue = find<QTableWidget>(w.get(), "lstOverdue");
+        QCOMPARE(column(overdue, 1), (QStringList{"D", "H", "C"}));
+        QCOMPARE(row(overdue, 0),
+                 (QStringList{"逾期", "D", "京A00004", "凯美瑞", "李四", "13912345678",
+                              "2026-03-16 10:00", "54", "1620.00"}));
+        QCOMPARE(column(overdue, 7), (QStringList{"54", "24", "1"}));
+        QCOMPARE(column(overdue, 8), (QStringList{"1620.00", "", "18.00"}));
+        for (int r = 0; r < overdue->rowCount(); ++r) QVERIFY(rowIsRed(overdue, r));
+        QCOMPARE(column(overdue, 0), (QStringList{"逾期", "逾期", "逾期"}));
+    }
+
+    void chartOfTheLastThirtyDays() {
+        const auto w = openDesk();
+        QChart* chart = find<DeskChart>(w.get(), "chartDays")->chart();
+        QStringList titles;
+        for (QAbstractAxis* axis : chart->axes()) titles << axis->titleText();
+        titles.sort();
+        QCOMPARE(titles, (QStringList{"日期", "租车数(单)", "营业额(元)"}));
+
+        auto* dates = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
+        QVERIFY(dates);
+        QCOMPARE(dates->count(), 30);
+        QCOMPARE(dates->at(0), QStringLiteral("02-17"));
+        QCOMPARE(dates->at(29), QStringLiteral("03-18"));
+
+        QBarSeries* bars = nullptr;
+        QLineSeries* revenue = nullptr;
+        for (QAbstractSeries* s : chart->series()) {
+            if (auto* b = qobject_cast<QBarSeries*>(s)) bars = b;
+            if (auto* l = qobject_cast<QLineSeries*>(s)) revenue = l;
+        }
+        QVERIFY(bars && revenue);
+        QBarSet* rentals = bars->barSets().value(0);
+        QCOMPARE(rentals->count(), 30);
+        QCOMPARE(rentals->at(0), 1.0);   // 02-17
+        QCOMPARE(rentals->at(28), 2.0);  // 03-17
+        QCOMPARE(revenue->count(), 30);
+        QCOMPARE(revenue->at(27).y(), 263.63);  // 03-16
+        QCOMPARE(revenue->at(29).y(), 1000.05);
+        QCOMPARE(revenue->at(1).y(), 0.0);
+    }
+
+    // The program's own writes show at once; another desk's on the next minute's refresh.
+    void upToDateWithoutAManualReload() {
+        const auto w = openDesk();
+        auto* overdue = find<QTableWidget>(w.get(), "lstOverdue");
+        ReturnRecord back;
+        back.pickUp = DeskFixture::at(3, 14, 10, 0);
+        back.plannedReturn = DeskFixture::at(3, 16, 10, 0);
+        back.actualReturn = DeskFixture::at(3, 18, 15, 0);
+        back.actualCharge = 2000;
+        QVERIFY(RentalService(m_shop->db->db()).returnCar(m_shop->d, back));
+        QCOMPARE(column(overdue, 1), (QStringList{"H", "C"}));
+        QCOMPARE(labelText(w.get(), "lblFree"), QStringLiteral("3"));
+
+        auto* timer = w->findChild<QTimer*>(QStringLiteral("tmrRefresh"));
+        QVERIFY(timer && timer->isActive());
+        QCOMPARE(timer->interval(), 60 * 1000);
+        returnBehindTheProgramsBack(*m_shop->db, m_shop->h);
+        QCOMPARE(overdue->rowCount(), 2);
+        timer->setInterval(10);
+        QTRY_COMPARE(column(overdue, 1), (QStringList{"C"}));
+    }
+
+    void aFailureIsToldOnceAndTheFiguresStay() {
+        const auto w = openDesk();
+        QVERIFY(m_shop->db->dropTable(QStringLiteral("车辆信息")));
+        w->refresh();
+        w->refresh();
+        QCOMPARE(DialogSeam::shown().size(), 1);
+        QVERIFY(labelText(w.get(), "lblStatus").startsWith(QStringLiteral("未能刷新:")));
+        QCOMPARE(labelText(w.get(), "lblInUse"), QStringLiteral("4"));
+    }
+
+    void aRowOpensTheReturnWindowForItsContract_data() {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("Enter") << true;
+        QTest::newRow("double-click") << false;
+    }
+    void aRowOpensTheReturnWindowForItsContract() {
+        QFETCH(bool, byKeyboard);
+        const auto w = openDesk();
+        auto* overdue = find<QTableWidget>(w.get(), "lstOverdue");
+        QString opened;
+        std::optional<qint64> id;
+        testsupport::whenModalShown([&](QWidget* dialog) {
+            opened = dialog->objectName();
+            id = recordIdOf(dialog);
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        overdue->setFocus();
+        overdue->setCurrentCell(1, 2);
+        if (byKeyboard) {
+            QTest::keyClick(overdue, Qt::Key_Return);
+        } else {
+            const QRect cell = overdue->visualItemRect(overdue->item(1, 2));
+            QTest::mouseClick(overdue->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(overdue->viewport(), Qt::LeftButton, {}, cell.center());
+        }
+        QTRY_COMPARE(opened, QStringLiteral("frm还车"));
+        QCOMPARE(id, std::optional<qint64>(m_shop->h));
+    }
+
+    void inTheMainWindowBehindTheOthers() {
+        MainWindow main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QMdiArea* area = main.mdiArea();
+        main.showDesk();
+        QCOMPARE(area->subWindowList().size(), 1);
+        QMdiSubWindow* deskFrame = area->subWindowList().first();
+        auto* desk = qobject_cast<DeskWindow*>(deskFrame->widget());
+        QVERIFY(desk);
+        QCOMPARE(deskFrame->size(), area->viewport()->size());
+        desk->setClock([] { return DeskFixture::now(); });
+
+        QWidget* list = main.showList(QStringLiteral("frm租车Manage"));
+        QMdiSubWindow* listFrame = qobject_cast<QMdiSubWindow*>(list->parentWidget());
+        auto stackedBelow = [&] {
+            const QObjectList stack = area->viewport()->children();
+            return stack.indexOf(deskFrame) < stack.indexOf(listFrame);
+        };
+        QVERIFY(stackedBelow());
+
+        // Coming to the front reads the figures again, and the desk still stays behind.
+        returnBehindTheProgramsBack(*m_shop->db, m_shop->d);
+        QSignalSpy refreshed(desk, &DeskWindow::refreshed);
+        area->setActiveSubWindow(deskFrame);
+        QTRY_VERIFY(refreshed.count() >= 1);
+        QCOMPARE(column(find<QTableWidget>(desk, "lstOverdue"), 1), (QStringList{"H", "C"}));
+        QVERIFY(stackedBelow());
+
+        // Ctrl+T brings a closed home screen back, once.
+        deskFrame->close();
+        QTRY_COMPARE(area->subWindowList().size(), 1);
+        main.activateWindow();
+        QTest::keyClick(&main, Qt::Key_T, Qt::ControlModifier);
+        QTRY_COMPARE(area->subWindowList().size(), 2);
+        main.findChild<QAction*>(QStringLiteral("mnuDesk"))->trigger();
+        QCOMPARE(area->subWindowList().size(), 2);
+        QVERIFY(main.findChild<DeskWindow*>());
+    }
+};
+
+QTEST_MAIN(TestDeskWindow)
+#include "TestDeskWindow.moc"
