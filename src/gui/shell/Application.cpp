@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "data/ConnectionSetup.h"
 #include "data/Database.h"
@@ -12,6 +16,42 @@
 #include "gui/shell/Screens.h"
 #include "gui/util/GuiPrompts.h"
 #include "shell/AdminAccounts.h"
+
+static void initIconResources() {
+    // The icons live in a static library, whose resources are not registered by themselves.
+    Q_INIT_RESOURCE(icons);
+}
+
+QString programVersion() {
+    return QStringLiteral(CARRENTAL_VERSION);
+}
+
+bool loadQtTranslation() {
+    static QTranslator* translator = nullptr;
+    if (translator) return true;
+    auto* t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                 QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    translator = t;
+    return true;
+}
+
+void prepareDesktop(QApplication& app) {
+    initIconResources();
+    QApplication::setApplicationVersion(programVersion());
+    QApplication::setDesktopFileName(QStringLiteral("carrental"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/carrental.svg")));
+    // Amounts are typed and read with "." and without group separators, as the shop writes them.
+    QLocale chinese(QLocale::Chinese, QLocale::China);
+    chinese.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(chinese);
+    loadQtTranslation();
+    Q_UNUSED(app);
+}
 
 void offerFirstAdministrator() {
     using namespace settings;
@@ -30,7 +70,7 @@ void offerFirstAdministrator() {
 }
 
 int runApplication(QApplication& app) {
-    Q_UNUSED(app);
+    prepareDesktop(app);
     registerAllScreens();
     setDatabaseOpener([] {
         GuiPrompts prompts;
@@ -43,7 +83,7 @@ int runApplication(QApplication& app) {
     QObject::connect(login, &LoginWindow::loggedIn, [] {
         auto* main = new MainWindow;
         main->setAttribute(Qt::WA_DeleteOnClose);
-        main->show();
+        main->showMaximized();
     });
     login->show();
     return QApplication::exec();
