@@ -68,10 +68,10 @@ ListFilter::Outcome ListFilter::make(const ListData& data, int column, const QSt
             const std::optional<TypedDateTime> typed =
                 readTypedDateTime(value, QDate::currentDate().year());
             if (!typed) return Outcome::NeedsDate;
-            const QString shown = typed->at.toString(
-                typed->hasSeconds ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
-                : typed->hasTime  ? QStringLiteral("yyyy-MM-dd HH:mm")
-                                  : QStringLiteral("yyyy-MM-dd"));
+            const QString shown =
+                typed->at.toString(typed->hasSeconds ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
+                                   : typed->hasTime  ? QStringLiteral("yyyy-MM-dd HH:mm")
+                                                     : QStringLiteral("yyyy-MM-dd"));
             f.m_datePrefix = datePrefix(shown);
             break;
         }

@@ -114,7 +114,8 @@ private slots:
         const QList<int> all{0, 1, 2, 3, 4, 5};
         QTest::newRow("date-time slashes") << 3 << "2026/12/24" << ready << QList<int>{0, 5};
         QTest::newRow("date-time dots, no zeros") << 3 << "2026.12.1" << ready << QList<int>{3};
-        QTest::newRow("date-time unpadded hour") << 3 << "2026-12-24 9:00" << ready << QList<int>{5};
+        QTest::newRow("date-time unpadded hour")
+            << 3 << "2026-12-24 9:00" << ready << QList<int>{5};
         QTest::newRow("date-time invalid day") << 3 << "2026/02/30" << date << all;
         QTest::newRow("date-time too long") << 3 << "2025-12-31 23:59:59x" << date << all;
         QTest::newRow("date-time not latin") << 3 << "二〇二六" << date << all;

@@ -10,17 +10,26 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");  // empty: refused
         QTest::addColumn<bool>("hasTime");
-        QTest::newRow("minutes") << "2026-12-25 09:00" << "2026-12-25 09:00:00" << true;
-        QTest::newRow("unpadded hour, seconds")
-            << "2026-12-25 9:00:00" << "2026-12-25 09:00:00" << true;
-        QTest::newRow("this year") << "12-25 9:00" << "2030-12-25 09:00:00" << true;
-        QTest::newRow("date alone is midnight") << "2026/1/5" << "2026-01-05 00:00:00" << false;
-        QTest::newRow("dots, blanks around") << " 2026.12.24 " << "2026-12-24 00:00:00" << false;
-        QTest::newRow("no such day") << "2026-02-29 9:00" << "" << false;
-        QTest::newRow("no such hour") << "2026-12-25 24:00" << "" << false;
-        QTest::newRow("hour without minutes") << "2026-12-25 9" << "" << false;
-        QTest::newRow("letters") << "2026-12-25x" << "" << false;
-        QTest::newRow("year alone") << "2026" << "" << false;
+        QTest::newRow("minutes") << "2026-12-25 09:00"
+                                 << "2026-12-25 09:00:00" << true;
+        QTest::newRow("unpadded hour, seconds") << "2026-12-25 9:00:00"
+                                                << "2026-12-25 09:00:00" << true;
+        QTest::newRow("this year") << "12-25 9:00"
+                                   << "2030-12-25 09:00:00" << true;
+        QTest::newRow("date alone is midnight") << "2026/1/5"
+                                                << "2026-01-05 00:00:00" << false;
+        QTest::newRow("dots, blanks around") << " 2026.12.24 "
+                                             << "2026-12-24 00:00:00" << false;
+        QTest::newRow("no such day") << "2026-02-29 9:00"
+                                     << "" << false;
+        QTest::newRow("no such hour") << "2026-12-25 24:00"
+                                      << "" << false;
+        QTest::newRow("hour without minutes") << "2026-12-25 9"
+                                              << "" << false;
+        QTest::newRow("letters") << "2026-12-25x"
+                                 << "" << false;
+        QTest::newRow("year alone") << "2026"
+                                    << "" << false;
     }
 
     void reading() {

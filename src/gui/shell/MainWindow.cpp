@@ -4,8 +4,8 @@
 #include <QActionGroup>
 #include <QDialog>
 #include <QDir>
-#include <QFileInfo>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QStatusBar>
 
+#include "data/ConnectionSettings.h"
 #include "data/Database.h"
 #include "gui/shell/Application.h"
 #include "gui/util/Dialogs.h"
@@ -24,7 +25,6 @@
 #include "gui/util/WindowHelpers.h"
 #include "shell/Session.h"
 #include "util/ProcessControl.h"
-#include "data/ConnectionSettings.h"
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("mdiFrm"));
@@ -82,8 +82,7 @@ void MainWindow::buildStatusBar() {
     const ConnectionSettings& settings = CurrentDb().settings();
     const QString location = databaseLocation();
     // A long path would push the backend out of the bar: the file's name, its path on hover.
-    const QString shown =
-        settings.isServer() ? location : QFileInfo(settings.database).fileName();
+    const QString shown = settings.isServer() ? location : QFileInfo(settings.database).fileName();
     database->setText(QStringLiteral("数据库:%1").arg(shown));
     database->setToolTip(location);
     backend->setText(backendName(settings));
@@ -261,8 +260,8 @@ void MainWindow::mnuCloseOtherAc_Click() {
 }
 
 void MainWindow::mnu_About_Click() {
-    ShowMsg(AppTitle() + QStringLiteral("\n版本 %1    数据库:%2")
-                             .arg(programVersion(), databaseLocation()),
+    ShowMsg(AppTitle() +
+                QStringLiteral("\n版本 %1    数据库:%2").arg(programVersion(), databaseLocation()),
             msgstyle::kInformation);
 }
 

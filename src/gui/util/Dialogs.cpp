@@ -62,8 +62,7 @@ int showMsgOffering(const QString& message, const QString& offer) {
         if (!s.answers.isEmpty()) return s.answers.dequeue();
         return kOk;
     }
-    QMessageBox box(QMessageBox::Information, AppTitle(), message, QMessageBox::Ok,
-                    dialogParent());
+    QMessageBox box(QMessageBox::Information, AppTitle(), message, QMessageBox::Ok, dialogParent());
     box.button(QMessageBox::Ok)->setText(caption::kOk);
     QPushButton* extra = box.addButton(offer, QMessageBox::ActionRole);
     box.exec();

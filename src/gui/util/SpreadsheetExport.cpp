@@ -1,7 +1,7 @@
 #include "gui/util/SpreadsheetExport.h"
 
-#include <QDateTime>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>

@@ -3,11 +3,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 
 #include "data/Database.h"
@@ -163,8 +163,8 @@ private slots:
             return list;
         };
         const QString title = QLatin1Char('-') + AppTitle();
-        QCOMPARE(entries(), (QStringList{"&1 frm汽车Manage" + title,
-                                         "* &2 frm管理员Manage" + title}));
+        QCOMPARE(entries(),
+                 (QStringList{"&1 frm汽车Manage" + title, "* &2 frm管理员Manage" + title}));
         // Opened again, the menu does not grow; choosing an entry activates that window.
         QCOMPARE(entries().size(), 2);
         m_window->findChild<QAction*>(QStringLiteral("mnuOpenWindow1"))->trigger();
