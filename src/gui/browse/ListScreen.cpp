@@ -234,6 +234,7 @@ void ListScreen::endLoad(quint64 generation, const ListLoader::Outcome& outcome)
     if (m_firstBatchPending) {
         m_firstBatchPending = false;
         m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        fitColumnsToContents(m_grid);
     }
     if (m_chooser->count() == 0) fillChooser();
     const int rows = m_model->listData().rowCount();

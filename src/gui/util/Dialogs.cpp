@@ -3,12 +3,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQueue>
 #include <QWidget>
 
+#include "gui/util/WindowFit.h"
 #include "gui/util/WindowHelpers.h"
 #include "util/Messages.h"
 
@@ -46,6 +48,7 @@ int ShowMsg(const QString& message, int style) {
     QMessageBox box(question ? QMessageBox::Question : QMessageBox::Information, AppTitle(),
                     message, question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
                     dialogParent());
+    fitCaption(box);
     if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->setText(caption::kOk);
     if (QAbstractButton* yes = box.button(QMessageBox::Yes)) yes->setText(caption::kYes);
     if (QAbstractButton* no = box.button(QMessageBox::No)) no->setText(caption::kNo);
@@ -63,6 +66,7 @@ int showMsgOffering(const QString& message, const QString& offer) {
         return kOk;
     }
     QMessageBox box(QMessageBox::Information, AppTitle(), message, QMessageBox::Ok, dialogParent());
+    fitCaption(box);
     box.button(QMessageBox::Ok)->setText(caption::kOk);
     QPushButton* extra = box.addButton(offer, QMessageBox::ActionRole);
     box.exec();
@@ -85,6 +89,11 @@ QString inputPrompt(const QString& prompt, const QString& offered, bool secret, 
     box.setTextValue(offered);
     box.setOkButtonText(caption::kOk);
     box.setCancelButtonText(caption::kCancel);
+    // The box sizes itself from its layout, so the room for the title goes to its text field.
+    if (auto* field = box.findChild<QLineEdit*>()) {
+        const QMargins margins = box.layout() ? box.layout()->contentsMargins() : QMargins();
+        field->setMinimumWidth(captionWidth(box.windowTitle()) - margins.left() - margins.right());
+    }
     const bool ok = box.exec() == QDialog::Accepted;
     if (accepted) *accepted = ok;
     return ok ? box.textValue() : QString();

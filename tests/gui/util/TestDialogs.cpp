@@ -7,6 +7,8 @@
 
 #include "gui/support/GuiTestSupport.h"
 #include "gui/util/Dialogs.h"
+#include "gui/util/WindowFit.h"
+#include "gui/util/WindowHelpers.h"
 
 // The real boxes, shown without Qt's translation: their buttons read Chinese all the same.
 class TestDialogs : public QObject {
@@ -15,7 +17,9 @@ class TestDialogs : public QObject {
     // The captions of the modal box once it shows, then a click on the one named `press`.
     void answerWith(const QString& press) {
         auto texts = std::make_shared<QStringList>();
-        testsupport::whenModalShown([texts, press](QWidget* modal) {
+        m_width = 0;
+        testsupport::whenModalShown([this, texts, press](QWidget* modal) {
+            m_width = modal->width();
             QAbstractButton* chosen = nullptr;
             for (QAbstractButton* b : modal->findChildren<QAbstractButton*>()) {
                 if (!b->isVisible()) continue;
@@ -28,6 +32,7 @@ class TestDialogs : public QObject {
     }
 
     std::shared_ptr<QStringList> m_pending;
+    int m_width = 0;  // of the box as shown
 
 private slots:
     void initTestCase() {
@@ -56,6 +61,8 @@ private slots:
         answerWith(press);
         QCOMPARE(ShowMsg(QStringLiteral("是否打印?"), style), answer);
         QCOMPARE(*m_pending, buttons);
+        // A two-word question still leaves room for the whole title.
+        QVERIFY(m_width >= captionWidth(AppTitle()));
     }
 
     void inputBoxButtons() {
@@ -65,6 +72,7 @@ private slots:
                  QString());
         QVERIFY(!accepted);
         QCOMPARE(*m_pending, (QStringList{"确定", "取消"}));
+        QVERIFY(m_width >= captionWidth(AppTitle()));
 
         testsupport::whenModalShown([](QWidget* modal) {
             modal->findChild<QLineEdit*>()->setText(QStringLiteral("db2"));
