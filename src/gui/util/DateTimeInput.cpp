@@ -25,6 +25,13 @@ DateTimeInput::DateTimeInput(QWidget* parent)
     : QDateTimeEdit(QDateTime::currentDateTime(), parent) {
     setDisplayFormat(kFormat);
     setCalendarPopup(true);
+    // A value set from outside (a cleared form, a loaded record) ends the clerk's typing.
+    connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
+        if (m_typing && !m_applying) {
+            m_typing = false;
+            m_typed.clear();
+        }
+    });
 }
 
 // Typing from the first section replaces the whole text; a later section is edited in place.
@@ -47,27 +54,40 @@ void DateTimeInput::showTyped() {
     lineEdit()->setCursorPosition(int(m_typed.size()));
 }
 
+QDateTime DateTimeInput::typedValue() const {
+    if (const auto read = readTypedDateTime(m_typed, QDate::currentDate().year())) return read->at;
+    // Whole leading sections such as "2027" or "2027-01" keep the rest of the date-time they
+    // replace; "2027-0" is no month yet.
+    const QString shown = m_before.toString(kFormat);
+    static const QList<qsizetype> sectionEnds{4, 7, 13, 16};
+    if (!sectionEnds.contains(m_typed.size())) return QDateTime();
+    return QDateTime::fromString(m_typed + shown.mid(m_typed.size()), kFormat);
+}
+
+// The value follows every readable text at once, as the picker's own typing does, so a save
+// through its access key reads what is shown.
+void DateTimeInput::followTyped() {
+    const QDateTime at = typedValue();
+    if (at.isValid() && at != dateTime()) {
+        m_applying = true;
+        setDateTime(at);
+        m_applying = false;
+    }
+    showTyped();
+}
+
 void DateTimeInput::finishTyping() {
     if (!m_typing) return;
-    const QString typed = m_typed;
+    const QDateTime at = typedValue();
+    const bool refused = !at.isValid() && !m_typed.isEmpty();
     m_typing = false;
     m_typed.clear();
-    const QDateTime before = dateTime();
-    QDateTime at;
-    if (const auto read = readTypedDateTime(typed, QDate::currentDate().year())) {
-        at = read->at;
-    } else {
-        // A beginning such as "2027" or "2027-01" keeps the rest of the shown date-time.
-        const QString shown = before.toString(kFormat);
-        if (typed.size() < shown.size())
-            at = QDateTime::fromString(typed + shown.mid(typed.size()), kFormat);
-    }
     {
         const QSignalBlocker quiet(lineEdit());
-        lineEdit()->setText(before.toString(kFormat));
+        lineEdit()->setText(dateTime().toString(kFormat));
     }
-    setDateTime(at.isValid() ? at : before);
-    if (!at.isValid()) QApplication::beep();
+    setDateTime(at.isValid() ? at : m_before);
+    if (refused) QApplication::beep();
 }
 
 void DateTimeInput::keyPressEvent(QKeyEvent* event) {
@@ -82,7 +102,7 @@ void DateTimeInput::keyPressEvent(QKeyEvent* event) {
                 return;
             case Qt::Key_Backspace:
                 m_typed.chop(1);
-                showTyped();
+                followTyped();
                 event->accept();
                 return;
             default:
@@ -91,7 +111,7 @@ void DateTimeInput::keyPressEvent(QKeyEvent* event) {
         if (plain && !key.isEmpty() && key.at(0).isPrint()) {
             if (mayBecomeTypedDateTime(m_typed + key)) {
                 m_typed += key;
-                showTyped();
+                followTyped();
             } else {
                 QApplication::beep();
             }
@@ -105,8 +125,9 @@ void DateTimeInput::keyPressEvent(QKeyEvent* event) {
     if (plain && isDigit(key) && startsAfresh()) {
         m_typing = true;
         m_typed = key;
+        m_before = dateTime();
         m_stepped = false;
-        showTyped();
+        followTyped();
         event->accept();
         return;
     }

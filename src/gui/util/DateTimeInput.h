@@ -26,10 +26,14 @@ protected:
 
 private:
     bool startsAfresh() const;
+    QDateTime typedValue() const;
     void showTyped();
+    void followTyped();
     void finishTyping();
 
     QString m_typed;
+    QDateTime m_before;  // the value when the typing began
     bool m_typing = false;
+    bool m_applying = false;
     bool m_stepped = false;  // the last digit filled its section and moved on by itself
 };

@@ -73,6 +73,9 @@ private slots:
         QTest::newRow("year") << "2027" << 0 << QDateTime({2027, 12, 24}, {15, 30, 45});
         QTest::newRow("year and month") << "2027-01" << 0 << QDateTime({2027, 1, 24}, {15, 30, 45});
         QTest::newRow("corrected") << "2027-1" << 2 << QDateTime({2027, 12, 24}, {15, 30, 45});
+        QTest::newRow("up to the hour")
+            << "2026-12-24 08" << 0 << QDateTime({2026, 12, 24}, {8, 30, 45});
+        QTest::newRow("half a month") << "2027-0" << 0 << kept;
         QTest::newRow("no such day") << "2026-02-30" << 0 << kept;
         QTest::newRow("typed away") << "2027" << 4 << kept;
     }
@@ -88,6 +91,29 @@ private slots:
         QVERIFY(!m_input->isTyping());
         QCOMPARE(m_input->dateTime(), expected);
         QCOMPARE(m_input->text(), expected.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
+
+    // A save through an access key reads the picker while the clerk is still typing in it.
+    void theValueFollowsTheTypingAtOnce() {
+        QTest::keyClicks(m_input.get(), QStringLiteral("2026-12-25 9:00"));
+        QVERIFY(m_input->isTyping());
+        QCOMPARE(m_input->dateTime(), QDateTime({2026, 12, 25}, {9, 0}));
+        QCOMPARE(m_input->text(), QStringLiteral("2026-12-25 9:00"));
+        QTest::keyClick(m_input.get(), Qt::Key_Escape);
+        QVERIFY(!m_input->isTyping());
+        QCOMPARE(m_input->dateTime(), m_start);
+    }
+
+    void aValueSetFromOutsideEndsTheTyping() {
+        QTest::keyClicks(m_input.get(), QStringLiteral("2027-0"));
+        // Half a month is no value yet: the year typed before it holds.
+        QCOMPARE(m_input->dateTime(), QDateTime({2027, 12, 24}, {15, 30, 45}));
+        const QDateTime cleared({2030, 1, 1}, {8, 0});
+        m_input->setDateTime(cleared);
+        QVERIFY(!m_input->isTyping());
+        m_input->clearFocus();
+        QCOMPARE(m_input->dateTime(), cleared);
+        QCOMPARE(m_input->text(), QStringLiteral("2030-01-01 08:00:00"));
     }
 
     void colonStepsToTheNextSection() {
