@@ -195,7 +195,11 @@ void MainWindow::listOpenWindows() {
     for (int i = 0; i < open.size(); ++i) {
         QMdiSubWindow* sub = open.at(i);
         const QString number = i < 9 ? QStringLiteral("&%1 ").arg(i + 1) : QString();
-        QAction* a = m_windowMenu->addAction(number + sub->windowTitle());
+        // The product title every caption ends with says nothing here.
+        QString caption = sub->windowTitle();
+        const QString suffix = QLatin1Char('-') + AppTitle();
+        if (caption.endsWith(suffix)) caption.chop(suffix.size());
+        QAction* a = m_windowMenu->addAction(number + caption);
         a->setObjectName(QStringLiteral("mnuOpenWindow%1").arg(i + 1));
         a->setCheckable(true);
         a->setChecked(sub == active);

@@ -162,15 +162,13 @@ private slots:
                     list << (a->isChecked() ? QStringLiteral("* ") : QString()) + a->text();
             return list;
         };
-        const QString title = QLatin1Char('-') + AppTitle();
-        QCOMPARE(entries(),
-                 (QStringList{"&1 frm汽车Manage" + title, "* &2 frm管理员Manage" + title}));
+        QCOMPARE(entries(), (QStringList{"&1 frm汽车Manage", "* &2 frm管理员Manage"}));
         // Opened again, the menu does not grow; choosing an entry activates that window.
         QCOMPARE(entries().size(), 2);
         m_window->findChild<QAction*>(QStringLiteral("mnuOpenWindow1"))->trigger();
         QCOMPARE(m_window->mdiArea()->activeSubWindow()->widget()->objectName(),
                  QStringLiteral("frm汽车Manage"));
-        QCOMPARE(entries().first(), "* &1 frm汽车Manage" + title);
+        QCOMPARE(entries().first(), QStringLiteral("* &1 frm汽车Manage"));
         QCOMPARE(menuTexts(menu).mid(0, 5),
                  (QStringList{"关闭当前窗体", "关闭其它窗体", "层叠", "平铺", "-"}));
 
