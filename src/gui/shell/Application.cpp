@@ -40,7 +40,7 @@ bool loadQtTranslation() {
     return true;
 }
 
-void prepareDesktop(QApplication& app) {
+void prepareDesktop() {
     initIconResources();
     QApplication::setApplicationVersion(programVersion());
     QApplication::setDesktopFileName(QStringLiteral("carrental"));
@@ -50,7 +50,6 @@ void prepareDesktop(QApplication& app) {
     chinese.setNumberOptions(QLocale::OmitGroupSeparator);
     QLocale::setDefault(chinese);
     loadQtTranslation();
-    Q_UNUSED(app);
 }
 
 void offerFirstAdministrator() {
@@ -70,7 +69,8 @@ void offerFirstAdministrator() {
 }
 
 int runApplication(QApplication& app) {
-    prepareDesktop(app);
+    Q_UNUSED(app);
+    prepareDesktop();
     registerAllScreens();
     setDatabaseOpener([] {
         GuiPrompts prompts;

@@ -5,7 +5,8 @@ class QString;
 
 // The program's face on the desktop, set before its first window: Qt's own texts in Chinese,
 // zh_CN dates and numbers whatever the desktop's language, the window icon and the version.
-void prepareDesktop(QApplication& app);
+// Needs the application object.
+void prepareDesktop();
 
 // Loads Qt's own Chinese translation from Qt's translations folder; false when it is missing
 // (the message boxes still read Chinese: the seam sets their button texts).

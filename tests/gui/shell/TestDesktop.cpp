@@ -30,7 +30,7 @@ class TestDesktop : public QObject {
 private slots:
     void initTestCase() {
         testsupport::initGuiEnvironment();
-        prepareDesktop(*qApp);
+        prepareDesktop();
     }
 
     void qtsOwnTextsAreChinese() {
