@@ -5,6 +5,7 @@
 #include "browse/ListData.h"
 #include "browse/ParallelRows.h"
 #include "util/NumberText.h"
+#include "util/TypedDateTime.h"
 
 namespace {
 
@@ -58,10 +59,22 @@ ListFilter::Outcome ListFilter::make(const ListData& data, int column, const QSt
             f.m_number = *n;
             break;
         }
-        case ColumnKind::DateTime:
+        case ColumnKind::DateTime: {
             if (value.isEmpty()) return Outcome::NeedsValue;
             f.m_datePrefix = datePrefix(value);
+            if (f.m_datePrefix.digits >= 0) break;
+            // "2026/12/24" or "12-24 9:00" means that moment; a text no reading fits is asked
+            // again instead of emptying the list.
+            const std::optional<TypedDateTime> typed =
+                readTypedDateTime(value, QDate::currentDate().year());
+            if (!typed) return Outcome::NeedsDate;
+            const QString shown =
+                typed->at.toString(typed->hasSeconds ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
+                                   : typed->hasTime  ? QStringLiteral("yyyy-MM-dd HH:mm")
+                                                     : QStringLiteral("yyyy-MM-dd"));
+            f.m_datePrefix = datePrefix(shown);
             break;
+        }
         case ColumnKind::Other:
             return Outcome::NotFilterable;
     }

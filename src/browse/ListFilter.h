@@ -12,7 +12,8 @@ class ListData;
 //   "[" match themselves); NULL cells never match, so an empty value hides exactly the NULLs;
 // - integer and floating-point: the cell equals the typed number;
 // - date-time: the shown text "yyyy-MM-dd HH:mm:ss" starts with the value, so "2026-12" finds
-//   that month and "2026-12-24 18" that hour;
+//   that month and "2026-12-24 18" that hour; any other text is read as a typed date
+//   ("2026/12/24", "12-24 9:00") and matches that day or minute;
 // - anything else cannot be filtered.
 class ListFilter {
 public:
@@ -20,6 +21,7 @@ public:
         Ready,          // the filter is built
         NotFilterable,  // a column of a kind without a filter rule
         NeedsValue,     // empty or not a number where a number (or date-time) is needed
+        NeedsDate,      // a date-time column's value that is neither a prefix nor a date
     };
 
     static Outcome make(const ListData& data, int column, const QString& value, ListFilter* out);

@@ -27,6 +27,10 @@ inline const QString kSave = QStringLiteral("保存(&S)");
 inline const QString kDelete = QStringLiteral("删除(&D)");
 inline const QString kClose = QStringLiteral("关闭(&C)");
 inline const QString kCancel = QStringLiteral("取消");
+// The standard buttons of message and input boxes, whether or not Qt's translation is there.
+inline const QString kOk = QStringLiteral("确定");
+inline const QString kYes = QStringLiteral("是");
+inline const QString kNo = QStringLiteral("否");
 inline const QString kTotal = QStringLiteral("合计费用");
 
 }  // namespace caption

@@ -110,8 +110,15 @@ private slots:
         QTest::newRow("date-time month") << 3 << "2026-12" << ready << QList<int>{0, 3, 5};
         QTest::newRow("date-time hour") << 3 << "2026-12-24 18" << ready << QList<int>{0};
         QTest::newRow("date-time whole") << 3 << "2025-12-31 23:59:59" << ready << QList<int>{4};
-        QTest::newRow("date-time too long") << 3 << "2025-12-31 23:59:59x" << ready << QList<int>{};
-        QTest::newRow("date-time not latin") << 3 << "二〇二六" << ready << QList<int>{};
+        const int date = int(ListFilter::Outcome::NeedsDate);
+        const QList<int> all{0, 1, 2, 3, 4, 5};
+        QTest::newRow("date-time slashes") << 3 << "2026/12/24" << ready << QList<int>{0, 5};
+        QTest::newRow("date-time dots, no zeros") << 3 << "2026.12.1" << ready << QList<int>{3};
+        QTest::newRow("date-time unpadded hour")
+            << 3 << "2026-12-24 9:00" << ready << QList<int>{5};
+        QTest::newRow("date-time invalid day") << 3 << "2026/02/30" << date << all;
+        QTest::newRow("date-time too long") << 3 << "2025-12-31 23:59:59x" << date << all;
+        QTest::newRow("date-time not latin") << 3 << "二〇二六" << date << all;
         QTest::newRow("date-time empty") << 3 << "" << needs << QList<int>{0, 1, 2, 3, 4, 5};
         QTest::newRow("other kind")
             << 4 << "1" << int(ListFilter::Outcome::NotFilterable) << QList<int>{0, 1, 2, 3, 4, 5};

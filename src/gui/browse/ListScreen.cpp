@@ -18,6 +18,7 @@
 #include "data/Schema.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
+#include "gui/util/GridColumns.h"
 #include "gui/util/RecordCondition.h"
 #include "gui/util/ScreenRegistry.h"
 #include "gui/util/SpreadsheetExport.h"
@@ -218,6 +219,7 @@ void ListScreen::receiveBatch(quint64 generation, std::shared_ptr<ListData> batc
         // The first batch has replaced the previous rows: unsorted from here.
         m_firstBatchPending = false;
         m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        fitColumnsToContents(m_grid);
     }
     // The chooser is filled once, as soon as a load brings columns.
     if (m_chooser->count() == 0) fillChooser();
@@ -232,6 +234,7 @@ void ListScreen::endLoad(quint64 generation, const ListLoader::Outcome& outcome)
     if (m_firstBatchPending) {
         m_firstBatchPending = false;
         m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        fitColumnsToContents(m_grid);
     }
     if (m_chooser->count() == 0) fillChooser();
     const int rows = m_model->listData().rowCount();
@@ -296,8 +299,12 @@ void ListScreen::cmdFilter_Click() {
                 msgstyle::kInformation);
         return;
     }
-    if (m_model->applyFilter(column, m_value->text()) == ListFilter::Outcome::NeedsValue) {
-        ShowMsg(QStringLiteral("请输入查询条件"), msgstyle::kInformation);
+    const ListFilter::Outcome outcome = m_model->applyFilter(column, m_value->text());
+    if (outcome == ListFilter::Outcome::NeedsValue || outcome == ListFilter::Outcome::NeedsDate) {
+        ShowMsg(outcome == ListFilter::Outcome::NeedsDate
+                    ? QStringLiteral("请按 2026-12-24 的格式输入日期")
+                    : QStringLiteral("请输入查询条件"),
+                msgstyle::kInformation);
         m_value->setFocus(Qt::OtherFocusReason);
     }
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "gui/browse/UsrCombo.h"
+#include "gui/util/DateTimeInput.h"
 #include "gui/util/WindowHelpers.h"
 #include "util/NumberText.h"
 
@@ -26,7 +27,7 @@ QLabel* addLabelled(QGridLayout* grid, int row, int pair, const QString& caption
 }
 
 QDateTimeEdit* newDateTimeEdit(QWidget* parent, const char* name) {
-    auto* edit = new QDateTimeEdit(QDateTime::currentDateTime(), parent);
+    QDateTimeEdit* edit = new DateTimeInput(parent);
     edit->setObjectName(QString::fromUtf8(name));
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     edit->setCalendarPopup(true);

@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "data/ConnectionSetup.h"
 #include "data/Database.h"
@@ -13,6 +17,41 @@
 #include "gui/util/BusyWaitIndicator.h"
 #include "gui/util/GuiPrompts.h"
 #include "shell/AdminAccounts.h"
+
+static void initIconResources() {
+    // The icons live in a static library, whose resources are not registered by themselves.
+    Q_INIT_RESOURCE(icons);
+}
+
+QString programVersion() {
+    return QStringLiteral(CARRENTAL_VERSION);
+}
+
+bool loadQtTranslation() {
+    static QTranslator* translator = nullptr;
+    if (translator) return true;
+    auto* t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                 QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    translator = t;
+    return true;
+}
+
+void prepareDesktop() {
+    initIconResources();
+    QApplication::setApplicationVersion(programVersion());
+    QApplication::setDesktopFileName(QStringLiteral("carrental"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/carrental.svg")));
+    // Amounts are typed and read with "." and without group separators, as the shop writes them.
+    QLocale chinese(QLocale::Chinese, QLocale::China);
+    chinese.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(chinese);
+    loadQtTranslation();
+}
 
 void offerFirstAdministrator() {
     using namespace settings;
@@ -32,6 +71,7 @@ void offerFirstAdministrator() {
 
 int runApplication(QApplication& app) {
     Q_UNUSED(app);
+    prepareDesktop();
     const BusyWaitIndicator busyWait;  // a wait for the database file's lock is shown
     registerAllScreens();
     setDatabaseOpener([] {
@@ -45,7 +85,7 @@ int runApplication(QApplication& app) {
     QObject::connect(login, &LoginWindow::loggedIn, [] {
         auto* main = new MainWindow;
         main->setAttribute(Qt::WA_DeleteOnClose);
-        main->show();
+        main->showMaximized();
         main->showDesk();
     });
     login->show();

@@ -10,6 +10,7 @@
 #include "data/Database.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
+#include "gui/util/WindowFit.h"
 #include "gui/util/WindowHelpers.h"
 #include "shell/AdminAccounts.h"
 #include "util/Messages.h"
@@ -47,6 +48,7 @@ FirstAdminDialog::FirstAdminDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(intro);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    fitCaption(this);
 }
 
 void FirstAdminDialog::cmdSave_Click() {

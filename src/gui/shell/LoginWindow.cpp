@@ -13,6 +13,7 @@
 #include "gui/shell/FirstAdminDialog.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
+#include "gui/util/WindowFit.h"
 #include "gui/util/WindowHelpers.h"
 #include "shell/AdminAccounts.h"
 #include "shell/Session.h"
@@ -46,16 +47,26 @@ LoginWindow::LoginWindow(QWidget* parent) : QDialog(parent) {
     m_ok->setAutoDefault(false);
     m_cancel->setAutoDefault(false);
 
+    auto* title = new QLabel(AppTitle(), this);
+    title->setObjectName(QStringLiteral("lblTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    QFont large = title->font();
+    large.setPointSizeF(large.pointSizeF() * 1.8);
+    large.setBold(true);
+    title->setFont(large);
+
     auto* grid = new QGridLayout(this);
-    grid->addWidget(userLabel, 0, 0);
-    grid->addWidget(m_user, 0, 1);
-    grid->addWidget(passwordLabel, 1, 0);
-    grid->addWidget(m_password, 1, 1);
+    grid->addWidget(title, 0, 0, 1, 2);
+    grid->setRowMinimumHeight(1, title->sizeHint().height() / 2);
+    grid->addWidget(userLabel, 2, 0);
+    grid->addWidget(m_user, 2, 1);
+    grid->addWidget(passwordLabel, 3, 0);
+    grid->addWidget(m_password, 3, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
-    grid->addLayout(buttons, 2, 0, 1, 2);
+    grid->addLayout(buttons, 4, 0, 1, 2);
     grid->setColumnMinimumWidth(1, twips(2295));
     setTabOrder(m_password, m_ok);
     setTabOrder(m_ok, m_cancel);
@@ -72,6 +83,7 @@ void LoginWindow::showEvent(QShowEvent* event) {
     if (m_shownOnce) return;
     m_shownOnce = true;
     SetFormCaptions();
+    fitCaption(this);
     if (const QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry();
         move(area.x() + qRound((area.width() - width()) / 2.0),

@@ -1,13 +1,24 @@
 #include "gui/shell/MainWindow.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QDialog>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStatusBar>
 
+#include "data/ConnectionSettings.h"
+#include "data/Database.h"
+#include "gui/shell/Application.h"
 #include "gui/desk/DeskWindow.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/ScreenNames.h"
@@ -23,9 +34,78 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     m_area->setObjectName(QStringLiteral("mdiArea"));
     m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A quiet paper tone in the product's green instead of the default dark grey.
+    m_area->setBackground(QColor(0xe4, 0xee, 0xea));
+    m_area->viewport()->installEventFilter(this);
     setCentralWidget(m_area);
     buildMenus();
-    resize(twips(12450) + 40, twips(6915) + 80);
+    buildStatusBar();
+    QSize size(twips(12450) + 40, twips(6915) + 80);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
+}
+
+namespace {
+
+QString backendName(const ConnectionSettings& settings) {
+    switch (settings.backend) {
+        case ConnectionSettings::Backend::Sqlite:
+            return QStringLiteral("SQLite");
+        case ConnectionSettings::Backend::Postgres:
+            return QStringLiteral("PostgreSQL");
+        case ConnectionSettings::Backend::Odbc:
+            return QStringLiteral("ODBC (%1)").arg(settings.odbcDriver);
+    }
+    return QString();
+}
+
+}  // namespace
+
+QString MainWindow::databaseLocation() {
+    if (!hasCurrentDb()) return QString();
+    const ConnectionSettings& settings = CurrentDb().settings();
+    if (!settings.isServer()) return QDir::toNativeSeparators(settings.database);
+    return settings.server + QLatin1Char('/') + settings.database;
+}
+
+void MainWindow::buildStatusBar() {
+    auto label = [this](const char* name) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QString::fromUtf8(name));
+        statusBar()->addWidget(l);
+        return l;
+    };
+    label("lblStatusUser")->setText(QStringLiteral("管理员:%1").arg(LoginUserName()));
+    QLabel* database = label("lblStatusDatabase");
+    QLabel* backend = label("lblStatusBackend");
+    if (!hasCurrentDb()) return;
+    const ConnectionSettings& settings = CurrentDb().settings();
+    const QString location = databaseLocation();
+    // A long path would push the backend out of the bar: the file's name, its path on hover.
+    const QString shown = settings.isServer() ? location : QFileInfo(settings.database).fileName();
+    database->setText(QStringLiteral("数据库:%1").arg(shown));
+    database->setToolTip(location);
+    backend->setText(backendName(settings));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_area->viewport() && event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        followAreaSize(resize->oldSize(), resize->size());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// A list that fills the work area keeps filling it when the main window is maximized or
+// resized; one the clerk has moved or sized stays as it is.
+void MainWindow::followAreaSize(const QSize& before, const QSize& after) {
+    if (!before.isValid()) return;
+    for (QMdiSubWindow* sub : m_area->subWindowList()) {
+        if (sub->isMaximized() || sub->isMinimized()) continue;
+        if (sub->geometry() == QRect(QPoint(0, 0), before))
+            sub->setGeometry(QRect(QPoint(0, 0), after));
+    }
 }
 
 bool MainWindow::event(QEvent* event) {
@@ -89,10 +169,49 @@ void MainWindow::buildMenus() {
     item(windows, "mnuCloseOtherAc", QStringLiteral("关闭其它窗体"),
          &MainWindow::mnuCloseOtherAc_Click)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    QAction* cascade = windows->addAction(QStringLiteral("层叠"));
+    cascade->setObjectName(QStringLiteral("mnuCascade"));
+    connect(cascade, &QAction::triggered, m_area, &QMdiArea::cascadeSubWindows);
+    QAction* tile = windows->addAction(QStringLiteral("平铺"));
+    tile->setObjectName(QStringLiteral("mnuTile"));
+    connect(tile, &QAction::triggered, m_area, &QMdiArea::tileSubWindows);
+    m_windowMenu = windows;
+    connect(windows, &QMenu::aboutToShow, this, &MainWindow::listOpenWindows);
 
     QAction* about = bar->addAction(QStringLiteral("关于"));
     about->setObjectName(QStringLiteral("mnu_About"));
     connect(about, &QAction::triggered, this, &MainWindow::mnu_About_Click);
+}
+
+// The open windows under a line of their own, the active one checked; a choice activates it.
+void MainWindow::listOpenWindows() {
+    for (QAction* a : std::as_const(m_windowEntries)) {
+        m_windowMenu->removeAction(a);
+        a->deleteLater();
+    }
+    m_windowEntries.clear();
+    const QList<QMdiSubWindow*> open = m_area->subWindowList();
+    if (open.isEmpty()) return;
+    QAction* line = m_windowMenu->addSeparator();
+    m_windowEntries << line;
+    QMdiSubWindow* active = m_area->activeSubWindow();
+    for (int i = 0; i < open.size(); ++i) {
+        QMdiSubWindow* sub = open.at(i);
+        const QString number = i < 9 ? QStringLiteral("&%1 ").arg(i + 1) : QString();
+        // The product title every caption ends with says nothing here.
+        QString caption = sub->windowTitle();
+        const QString suffix = QLatin1Char('-') + AppTitle();
+        if (caption.endsWith(suffix)) caption.chop(suffix.size());
+        QAction* a = m_windowMenu->addAction(number + caption);
+        a->setObjectName(QStringLiteral("mnuOpenWindow%1").arg(i + 1));
+        a->setCheckable(true);
+        a->setChecked(sub == active);
+        QPointer<QMdiSubWindow> target(sub);
+        connect(a, &QAction::triggered, this, [this, target] {
+            if (target) m_area->setActiveSubWindow(target);
+        });
+        m_windowEntries << a;
+    }
 }
 
 QWidget* MainWindow::showList(const QString& name) {
@@ -153,7 +272,9 @@ void MainWindow::mnuCloseOtherAc_Click() {
 }
 
 void MainWindow::mnu_About_Click() {
-    ShowMsg(AppTitle(), msgstyle::kInformation);
+    ShowMsg(AppTitle() +
+                QStringLiteral("\n版本 %1    数据库:%2").arg(programVersion(), databaseLocation()),
+            msgstyle::kInformation);
 }
 
 void MainWindow::mnu_LoginAgain_Click() {

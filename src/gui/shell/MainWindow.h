@@ -4,8 +4,10 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QMenu;
 
 // mdiFrm: the menu bar and the area the list screens open in. It only routes menu commands.
 class MainWindow : public QMainWindow {
@@ -29,12 +31,21 @@ public slots:
     void mnu_LoginAgain_Click();
     void mnu_Exit_Click();
 
+    // Where the program's data is: the SQLite file, or the server and database.
+    static QString databaseLocation();
+
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
+    void buildStatusBar();
+    void listOpenWindows();
+    void followAreaSize(const QSize& before, const QSize& after);
 
     QMdiArea* m_area = nullptr;
+    QMenu* m_windowMenu = nullptr;
+    QList<QAction*> m_windowEntries;
     QHash<QString, QPointer<QMdiSubWindow>> m_screens;
 };

@@ -1,13 +1,18 @@
 #include "gui/util/Dialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QQueue>
 #include <QWidget>
 
+#include "gui/util/WindowFit.h"
 #include "gui/util/WindowHelpers.h"
+#include "util/Messages.h"
 
 namespace {
 
@@ -43,9 +48,29 @@ int ShowMsg(const QString& message, int style) {
     QMessageBox box(question ? QMessageBox::Question : QMessageBox::Information, AppTitle(),
                     message, question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
                     dialogParent());
+    fitCaption(box);
+    if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->setText(caption::kOk);
+    if (QAbstractButton* yes = box.button(QMessageBox::Yes)) yes->setText(caption::kYes);
+    if (QAbstractButton* no = box.button(QMessageBox::No)) no->setText(caption::kNo);
     const int pressed = box.exec();
     if (!question) return kOk;
     return pressed == QMessageBox::Yes ? kYes : kNo;
+}
+
+int showMsgOffering(const QString& message, const QString& offer) {
+    using namespace msgstyle;
+    Script& s = script();
+    if (s.on) {
+        s.shown.append({message, kInformation, offer});
+        if (!s.answers.isEmpty()) return s.answers.dequeue();
+        return kOk;
+    }
+    QMessageBox box(QMessageBox::Information, AppTitle(), message, QMessageBox::Ok, dialogParent());
+    fitCaption(box);
+    box.button(QMessageBox::Ok)->setText(caption::kOk);
+    QPushButton* extra = box.addButton(offer, QMessageBox::ActionRole);
+    box.exec();
+    return box.clickedButton() == extra ? kYes : kOk;
 }
 
 QString inputPrompt(const QString& prompt, const QString& offered, bool secret, bool* accepted) {
@@ -57,12 +82,21 @@ QString inputPrompt(const QString& prompt, const QString& offered, bool secret, 
         if (accepted) *accepted = answer.has_value();
         return answer.value_or(QString());
     }
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(dialogParent(), AppTitle(), prompt,
-                              secret ? QLineEdit::Password : QLineEdit::Normal, offered, &ok);
+    QInputDialog box(dialogParent());
+    box.setWindowTitle(AppTitle());
+    box.setLabelText(prompt);
+    box.setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
+    box.setTextValue(offered);
+    box.setOkButtonText(caption::kOk);
+    box.setCancelButtonText(caption::kCancel);
+    // The box sizes itself from its layout, so the room for the title goes to its text field.
+    if (auto* field = box.findChild<QLineEdit*>()) {
+        const QMargins margins = box.layout() ? box.layout()->contentsMargins() : QMargins();
+        field->setMinimumWidth(captionWidth(box.windowTitle()) - margins.left() - margins.right());
+    }
+    const bool ok = box.exec() == QDialog::Accepted;
     if (accepted) *accepted = ok;
-    return ok ? text : QString();
+    return ok ? box.textValue() : QString();
 }
 
 namespace DialogSeam {

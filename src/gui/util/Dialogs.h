@@ -16,6 +16,10 @@ constexpr int kNo = 7;
 // Every message box of the program. Titled with the product title; returns the button pressed.
 int ShowMsg(const QString& message, int style = msgstyle::kInformation);
 
+// An information box with one more button beside OK, for a step the message offers (such as
+// opening a folder). Returns msgstyle::kYes when that button was pressed, kOk otherwise.
+int showMsgOffering(const QString& message, const QString& offer);
+
 // Every input box of the program: a prompt line, a field pre-filled with `offered`, OK and
 // Cancel. Returns the field's text on OK and the empty text on Cancel (*accepted tells which).
 QString inputPrompt(const QString& prompt, const QString& offered, bool secret = false,
@@ -29,7 +33,7 @@ namespace DialogSeam {
 struct Shown {
     QString text;
     int style = 0;    // 0 for an input box
-    QString offered;  // an input box's pre-filled text
+    QString offered;  // an input box's pre-filled text, or the offered button's caption
 };
 
 void enableScripting(bool on = true);

@@ -94,8 +94,7 @@ void ExportJob::finish(bool written, const QString& error) {
     } else if (!written) {
         ShowMsg(QStringLiteral("导出失败,没有保存文件:\n%1").arg(error));
     } else if (!(m_opener && m_opener(m_path))) {
-        ShowMsg(QStringLiteral("表格已保存,但无法用默认程序打开。文件位置:\n%1")
-                    .arg(QDir::toNativeSeparators(m_path)));
+        tellSpreadsheetNotOpened(m_path);
     }
     deleteLater();
 }

@@ -1,11 +1,11 @@
 #include "gui/util/SpreadsheetExport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include "browse/TableSnapshot.h"
 #include "gui/util/Dialogs.h"
@@ -16,6 +16,7 @@ namespace {
 struct Seam {
     QString directory;
     std::function<bool(const QString&)> opener;
+    QString openCommand;
 };
 
 Seam& seam() {
@@ -40,8 +41,29 @@ QString outputDirectory() {
     return QDir::tempPath();
 }
 
+// QDesktopServices::openUrl reports success once xdg-open has started; only its exit status
+// tells whether a program took the file. The answer comes later, so the clerk is told then.
+void runOpener(const QString& path, const std::function<void()>& onFailure) {
+    auto* process = new QProcess(QCoreApplication::instance());
+    const QString program =
+        seam().openCommand.isEmpty() ? QStringLiteral("xdg-open") : seam().openCommand;
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, onFailure](int code, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if (status != QProcess::NormalExit || code != 0) onFailure();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, onFailure](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;
+                         process->deleteLater();
+                         onFailure();
+                     });
+    process->start(program, {path});
+}
+
 bool openWithDesktop(const QString& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    runOpener(path, [path] { tellSpreadsheetNotOpened(path); });
+    return true;
 }
 
 }  // namespace
@@ -65,6 +87,14 @@ void ExportToExcel(QWidget* parent, std::shared_ptr<const TableSnapshot> rows,
     (new ExportJob(parent, std::move(rows), path, std::move(opener)))->start();
 }
 
+void tellSpreadsheetNotOpened(const QString& path) {
+    const int pressed =
+        showMsgOffering(QStringLiteral("表格已保存,但无法用默认程序打开。文件位置:\n%1")
+                            .arg(QDir::toNativeSeparators(path)),
+                        QStringLiteral("打开所在文件夹(&O)"));
+    if (pressed == msgstyle::kYes) runOpener(QFileInfo(path).absolutePath(), [] {});
+}
+
 void askAndExport(QWidget* parent, std::shared_ptr<const TableSnapshot> rows,
                   const QString& screenName) {
     if (ShowMsg(QStringLiteral("是否打印?"), msgstyle::kQuestion) == msgstyle::kNo) return;
@@ -78,6 +108,9 @@ void setOutputDirectory(const QString& directory) {
 }
 void setOpener(std::function<bool(const QString& path)> opener) {
     seam().opener = std::move(opener);
+}
+void setOpenCommand(const QString& program) {
+    seam().openCommand = program;
 }
 
 }  // namespace ExportSeam

@@ -27,8 +27,14 @@ void ExportToExcel(QWidget* parent, std::shared_ptr<const TableSnapshot> rows,
 void askAndExport(QWidget* parent, std::shared_ptr<const TableSnapshot> rows,
                   const QString& screenName);
 
+// Tells the clerk that no program opened the saved spreadsheet, with its path and a button
+// that opens its folder.
+void tellSpreadsheetNotOpened(const QString& path);
+
 // Test seams; an empty value restores the real behaviour.
 namespace ExportSeam {
+// The desktop's opener command ("xdg-open"), given the file or folder as its one argument.
+void setOpenCommand(const QString& program);
 void setOutputDirectory(const QString& directory);
 void setOpener(std::function<bool(const QString& path)> opener);
 }  // namespace ExportSeam

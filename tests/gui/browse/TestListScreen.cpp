@@ -221,6 +221,18 @@ private slots:
         child<QPushButton>(*s, "cmdFilter")->click();
         QCOMPARE(columnTexts(*s, QStringLiteral("合同编号")), QStringList{"C1"});
         QCOMPARE(columnTexts(*s, QStringLiteral("租车时间")), QStringList{"2026-12-24 09:00:00"});
+
+        // Another way of writing a date is read as that date; what is no date is asked again
+        // and the list stays as it was.
+        child<QPushButton>(*s, "cmdBack")->click();
+        QTRY_VERIFY(child<QPushButton>(*s, "cmdFilter")->isEnabled());
+        child<QLineEdit>(*s, "Text1")->setText(QStringLiteral("2026/12/24"));
+        child<QPushButton>(*s, "cmdFilter")->click();
+        QCOMPARE(columnTexts(*s, QStringLiteral("合同编号")), QStringList{"C1"});
+        child<QLineEdit>(*s, "Text1")->setText(QStringLiteral("2026年12月"));
+        child<QPushButton>(*s, "cmdFilter")->click();
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{"请按 2026-12-24 的格式输入日期"});
+        QCOMPARE(columnTexts(*s, QStringLiteral("合同编号")), QStringList{"C1"});
     }
 
     void headerClicksAlternateAcrossColumns() {

@@ -1,12 +1,17 @@
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 
 #include "data/Database.h"
+#include "gui/shell/Application.h"
 #include "gui/shell/MainWindow.h"
 #include "gui/support/GuiTestSupport.h"
 #include "gui/util/Dialogs.h"
@@ -68,7 +73,8 @@ private slots:
         QCOMPARE(m_window->findChild<QAction*>(QStringLiteral("mnuDesk"))->shortcut(),
                  QKeySequence(QStringLiteral("Ctrl+T")));
         QCOMPARE(menuTexts(menu("mnu5")), (QStringList{"查询分析(&P)"}));
-        QCOMPARE(menuTexts(menu("mnuWindowTop")), (QStringList{"关闭当前窗体", "关闭其它窗体"}));
+        QCOMPARE(menuTexts(menu("mnuWindowTop")),
+                 (QStringList{"关闭当前窗体", "关闭其它窗体", "层叠", "平铺"}));
         QCOMPARE(m_window->findChild<QAction*>(QStringLiteral("mnCloseAc"))->shortcut(),
                  QKeySequence(QStringLiteral("Ctrl+W")));
         QCOMPARE(m_window->findChild<QAction*>(QStringLiteral("mnuCloseOtherAc"))->shortcut(),
@@ -121,9 +127,82 @@ private slots:
         QTRY_COMPARE(m_window->mdiArea()->subWindowList().size(), 0);
     }
 
-    void aboutShowsTheProductTitle() {
+    void aboutShowsTitleVersionAndDatabase() {
+        const QString file = CurrentDb().settings().database;
         m_window->findChild<QAction*>(QStringLiteral("mnu_About"))->trigger();
-        QCOMPARE(DialogSeam::shownTexts(), QStringList{AppTitle()});
+        const QStringList lines = DialogSeam::shownTexts().value(0).split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0), AppTitle());
+        QVERIFY2(lines.at(1).startsWith(QStringLiteral("版本 %1 ").arg(programVersion())),
+                 qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(1).endsWith(QDir::toNativeSeparators(file)), qPrintable(lines.at(1)));
+        QVERIFY(!programVersion().isEmpty());
+    }
+
+    void statusBarNamesAdministratorDatabaseAndBackend() {
+        setLoginUserName(QStringLiteral("张三"));
+        const QString file = CurrentDb().settings().database;
+        MainWindow window;
+        auto text = [&](const char* name) {
+            return window.findChild<QLabel*>(QString::fromUtf8(name));
+        };
+        QCOMPARE(text("lblStatusUser")->text(), QStringLiteral("管理员:张三"));
+        QCOMPARE(text("lblStatusDatabase")->text(),
+                 QStringLiteral("数据库:") + QFileInfo(file).fileName());
+        QCOMPARE(text("lblStatusDatabase")->toolTip(), QDir::toNativeSeparators(file));
+        QCOMPARE(text("lblStatusBackend")->text(), QStringLiteral("SQLite"));
+    }
+
+    void windowMenuListsOpenWindowsWithTheActiveChecked() {
+        m_window->showList(QStringLiteral("frm汽车Manage"));
+        m_window->showList(QStringLiteral("frm管理员Manage"));
+        auto* menu = m_window->findChild<QMenu*>(QStringLiteral("mnuWindowTop"));
+        auto entries = [&] {
+            QStringList list;
+            emit menu->aboutToShow();
+            for (QAction* a : menu->actions())
+                if (a->isCheckable())
+                    list << (a->isChecked() ? QStringLiteral("* ") : QString()) + a->text();
+            return list;
+        };
+        QCOMPARE(entries(), (QStringList{"&1 frm汽车Manage", "* &2 frm管理员Manage"}));
+        // Opened again, the menu does not grow; choosing an entry activates that window.
+        QCOMPARE(entries().size(), 2);
+        m_window->findChild<QAction*>(QStringLiteral("mnuOpenWindow1"))->trigger();
+        QCOMPARE(m_window->mdiArea()->activeSubWindow()->widget()->objectName(),
+                 QStringLiteral("frm汽车Manage"));
+        QCOMPARE(entries().first(), QStringLiteral("* &1 frm汽车Manage"));
+        QCOMPARE(menuTexts(menu).mid(0, 5),
+                 (QStringList{"关闭当前窗体", "关闭其它窗体", "层叠", "平铺", "-"}));
+
+        m_window->findChild<QAction*>(QStringLiteral("mnuTile"))->trigger();
+        const QList<QMdiSubWindow*> subs = m_window->mdiArea()->subWindowList();
+        QVERIFY(!subs.at(0)->geometry().intersects(subs.at(1)->geometry()));
+        m_window->mnuCloseOtherAc_Click();
+        m_window->mnCloseAc_Click();
+        QTRY_COMPARE(m_window->mdiArea()->subWindowList().size(), 0);
+        QCOMPARE(entries(), QStringList{});
+    }
+
+    void aFittedListFollowsTheWindowsSize() {
+        QWidget* list = m_window->showList(QStringLiteral("frm汽车Manage"));
+        QWidget* frame = list->parentWidget();
+        QMdiArea* area = m_window->mdiArea();
+        QCOMPARE(frame->size(), area->viewport()->size());
+        m_window->resize(m_window->width() + 120, m_window->height() + 80);
+        QTRY_COMPARE(frame->size(), area->viewport()->size());
+        // One the clerk has moved stays where it was put.
+        frame->move(30, 30);
+        const QSize kept = frame->size();
+        m_window->resize(m_window->width() - 100, m_window->height() - 60);
+        QTRY_VERIFY(area->viewport()->width() < kept.width());
+        QCOMPARE(frame->size(), kept);
+    }
+
+    void standsWithinTheScreen() {
+        const QRect screen = m_window->screen()->availableGeometry();
+        QVERIFY(m_window->width() <= screen.width());
+        QVERIFY(m_window->height() <= screen.height());
     }
 
     void exitLogsOutAndEnds() {

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -42,6 +43,7 @@ private slots:
         m_list.reset();
         ExportSeam::setOutputDirectory(QString());
         ExportSeam::setOpener({});
+        ExportSeam::setOpenCommand(QString());
     }
 
     void exportFilePathIsFresh_data() {
@@ -159,6 +161,57 @@ private slots:
         const QString message = DialogSeam::shownTexts().join('\n');
         QVERIFY2(message.contains(QDir::toNativeSeparators(m_opened.at(0))), qPrintable(message));
         QVERIFY(QFileInfo::exists(m_opened.at(0)));
+    }
+
+    // The desktop's opener is a command whose exit status alone says whether a program took the
+    // file: a stand-in logs what it is given and ends as told.
+    void desktopOpenerIsJudgedByItsExitStatus_data() {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("opened");  // files and folders given to the command
+        QTest::newRow("opened") << 0 << int(msgstyle::kOk) << 1;
+        QTest::newRow("no program, message only") << 3 << int(msgstyle::kOk) << 1;
+        QTest::newRow("no program, folder opened") << 3 << int(msgstyle::kYes) << 2;
+    }
+
+    void desktopOpenerIsJudgedByItsExitStatus() {
+        QFETCH(int, exitCode);
+        QFETCH(int, answer);
+        QFETCH(int, opened);
+        const QString log = m_dir->filePath(QStringLiteral("opened.log"));
+        const QString command = m_dir->filePath(QStringLiteral("opener.sh"));
+        QFile script(command);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\nexit %2\n")
+                         .arg(log)
+                         .arg(exitCode)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ExportSeam::setOpener({});
+        ExportSeam::setOpenCommand(command);
+        DialogSeam::queueAnswer(answer);
+
+        ExportToExcel(m_list.get(), std::make_shared<CountingSnapshot>(3), "frm车辆Manage");
+        auto logged = [&] {
+            QFile f(log);
+            if (!f.open(QIODevice::ReadOnly)) return QStringList();
+            return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(logged().size(), opened, 60000);
+        const QString file = logged().at(0);
+        QVERIFY(file.endsWith(QStringLiteral(".xlsx")) && QFileInfo::exists(file));
+        if (exitCode == 0) {
+            QTest::qWait(200);
+            QCOMPARE(DialogSeam::shownTexts(), QStringList{});
+            return;
+        }
+        QTRY_COMPARE(DialogSeam::shown().size(), 1);
+        const DialogSeam::Shown told = DialogSeam::shown().at(0);
+        QCOMPARE(told.text, QStringLiteral("表格已保存,但无法用默认程序打开。文件位置:\n") +
+                                QDir::toNativeSeparators(file));
+        QCOMPARE(told.offered, QStringLiteral("打开所在文件夹(&O)"));
+        if (opened == 2) QCOMPARE(logged().at(1), QFileInfo(file).absolutePath());
     }
 
 private:

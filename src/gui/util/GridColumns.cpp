@@ -1,0 +1,15 @@
+#include "gui/util/GridColumns.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+void fitColumnsToContents(QTableView* grid) {
+    QHeaderView* header = grid->horizontalHeader();
+    const int digit = grid->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    // Room for an 18-digit ID number twice over; a wider column is the exception.
+    const int widest = digit * 36;
+    for (int c = 0; c < header->count(); ++c) {
+        grid->resizeColumnToContents(c);  // the wider of header and rows
+        if (header->sectionSize(c) > widest) header->resizeSection(c, widest);
+    }
+}
