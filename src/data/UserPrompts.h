@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 // What the connection set-up needs from the user, without knowing about windows: the shell
 // answers with input boxes and message boxes, tests with scripted answers.
@@ -10,4 +11,10 @@ public:
     // The text when OK is pressed; Cancel gives the empty text.
     virtual QString ask(const QString& prompt, const QString& offered, bool secret) = 0;
     virtual void tell(const QString& message) = 0;
+    // Shows `message` with a cancel button until `answered` is true (true) or the user cancels
+    // (false). Without a window there is nobody to wait for.
+    virtual bool waitFor(const QString& message, const std::function<bool()>& answered) {
+        Q_UNUSED(message);
+        return answered();
+    }
 };

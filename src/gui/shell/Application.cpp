@@ -10,17 +10,13 @@
 #include "gui/shell/LoginWindow.h"
 #include "gui/shell/MainWindow.h"
 #include "gui/shell/Screens.h"
+#include "gui/util/DbMessages.h"
 #include "gui/util/GuiPrompts.h"
 #include "shell/AdminAccounts.h"
 
 void offerFirstAdministrator() {
-    using namespace settings;
-    const bool embedded = !QFileInfo::exists(settingsFilePath()) ||
-                          ConnectionSettings::backendFromDriverName(ReadSetting(kSqlDriver)) ==
-                              ConnectionSettings::Backend::Sqlite;
-    if (!embedded) return;
     Database& db = CurrentDb();
-    if (!db.isOpen()) return;
+    if (db.backend() != ConnectionSettings::Backend::Sqlite || !db.isOpen()) return;
     // A failed lookup is left to the login, which reports it.
     const Result<bool> any = AdminAccounts(db).hasAny();
     if (any && !*any) {
@@ -31,6 +27,11 @@ void offerFirstAdministrator() {
 
 int runApplication(QApplication& app) {
     Q_UNUSED(app);
+    // Checked before anything else, so that no window acts on a file that may not be used.
+    if (const Result<> usable = settings::checkSettingsFile(); !usable) {
+        showError(usable);
+        return 1;
+    }
     registerAllScreens();
     setDatabaseOpener([] {
         GuiPrompts prompts;

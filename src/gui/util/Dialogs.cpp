@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QQueue>
@@ -43,6 +44,9 @@ int ShowMsg(const QString& message, int style) {
     QMessageBox box(question ? QMessageBox::Question : QMessageBox::Information, AppTitle(),
                     message, question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
                     dialogParent());
+    // Messages carry names and values from the database and from what was typed: shown as
+    // they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
     const int pressed = box.exec();
     if (!question) return kOk;
     return pressed == QMessageBox::Yes ? kYes : kNo;
@@ -57,12 +61,16 @@ QString inputPrompt(const QString& prompt, const QString& offered, bool secret, 
         if (accepted) *accepted = answer.has_value();
         return answer.value_or(QString());
     }
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(dialogParent(), AppTitle(), prompt,
-                              secret ? QLineEdit::Password : QLineEdit::Normal, offered, &ok);
+    QInputDialog dialog(dialogParent());
+    dialog.setWindowTitle(AppTitle());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setLabelText(prompt);
+    dialog.setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setTextValue(offered);
+    for (QLabel* label : dialog.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+    const bool ok = dialog.exec() == QDialog::Accepted;
     if (accepted) *accepted = ok;
-    return ok ? text : QString();
+    return ok ? dialog.textValue() : QString();
 }
 
 namespace DialogSeam {

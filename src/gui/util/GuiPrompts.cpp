@@ -1,6 +1,12 @@
 #include "gui/util/GuiPrompts.h"
 
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QTimer>
+
 #include "gui/util/Dialogs.h"
+#include "gui/util/WindowHelpers.h"
+#include "util/Messages.h"
 
 QString GuiPrompts::ask(const QString& prompt, const QString& offered, bool secret) {
     return inputPrompt(prompt, offered, secret);
@@ -8,4 +14,26 @@ QString GuiPrompts::ask(const QString& prompt, const QString& offered, bool secr
 
 void GuiPrompts::tell(const QString& message) {
     ShowMsg(message, msgstyle::kInformation);
+}
+
+bool GuiPrompts::waitFor(const QString& message, const std::function<bool()>& answered) {
+    if (answered()) return true;
+    QProgressDialog dialog;
+    dialog.setObjectName(QStringLiteral("prgWaiting"));
+    dialog.setWindowTitle(AppTitle());
+    dialog.setLabelText(message);
+    dialog.setCancelButtonText(caption::kCancel);
+    dialog.setRange(0, 0);
+    dialog.setMinimumDuration(0);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (answered()) loop.quit();
+    });
+    QObject::connect(&dialog, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+    poll.start(50);
+    dialog.show();
+    loop.exec();
+    return answered();
 }
