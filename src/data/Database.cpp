@@ -170,6 +170,8 @@ Result<> Database::open() {
             db.setConnectOptions(QStringLiteral("connect_timeout=10"));
             break;
         case ConnectionSettings::Backend::Odbc:
+            if (const QString refused = freeTdsRefusal(m_settings); !refused.isEmpty())
+                return failed({refused, Failure::Kind::Other});
             db.setDatabaseName(composeOdbcConnectionString(m_settings));
             db.setUserName(QString());
             db.setPassword(QString());
