@@ -92,6 +92,13 @@ bool writePassword(const QString& account, const QString& password, const Waiter
 
 bool removePassword(const QString& account, const Waiter& waiter) {
 #ifdef CARRENTAL_HAVE_KEYCHAIN
+    // The Secret Service deletes unlocked entries only: reading first has the keyring unlocked,
+    // and tells whether there is anything to remove.
+    auto* read = new QKeychain::ReadPasswordJob(kService);
+    read->setKey(account);
+    const auto found = runJob(read, waiter);
+    if (!found->finished) return false;
+    if (!found->ok) return true;  // nothing stored
     auto* job = new QKeychain::DeletePasswordJob(kService);
     job->setKey(account);
     const auto answer = runJob(job, waiter);
