@@ -3,16 +3,63 @@
 #include <QTimer>
 #include <memory>
 
+#include <sys/stat.h>
+
+#include <QFile>
+
+#include "data/ConnectionSetup.h"
+#include "data/Database.h"
 #include "data/SecretStore.h"
+#include "data/Settings.h"
+#include "support/ScriptedPrompts.h"
 #include "support/SecretServiceStandIn.h"
+#include "support/TestDatabase.h"
 #include "support/TestSupport.h"
+#include "support/VerifyResult.h"
+
+namespace {
+
+// Scripted answers, and a wait for the keychain as the program's window waits.
+class WaitingPrompts : public ScriptedPrompts {
+public:
+    int waits = 0;
+    bool waitFor(const QString& message, const std::function<bool()>& answered) override {
+        ++waits;
+        m_waitedWith = message;
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (answered()) loop.quit();
+        });
+        poll.start(20);
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return answered();
+    }
+
+private:
+    QString m_waitedWith;
+};
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return int(st.st_mode & 07777);
+}
+
+QByteArray contentOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
 
 // The keychain on a private D-Bus session, through a Secret Service that answers each unlock
 // late, as a clerk answering the desktop's unlock dialog does.
 class TestSecretStore : public QObject {
     Q_OBJECT
 
-    static constexpr int kAnswerAfterMs = 1500;
+    static constexpr int kAnswerAfterMs = 800;
     std::unique_ptr<SecretServiceStandIn> m_service;
 
     // Waits as the program's window does, until the answer comes.
@@ -100,6 +147,66 @@ private slots:
         QVERIFY(!secrets::writePassword(account, QStringLiteral("x"),
                                         [](const std::function<bool()>&) { return false; }));
         QTest::qWait(kAnswerAfterMs + 1000);
+    }
+
+    // The old file's clear-text password moves to the keychain after the first connection that
+    // works, and the file becomes private. Turning the keychain off takes the entry back; a
+    // keychain that will not keep the password is told once.
+    void theFilePasswordMovesToTheKeychain() {
+        using namespace settings;
+        if (TestDatabase::backendName() == QLatin1String("sqlite"))
+            QSKIP("the embedded database has no password");
+        TestDatabase server;
+        const ConnectionSettings& s = server.settings();
+        const QString file = settingsFilePath();
+        const auto writeFile = [&](const QByteArray& useKeychain) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("[UserDefault]\r\nSqlDriver=" + s.qtDriverName().toUtf8() +
+                    "\r\nSqlOdbcDriver=" + s.odbcDriver.toUtf8() + "\r\nSqlServer=" +
+                    s.server.toUtf8() + "\r\nSqlDataBase=" + s.database.toUtf8() +
+                    "\r\nSqlUser=" + s.user.toUtf8() + "\r\nSqlPSW=old;secret\r\n" + useKeychain);
+            f.close();
+            QVERIFY(QFile::setPermissions(file, QFileDevice::Permissions(0x6644)));
+        };
+        const QString account = s.user + '@' + s.server + '/' + s.database;
+
+        writeFile("");
+        m_service->lock();
+        QTest::qWait(100);
+        WaitingPrompts prompts;
+        QVERIFY(openDatabaseFromSettings(prompts)->isOpen());
+        QVERIFY2(prompts.shown().isEmpty(), qPrintable(prompts.shown().value(0).text));
+        QCOMPARE(prompts.waits, 1);  // the keyring asked to be unlocked, and was waited for
+        QCOMPARE(ReadSetting(kSqlPassword), QString());
+        QVERIFY(!contentOf(file).contains("old;secret"));
+        QCOMPARE(modeOf(file), 0600);
+        QCOMPARE(secrets::readPassword(account).value_or(QString()), QStringLiteral("old;secret"));
+
+        // The next start takes it from there, without a question.
+        WaitingPrompts again;
+        QVERIFY(openDatabaseFromSettings(again)->isOpen());
+        QVERIFY(again.shown().isEmpty());
+
+        // UseKeychain=0: the entry goes; the password is asked for.
+        QVERIFY_RESULT(WriteSetting(kUseKeychain, QStringLiteral("0")));
+        WaitingPrompts off;
+        off.queueInput(QStringLiteral("old;secret"));
+        QVERIFY(openDatabaseFromSettings(off)->isOpen());
+        QCOMPARE(off.shown().size(), 1);
+        QVERIFY(off.shown().first().question);
+        QVERIFY(!secrets::readPassword(account));
+
+        // A keychain that will not store it: told once, the password stays where it was.
+        m_service->refuseWrites();
+        QTest::qWait(100);
+        writeFile("");
+        WaitingPrompts gone;
+        QVERIFY(openDatabaseFromSettings(gone)->isOpen());
+        QCOMPARE(gone.shown().size(), 1);
+        QCOMPARE(gone.shown().first().text, kKeychainWriteFailed);
+        QCOMPARE(ReadSetting(kSqlPassword), QStringLiteral("old;secret"));
+        QCOMPARE(modeOf(file), 0600);
     }
 };
 

@@ -31,3 +31,7 @@ SecretServiceStandIn::~SecretServiceStandIn() {
 void SecretServiceStandIn::lock() {
     if (m_service.state() == QProcess::Running) ::kill(pid_t(m_service.processId()), SIGUSR1);
 }
+
+void SecretServiceStandIn::refuseWrites() {
+    if (m_service.state() == QProcess::Running) ::kill(pid_t(m_service.processId()), SIGUSR2);
+}

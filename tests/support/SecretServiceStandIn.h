@@ -16,6 +16,8 @@ public:
     const QString& whyNot() const { return m_whyNot; }
     // Locks the collection again, so the next use asks to unlock it.
     void lock();
+    // From now on every attempt to store a password fails.
+    void refuseWrites();
 
 private:
     QProcess m_service;

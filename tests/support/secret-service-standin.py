@@ -2,7 +2,8 @@
 # A stand-in for the desktop's Secret Service on a private D-Bus session of its own: one
 # collection, the default, locked; every unlock asks through a prompt that completes DELAY_MS
 # later, as a user answering the desktop's unlock dialog does. Prints "ready <bus address>";
-# SIGUSR1 locks the collection again; ends, with its bus, when its standard input closes.
+# SIGUSR1 locks the collection again,
+# SIGUSR2 makes it refuse to store anything from then on; ends, with its bus, when its standard input closes.
 import os
 import signal
 import subprocess
@@ -25,6 +26,7 @@ COLLECTION_PATH = BASE + "/collection/login"
 
 delay_ms = int(sys.argv[1])
 locked = True
+refusing = False
 items = {}  # path -> {"attributes": {...}, "label": str, "secret": bytes}
 counter = [0]
 
@@ -133,6 +135,9 @@ def create_item(properties, secret, replace):
 class Collection(dbus.service.Object):
     @dbus.service.method(COLLECTION, in_signature="a{sv}(oayays)b", out_signature="oo")
     def CreateItem(self, properties, secret, replace):
+        if refusing:
+            raise dbus.exceptions.DBusException(
+                "the keyring is read-only", name="org.freedesktop.DBus.Error.AccessDenied")
         if locked:
             def created():
                 unlock()
@@ -220,6 +225,12 @@ class Service(dbus.service.Object):
         pass
 
 
+def refuse():
+    global refusing
+    refusing = True
+    return True
+
+
 def relock():
     global locked
     locked = True
@@ -258,6 +269,7 @@ Collection(bus, BASE + "/aliases/default")
 name = dbus.service.BusName("org.freedesktop.secrets", bus, do_not_queue=True)
 loop = GLib.MainLoop()
 GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, relock)
+GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR2, refuse)
 GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_HUP | GLib.IO_IN | GLib.IO_ERR,
                   lambda *args: loop.quit())
 print("ready " + address, flush=True)
