@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -268,6 +269,26 @@ private slots:
         }
         QDir(path).removeRecursively();
         QFile::remove(path);
+    }
+
+    // Whether a new settings file may go to the program directory is tried by creating a file
+    // there: never through a name planted to point at somebody's file.
+    void writeProbeDoesNotFollowAPlantedLink() {
+        QTemporaryDir elsewhere;
+        const QString victim = QDir(elsewhere.path()).filePath("victim");
+        {
+            QFile f(victim);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("keep me");
+        }
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            QVERIFY(QFile::link(victim, AppDir() + QStringLiteral(".carrental-write-test-%1-%2")
+                                                       .arg(QCoreApplication::applicationPid())
+                                                       .arg(attempt)));
+        }
+        QVERIFY(QFile::link(victim, AppDir() + ".carrental-write-test"));
+        QCOMPARE(settingsFilePath(), AppDir() + kFileName);
+        QCOMPARE(QFileInfo(victim).size(), 7);
     }
 
     // The old installation's file names SQL Server by its four keys alone.

@@ -2,11 +2,14 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include "gui/support/GuiTestSupport.h"
 #include "gui/util/Dialogs.h"
+#include "gui/util/GuiPrompts.h"
 
 // Names and values from the database reach the message and input boxes: they must show as the
 // characters they are, not as markup that draws large red links.
@@ -55,6 +58,32 @@ private slots:
             ShowMsg(message);
         QVERIFY2(texts.contains(message), qPrintable(texts.join('|')));
         QCOMPARE(formats.at(texts.indexOf(message)), Qt::PlainText);
+    }
+
+    // While the keychain asks to be unlocked the window waits, with a cancel, for its answer.
+    void waitingShowsAWindowUntilTheAnswerOrCancel_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("answered") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void waitingShowsAWindowUntilTheAnswerOrCancel() {
+        QFETCH(bool, cancel);
+        bool answered = false;
+        bool shown = false;
+        QTimer::singleShot(300, [&] {
+            auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            shown = dialog && dialog->objectName() == QLatin1String("prgWaiting") &&
+                    dialog->isVisible() && dialog->labelText() == QStringLiteral("等一下");
+            if (cancel && dialog)
+                dialog->findChild<QPushButton*>()->click();
+            else
+                answered = true;
+        });
+        GuiPrompts prompts;
+        const bool result = prompts.waitFor(QStringLiteral("等一下"), [&] { return answered; });
+        QVERIFY(shown);
+        QCOMPARE(result, !cancel);
+        QVERIFY(!QApplication::activeModalWidget());
     }
 };
 
