@@ -12,7 +12,7 @@ BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libqt6sql6-sqlite libqt6s
                 libqt6sql6-odbc libxlsxwriter-dev libsodium-dev libsqlite3-dev qtkeychain-qt6-dev
                 fonts-noto-cjk xdg-utils)
 TEST_PACKAGES=(postgresql odbc-postgresql unixodbc tdsodbc python3 python3-openpyxl sqlite3
-               dbus-daemon python3-dbus)
+               dbus-daemon python3-dbus python3-gi)
 
 install_missing() {
     local missing=()
