@@ -44,9 +44,10 @@ public:
         };
     }
 
-    bool storePassword(const ConnectionSettings& s) {
+    // `fromFile`: the password came from the settings file, where it then stays.
+    bool storePassword(const ConnectionSettings& s, bool fromFile) {
         if (secrets::writePassword(keychainAccount(s), s.password, keychainWaiter())) return true;
-        if (!m_keychainTold) m_prompts.tell(kKeychainWriteFailed);
+        if (!m_keychainTold) m_prompts.tell(fromFile ? kKeychainMoveFailed : kKeychainWriteFailed);
         m_keychainTold = true;
         return false;
     }
@@ -172,7 +173,8 @@ std::unique_ptr<Database> openDatabaseFromSettings(UserPrompts& prompts) {
     }
     if (s.isServer() && useKeychain && (typed || passwordInFile)) {
         // Only a password that has just worked is kept; one from an old file leaves it then.
-        if (writer.storePassword(s) && passwordInFile) writer.write(kSqlPassword, QString());
+        if (writer.storePassword(s, passwordInFile && !typed) && passwordInFile)
+            writer.write(kSqlPassword, QString());
     }
     if (passwordInFile && QFileInfo::exists(settingsFilePath()))
         QFile::setPermissions(settingsFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -28,3 +28,5 @@ inline const QString kWaitingForKeychain =
     QStringLiteral("正在等待系统钥匙环(它可能正在请求解锁)…");
 inline const QString kKeychainWriteFailed =
     QStringLiteral("无法把数据库密码保存到系统钥匙环,以后每次启动程序都会询问密码。");
+inline const QString kKeychainMoveFailed = QStringLiteral(
+    "无法把设置文件中的数据库密码移到系统钥匙环,密码仍保存在设置文件中(只有本用户可以读取)。");

@@ -204,9 +204,18 @@ private slots:
         WaitingPrompts gone;
         QVERIFY(openDatabaseFromSettings(gone)->isOpen());
         QCOMPARE(gone.shown().size(), 1);
-        QCOMPARE(gone.shown().first().text, kKeychainWriteFailed);
+        QCOMPARE(gone.shown().first().text, kKeychainMoveFailed);
         QCOMPARE(ReadSetting(kSqlPassword), QStringLiteral("old;secret"));
         QCOMPARE(modeOf(file), 0600);
+
+        // A typed one: told once that it will be asked at each start, and not written anywhere.
+        QVERIFY_RESULT(WriteSetting(kSqlPassword, QString()));
+        WaitingPrompts typed;
+        typed.queueInput(QStringLiteral("typed;pw"));
+        QVERIFY(openDatabaseFromSettings(typed)->isOpen());
+        QCOMPARE(typed.shown().size(), 2);
+        QCOMPARE(typed.shown().at(1).text, kKeychainWriteFailed);
+        QVERIFY(!contentOf(file).contains("typed;pw"));
     }
 };
 
