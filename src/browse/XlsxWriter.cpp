@@ -2,6 +2,11 @@
 
 #include <xlsxwriter.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -19,6 +24,23 @@
 namespace {
 
 constexpr int kProgressStep = 2000;
+
+// Moves the finished file to its name only if nothing, a link included, is there by then; no
+// fallback that copies (through whatever a name may point at).
+bool renameWithoutReplacing(const QString& from, const QString& to, QString* why) {
+    const QByteArray a = QFile::encodeName(from);
+    const QByteArray b = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EINVAL || errno == ENOSYS) {  // a file system without it: a hard link is as safe
+        if (::link(a.constData(), b.constData()) == 0) {
+            ::unlink(a.constData());
+            return true;
+        }
+    }
+    *why = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
 
 QByteArray nativeName(const QString& path) {
 #ifdef Q_OS_WIN
@@ -113,7 +135,8 @@ bool writeXlsx(const TableSnapshot& rows, const QString& path,
 
     const QFileInfo target(path);
     const QString where = QDir::toNativeSeparators(target.absoluteFilePath());
-    if (target.exists()) return fail(QStringLiteral("文件 %1 已存在,不会覆盖。").arg(where));
+    if (target.exists() || target.isSymLink())
+        return fail(QStringLiteral("文件 %1 已存在,不会覆盖。").arg(where));
 
     // Claim the temporary name first: a directory that cannot be written fails here, before a
     // single row is read, and the name cannot clash with a file already there.
@@ -194,10 +217,7 @@ bool writeXlsx(const TableSnapshot& rows, const QString& path,
 
     if (lxw_error e = workbook_close(book))  // frees the workbook whatever the outcome
         return abandon(QStringLiteral("保存表格失败:%1").arg(lxwText(e)));
-    QFile part(partName);
-    if (!part.rename(path)) {
-        const QString why = part.errorString();
+    if (QString why; !renameWithoutReplacing(partName, path, &why))
         return abandon(QStringLiteral("无法保存为 %1:%2").arg(where, why));
-    }
     return true;
 }

@@ -71,6 +71,24 @@ QString odbcAttribute(const QString& key, const QString& value) {
     return key + QLatin1String("={") + quoted + QLatin1Char('}');
 }
 
+QString freeTdsRefusal(const ConnectionSettings& s) {
+    const QString driver =
+        s.odbcDriver.trimmed().isEmpty() ? QStringLiteral("FreeTDS") : s.odbcDriver.trimmed();
+    if (s.backend != ConnectionSettings::Backend::Odbc || !isFreeTds(driver)) return {};
+    // FreeTDS ends a braced value at its first "}" and reads no doubled "}}": such a value would
+    // reach the server changed, or end early and let the rest pass for further keys.
+    const std::pair<QString, QString> values[] = {
+        {QStringLiteral("登录名"), s.user},
+        {QStringLiteral("密码"), s.password},
+        {QStringLiteral("服务器名"), s.host()},
+        {QStringLiteral("数据库名"), s.database},
+    };
+    for (const auto& [what, value] : values) {
+        if (value.contains(QLatin1Char('}'))) return kFreeTdsRefusal.arg(what);
+    }
+    return {};
+}
+
 QString composeOdbcConnectionString(const ConnectionSettings& s) {
     const QString driver =
         s.odbcDriver.trimmed().isEmpty() ? QStringLiteral("FreeTDS") : s.odbcDriver.trimmed();

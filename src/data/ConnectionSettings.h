@@ -27,5 +27,12 @@ struct ConnectionSettings {
 // and Qt gets an empty user and password.
 QString composeOdbcConnectionString(const ConnectionSettings& settings);
 
+// Why FreeTDS cannot be given these settings (a value with "}"), naming the value; empty when
+// it can, and for every other driver.
+QString freeTdsRefusal(const ConnectionSettings& settings);
+// %1: which value (登录名, 密码, 服务器名, 数据库名).
+inline const QString kFreeTdsRefusal =
+    QStringLiteral("FreeTDS 驱动无法传递含有“}”的%1,没有连接数据库。请改用不含“}”的%1。");
+
 // One "key={value}" pair with the value quoted as ODBC requires.
 QString odbcAttribute(const QString& key, const QString& value);

@@ -2,7 +2,10 @@
 #include "data/SqliteErrors.h"
 #include "util/Messages.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -141,6 +144,26 @@ void endBusyWait(SqliteBusyWait& wait) {
     if (BusyWaitObserver* observer = busyWaitObserver()) observer->waitEnded();
 }
 
+// The file holds customers' ID-card numbers and the administrators' hashes: a new one is created
+// for its owner alone, and one of ours that others may read is tightened, with its -wal and -shm
+// (SQLite gives those the database file's own permissions).
+void keepSqliteFilesPrivate(const QString& path) {
+    if (path.isEmpty() || path == QLatin1String(":memory:")) return;
+    const QByteArray file = QFile::encodeName(path);
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    for (const QByteArray& name : {file, file + "-wal", file + "-shm"}) {
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)))
+            ::chmod(name.constData(), st.st_mode & S_IRWXU);
+    }
+}
+
 }  // namespace
 
 Database::Database(ConnectionSettings settings)
@@ -206,6 +229,7 @@ Result<> Database::open() {
     }
     switch (m_settings.backend) {
         case ConnectionSettings::Backend::Sqlite:
+            keepSqliteFilesPrivate(m_settings.database);
             db.setDatabaseName(m_settings.database);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
             break;
@@ -218,6 +242,8 @@ Result<> Database::open() {
             db.setConnectOptions(QStringLiteral("connect_timeout=10"));
             break;
         case ConnectionSettings::Backend::Odbc:
+            if (const QString refused = freeTdsRefusal(m_settings); !refused.isEmpty())
+                return failed({refused, Failure::Kind::Other});
             db.setDatabaseName(composeOdbcConnectionString(m_settings));
             db.setUserName(QString());
             db.setPassword(QString());
@@ -237,6 +263,7 @@ Result<> Database::open() {
                 return failure;
             }
         }
+        keepSqliteFilesPrivate(m_settings.database);
     }
     if (m_settings.backend == ConnectionSettings::Backend::Odbc) {
         // A driver that narrows bound text to a code page would store Chinese names as "?".

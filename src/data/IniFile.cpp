@@ -1,20 +1,51 @@
 #include "data/IniFile.h"
 
+#include <iconv.h>
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
-#include <QStringList>
+#include <QStringDecoder>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 
 namespace {
 
-QStringList readLines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    QString text = QString::fromUtf8(file.readAll());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    return lines;
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+std::optional<QByteArray> convert(const QByteArray& bytes, const char* to, const char* from) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1)) return std::nullopt;
+    QByteArray out(bytes.size() * 4 + 4, Qt::Uninitialized);
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char* o = out.data();
+    size_t outLeft = size_t(out.size());
+    const size_t converted = iconv(cd, &in, &inLeft, &o, &outLeft);
+    iconv_close(cd);
+    if (converted == size_t(-1) || inLeft != 0) return std::nullopt;
+    out.truncate(out.size() - qsizetype(outLeft));
+    return out;
+}
+
+std::optional<QString> decodeUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
+
+// Control characters other than tabs, line ends and NUL (which ends a value) mean the file is
+// not a settings file at all.
+bool looksLikeText(const QString& text) {
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x20 && c != u'\t' && c != u'\r' && c != u'\n' && c != 0) return false;
+    }
+    return true;
 }
 
 // "[name]" with blanks around the name allowed; returns the empty text for other lines.
@@ -33,7 +64,12 @@ bool keyMatches(const QString& line, const QString& key, QString* value = nullpt
     const int eq = line.indexOf(QLatin1Char('='));
     if (eq < 0) return false;
     if (line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0) return false;
-    if (value) *value = line.mid(eq + 1).trimmed();
+    if (value) {
+        QString v = line.mid(eq + 1);
+        const int nul = v.indexOf(QChar(0));
+        if (nul >= 0) v.truncate(nul);
+        *value = v.trimmed();
+    }
     return true;
 }
 
@@ -45,9 +81,67 @@ bool IniFile::exists() const {
     return QFileInfo::exists(m_path);
 }
 
+IniFile::Signature IniFile::signatureOnDisk() const {
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0) {
+        Signature missing;
+        missing.error = errno;
+        return missing;
+    }
+    return {true, qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            quint64(st.st_ino), 0};
+}
+
+Result<> IniFile::load() const {
+    const Signature onDisk = signatureOnDisk();
+    if (m_loaded && onDisk == m_signature) return {};
+    const auto failure = [this](const QString& why) {
+        return Failure{QStringLiteral("无法读取设置文件 %1:%2").arg(m_path, why),
+                       Failure::Kind::Other};
+    };
+    m_lines.clear();
+    m_encoding = Encoding::Utf8;
+    if (!onDisk.present) {
+        if (onDisk.error != ENOENT)
+            return failure(QString::fromLocal8Bit(std::strerror(onDisk.error)));
+        m_loaded = true;
+        m_signature = onDisk;
+        return {};
+    }
+    if (QFileInfo(m_path).isDir()) return failure(QStringLiteral("这是一个文件夹,不是文件。"));
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) return failure(file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return failure(file.errorString());
+
+    std::optional<QString> text;
+    if (bytes.startsWith(kUtf8Bom)) {
+        text = decodeUtf8(bytes.mid(kUtf8Bom.size()));
+        m_encoding = Encoding::Utf8WithBom;
+    } else {
+        text = decodeUtf8(bytes);
+    }
+    if (!text) {
+        if (const auto gb = convert(bytes, "UTF-8", "GB18030")) {
+            text = QString::fromUtf8(*gb);
+            m_encoding = Encoding::Gb18030;
+        }
+    }
+    if (!text || !looksLikeText(*text))
+        return failure(QStringLiteral("文件内容不是设置文本(既非 UTF-8 也非 GB18030)。"));
+
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    m_lines = text->split(lineEnd);
+    if (!m_lines.isEmpty() && m_lines.last().isEmpty()) m_lines.removeLast();
+    m_loaded = true;
+    m_signature = onDisk;
+    return {};
+}
+
 QString IniFile::read(const QString& section, const QString& key) const {
+    if (!load()) return {};
     bool inSection = false;
-    for (const QString& line : readLines(m_path)) {
+    for (const QString& line : std::as_const(m_lines)) {
         if (isSection(line)) {
             inSection = sectionName(line).compare(section, Qt::CaseInsensitive) == 0;
             continue;
@@ -59,7 +153,9 @@ QString IniFile::read(const QString& section, const QString& key) const {
 }
 
 Result<> IniFile::write(const QString& section, const QString& key, const QString& value) {
-    QStringList lines = readLines(m_path);
+    // A file that could not be read is never replaced by one that holds a single key.
+    if (const Result<> loaded = load(); !loaded) return loaded;
+    QStringList lines = m_lines;
     const QString entry = key + QLatin1Char('=') + value;
 
     int sectionStart = -1;
@@ -87,16 +183,33 @@ Result<> IniFile::write(const QString& section, const QString& key, const QStrin
         }
     }
 
+    const QString text = lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n");
+    QByteArray bytes;
+    switch (m_encoding) {
+        case Encoding::Utf8:
+            bytes = text.toUtf8();
+            break;
+        case Encoding::Utf8WithBom:
+            bytes = kUtf8Bom + text.toUtf8();
+            break;
+        case Encoding::Gb18030:
+            bytes = convert(text.toUtf8(), "GB18030", "UTF-8").value_or(QByteArray());
+            break;
+    }
+
     QSaveFile file(m_path);
-    const auto failure = [&] {
-        return Failure{QStringLiteral("无法保存设置文件 %1:%2").arg(m_path, file.errorString()),
+    const auto failure = [&](const QString& why) {
+        return Failure{QStringLiteral("无法保存设置文件 %1:%2").arg(m_path, why),
                        Failure::Kind::Other};
     };
-    if (!file.open(QIODevice::WriteOnly)) return failure();
+    if (bytes.isEmpty()) return failure(QStringLiteral("文本无法按原文件的编码保存。"));
+    if (!file.open(QIODevice::WriteOnly)) return failure(file.errorString());
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write((lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8());
-    if (!file.commit()) return failure();
+    file.write(bytes);
+    if (!file.commit()) return failure(file.errorString());
     // QSaveFile keeps the permissions of a file it replaces; an older file may be wider.
     QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    m_lines = lines;
+    m_signature = signatureOnDisk();
     return {};
 }

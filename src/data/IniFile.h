@@ -1,29 +1,59 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "util/Result.h"
 
 // A settings file read and written with Windows profile semantics: "key=value" lines under
 // "[section]" headers, names compared without regard to case, the value taken after the first
-// "=" and trimmed, no escapes or comments inside a value (a ";" is part of it), at most 254
-// characters. Other lines of the file are kept as they are when a key is written.
+// "=" up to a NUL and trimmed, no escapes or comments inside a value (a ";" is part of it), at
+// most 254 characters. Lines end at CR LF, LF or a lone CR. Other lines of the file are kept as
+// they are when a key is written.
+//
+// Old installations wrote the file in the desktop's ANSI code page: text that is not UTF-8 is
+// read as GB18030 and written back in it. The file is read once and again only when it changes
+// on disk, not once per key.
 class IniFile {
 public:
     static constexpr int kMaxValueLength = 254;
+
+    enum class Encoding { Utf8, Utf8WithBom, Gb18030 };
 
     explicit IniFile(QString path);
 
     const QString& path() const { return m_path; }
     bool exists() const;
 
-    // The empty text for a missing file, section or key.
+    // Reads the file unless it is read already and unchanged. A missing file is empty; a file
+    // that cannot be read or is not text fails with a text that names it and the reason.
+    Result<> load() const;
+    Encoding encoding() const { return m_encoding; }
+
+    // The empty text for a missing file, section or key, and for a file that cannot be read.
     QString read(const QString& section, const QString& key) const;
 
     // Creates the file, section or key as needed; the file is readable by its owner only. A file
-    // that cannot be written fails with a text that names it and the reason.
+    // that cannot be read or written fails with a text that names it and the reason.
     Result<> write(const QString& section, const QString& key, const QString& value);
 
 private:
+    struct Signature {
+        bool present = false;
+        qint64 size = 0;
+        qint64 modified = 0;  // nanoseconds
+        quint64 inode = 0;
+        int error = 0;  // why stat failed
+        bool operator==(const Signature& o) const {
+            return present == o.present && size == o.size && modified == o.modified &&
+                   inode == o.inode;
+        }
+    };
+    Signature signatureOnDisk() const;
+
     QString m_path;
+    mutable bool m_loaded = false;
+    mutable Signature m_signature;
+    mutable QStringList m_lines;
+    mutable Encoding m_encoding = Encoding::Utf8;
 };

@@ -1,9 +1,17 @@
 #include "data/Settings.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cerrno>
+#include <memory>
 
 namespace settings {
 
@@ -14,19 +22,55 @@ QString& appDirOverride() {
     return dir;
 }
 
+// QFileInfo::isWritable reads permission bits only; creating a file is the real test. The probe
+// is created exclusively and never through a link, so a planted name cannot make it truncate
+// somebody's file.
 bool directoryWritable(const QString& dir) {
-    // QFileInfo::isWritable reads permission bits only; creating a file is the real test.
-    QFile probe(QDir(dir).filePath(QStringLiteral(".carrental-write-test")));
-    if (!probe.open(QIODevice::WriteOnly)) return false;
-    probe.close();
-    probe.remove();
-    return true;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString name = QStringLiteral(".carrental-write-test-%1-%2")
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(attempt);
+        const QByteArray path = QFile::encodeName(QDir(dir).filePath(name));
+        const int fd =
+            ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(path.constData());
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }
 
 QString configDirectory() {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     QDir().mkpath(dir);
     return dir;
+}
+
+QString ownerName(uid_t uid) {
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+QString modeText(mode_t mode) {
+    QString bits;
+    const char* letters = "rwxrwxrwx";
+    for (int i = 0; i < 9; ++i) bits += QLatin1Char((mode & (0400 >> i)) ? letters[i] : '-');
+    return QStringLiteral("%1 (%2)").arg(mode & 07777, 4, 8, QLatin1Char('0')).arg(bits);
+}
+
+// The file of the current path, kept so that it is read once and not once per key.
+IniFile& settingsFile() {
+    static std::unique_ptr<IniFile> file;
+    const QString path = settingsFilePath();
+    if (!file || file->path() != path) file = std::make_unique<IniFile>(path);
+    return *file;
 }
 
 }  // namespace
@@ -50,18 +94,41 @@ QString settingsFilePath() {
     return directoryWritable(AppDir()) ? inProgramDir : inConfigDir;
 }
 
+Result<> checkSettingsFile() {
+    const QString path = settingsFilePath();
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno == ENOENT) return {};  // no file yet: the embedded database
+        return settingsFile().load();    // says why, naming the file
+    }
+    // Whoever may write the file chooses the database and the ODBC library that is loaded.
+    const bool trustedOwner = st.st_uid == geteuid() || st.st_uid == 0;
+    if (S_ISREG(st.st_mode) && (!trustedOwner || (st.st_mode & (S_IWGRP | S_IWOTH)))) {
+        return Failure{
+            QStringLiteral("设置文件 %1 不安全:所有者为 %2,权限为 %3。程序只使用属于"
+                           "本用户(或 root)且其他用户不能修改的设置文件。请改正它的"
+                           "所有者或权限后再启动程序。")
+                .arg(QDir::toNativeSeparators(path), ownerName(st.st_uid), modeText(st.st_mode)),
+            Failure::Kind::Other};
+    }
+    return settingsFile().load();
+}
+
 QString dataDirectory() {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(dir);
+    // The shop's customers and the administrators' hashes live here.
+    QFile::setPermissions(dir,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return dir;
 }
 
 QString ReadSetting(const QString& key) {
-    return IniFile(settingsFilePath()).read(kSection, key);
+    return settingsFile().read(kSection, key);
 }
 
 Result<> WriteSetting(const QString& key, const QString& value) {
-    return IniFile(settingsFilePath()).write(kSection, key, value);
+    return settingsFile().write(kSection, key, value);
 }
 
 }  // namespace settings

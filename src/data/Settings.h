@@ -24,6 +24,9 @@ inline const QString kShopName = QStringLiteral("ShopName");
 inline const QString kShopAddress = QStringLiteral("ShopAddress");
 inline const QString kShopPhone = QStringLiteral("ShopPhone");
 
+// The login name of a connection that failed, offered when the four settings are asked again.
+inline const QString kSqlLastUser = QStringLiteral("SqlLastUser");
+
 // The program directory with a trailing "/". Tests and installed copies may point it elsewhere.
 QString AppDir();
 void setAppDir(const QString& dir);  // empty text: the executable's directory again
@@ -32,7 +35,12 @@ void setAppDir(const QString& dir);  // empty text: the executable's directory a
 // configuration directory's; a new file goes to the program directory only when it is writable.
 QString settingsFilePath();
 
-// The per-user directory where the embedded database is created.
+// Whether the settings file may be used: a missing file may; an existing one only when it is
+// owned by this user (or root), writable by nobody else, readable and text. The failure names
+// the file, and its owner and permissions or the reason; the program then stops.
+Result<> checkSettingsFile();
+
+// The per-user directory where the embedded database is created, private to its owner.
 QString dataDirectory();
 
 QString ReadSetting(const QString& key);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 // What the connection set-up needs from the user, without knowing about windows: the shell
 // answers with input boxes and message boxes, tests with scripted answers.
@@ -12,4 +13,11 @@ public:
     virtual void tell(const QString& message) = 0;
     // A line on what a long step is doing (upgrading the database), without waiting for an answer.
     virtual void progress(const QString& line) { Q_UNUSED(line); }
+
+    // Shows `message` with a cancel button until `answered` is true (true) or the user cancels
+    // (false). Without a window there is nobody to wait for.
+    virtual bool waitFor(const QString& message, const std::function<bool()>& answered) {
+        Q_UNUSED(message);
+        return answered();
+    }
 };

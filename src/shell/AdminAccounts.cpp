@@ -5,15 +5,48 @@
 #include "util/Messages.h"
 #include "util/PasswordHash.h"
 
+namespace {
+
+// A name that does not exist costs the same hash check as one that does, so the time of a
+// refusal does not tell which names are accounts.
+const QString& dummyHash() {
+    static const QString hash = passwords::hash(QStringLiteral("carrental-no-such-account"));
+    return hash;
+}
+
+// Clear text from an old database, compared without stopping at the first difference.
+bool equalInConstantTime(const QString& stored, const QString& typed) {
+    const QByteArray a = stored.toUtf8();
+    const QByteArray b = typed.toUtf8();
+    const qsizetype n = qMax(a.size(), b.size());
+    unsigned difference = unsigned(a.size() ^ b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char x = i < a.size() ? uchar(a[i]) : 0;
+        const unsigned char y = i < b.size() ? uchar(b[i]) : 0;
+        difference |= unsigned(x ^ y);
+    }
+    return difference == 0;
+}
+
+bool passwordMatches(const QString& stored, const QString& typed) {
+    if (passwords::isHash(stored)) return passwords::verify(stored, typed);
+    return equalInConstantTime(stored, typed);
+}
+
+}  // namespace
+
 AdminAccounts::CheckResult AdminAccounts::check(const QString& name, const QString& password) {
     const Result<Recordset> rs = m_db.OpenRecordset(
         QStringLiteral("select {ID}, {密码} from {%1} where {名称} = ?").arg(schema::kAdmins),
         {name});
     if (!rs) return {Check::Failed, rs.failure(), std::nullopt};
     CheckResult result{Check::Refused, {}, std::nullopt};
-    if (rs->recordCount() != 1) return result;
+    if (rs->recordCount() != 1) {
+        if (!dummyHash().isEmpty()) passwords::verify(dummyHash(), password);
+        return result;
+    }
     const QVariant stored = rs->value(0, 1);
-    if (!stored.isValid() || stored.isNull() || !passwords::verify(stored.toString(), password))
+    if (!stored.isValid() || stored.isNull() || !passwordMatches(stored.toString(), password))
         return result;
     result.check = Check::Accepted;
     if (passwords::isHash(stored.toString())) return result;
@@ -45,4 +78,37 @@ Result<> AdminAccounts::create(const QString& name, const QString& password) {
     return m_db.ExeSql(
         QStringLiteral("insert into {%1} ({名称}, {密码}) values (?, ?)").arg(schema::kAdmins),
         {name, hashed});
+}
+
+Result<bool> AdminAccounts::createFirst(const QString& name, const QString& password) {
+    const QString hashed = passwords::hash(password);
+    if (hashed.isEmpty()) return Failure{msg::kCannotHashPassword, Failure::Kind::Other};
+    Transaction tx(m_db);
+    if (!tx.isActive()) return tx.failure();
+    // Another desk may be creating its first administrator at the same moment: the count and the
+    // insert must not interleave with its own. SQLite's write transaction already excludes it.
+    const ConnectionSettings& s = m_db.settings();
+    const bool postgres =
+        s.backend == ConnectionSettings::Backend::Postgres ||
+        (s.backend == ConnectionSettings::Backend::Odbc &&
+         (s.odbcDriver.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) ||
+          s.odbcDriver.contains(QLatin1String("psqlodbc"), Qt::CaseInsensitive)));
+    QString count = QStringLiteral("select count(*) from {%1}").arg(schema::kAdmins);
+    if (postgres) {
+        const Result<> locked = m_db.ExeSql(
+            QStringLiteral("lock table {%1} in share row exclusive mode").arg(schema::kAdmins));
+        if (!locked) return locked.failure();
+    } else if (s.backend == ConnectionSettings::Backend::Odbc) {
+        count = QStringLiteral("select count(*) from {%1} with (tablockx, holdlock)")
+                    .arg(schema::kAdmins);
+    }
+    const FirstValue existing = m_db.GetFirstValue(count);
+    if (existing.failed()) return existing.failure();
+    if (existing.number().value_or(0) > 0) return false;
+    const Result<> inserted = m_db.ExeSql(
+        QStringLiteral("insert into {%1} ({名称}, {密码}) values (?, ?)").arg(schema::kAdmins),
+        {name, hashed});
+    if (!inserted) return inserted.failure();
+    if (const Result<> committed = tx.commit(); !committed) return committed.failure();
+    return true;
 }

@@ -25,6 +25,7 @@ public:
 
     explicit AdminAccounts(Database& db) : m_db(db) {}
 
+    // A name that does not exist is refused after the same hash check as a wrong password.
     // Accepted only when exactly one account has this name (compared as typed) and the password
     // matches exactly. A password still stored in clear is replaced by its hash on success; when
     // that fails the stored value stays as it was and the login still succeeds.
@@ -32,6 +33,9 @@ public:
 
     Result<bool> hasAny();
     Result<> create(const QString& name, const QString& password);
+    // The first administrator, inserted only while there is none, in one transaction: false
+    // (and nothing written) when an account exists by then, made from another desk perhaps.
+    Result<bool> createFirst(const QString& name, const QString& password);
 
 private:
     Database& m_db;

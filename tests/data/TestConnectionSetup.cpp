@@ -1,3 +1,7 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +16,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestSupport.h"
 #include "support/VerifyResult.h"
+#include "util/ProcessControl.h"
 
 using namespace settings;
 
@@ -39,6 +44,18 @@ private slots:
         QFile::remove(QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
                           .filePath(kFileName));
         m_prompts.clear();
+    }
+
+    static int modeOf(const QString& path) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+        return int(st.st_mode & 07777);
+    }
+
+    void writeRaw(const QByteArray& content) {
+        QFile f(AppDir() + kFileName);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
     }
 
     void firstStartCreatesTheEmbeddedDatabase() {
@@ -98,8 +115,27 @@ private slots:
         QVERIFY(!QFileInfo::exists(path));
     }
 
+    // The prompts name the server kind in use, and after a failed connection they offer what
+    // was typed rather than the fixed values.
+    void emptyUserAsksForAllFourAndAFailureEmptiesTheUser_data() {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("odbcDriver");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("QPSQL") << "QPSQL" << QString() << "PostgreSQL";
+        QTest::newRow("psqlODBC") << "QODBC"
+                                  << "PostgreSQL Unicode"
+                                  << "PostgreSQL";
+        QTest::newRow("SQL Server") << "QODBC"
+                                    << "FreeTDS"
+                                    << "sqlserver";
+    }
     void emptyUserAsksForAllFourAndAFailureEmptiesTheUser() {
+        QFETCH(QString, driver);
+        QFETCH(QString, odbcDriver);
+        QFETCH(QString, kind);
         writeServerSettings(QString());
+        QVERIFY_RESULT(WriteSetting(kSqlDriver, driver));
+        QVERIFY_RESULT(WriteSetting(kOdbcDriver, odbcDriver));
         m_prompts.queueInput(QStringLiteral("clerk;x"));
         m_prompts.queueInput(QStringLiteral("secret"));
         m_prompts.queueInput(QStringLiteral("127.0.0.1,1"));
@@ -109,12 +145,13 @@ private slots:
 
         const auto& shown = m_prompts.shown();
         QCOMPARE(shown.size(), 5);
-        const QStringList prompts4{QStringLiteral("请输入您的sqlserver登陆的用户名!"),
-                                   QStringLiteral("请输入您的sqlserver登陆的密码!"),
-                                   QStringLiteral("请输入您的sqlserver所在的机器名!"),
-                                   QStringLiteral("请输入您的sqlserver数据库!")};
-        const QStringList offered{QStringLiteral("sa"), QString(), QStringLiteral("(local)"),
-                                  QStringLiteral("汽车租赁")};
+        const QStringList prompts4{QStringLiteral("请输入您的%1登陆的用户名!").arg(kind),
+                                   QStringLiteral("请输入您的%1登陆的密码!").arg(kind),
+                                   QStringLiteral("请输入您的%1所在的机器名!").arg(kind),
+                                   QStringLiteral("请输入您的%1数据库!").arg(kind)};
+        // Nothing was tried yet: "sa", then the file's own server and database.
+        const QStringList offered{QStringLiteral("sa"), QString(), QStringLiteral("127.0.0.1,1"),
+                                  QStringLiteral("stored")};
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(shown[i].text, prompts4[i]);
             QCOMPARE(shown[i].offered, offered[i]);
@@ -125,10 +162,17 @@ private slots:
         QCOMPARE(ReadSetting(kSqlUser), QString());
         QCOMPARE(ReadSetting(kSqlServer), QStringLiteral("127.0.0.1,1"));
         QCOMPARE(ReadSetting(kSqlDatabase), QStringLiteral("租车"));
-        QCOMPARE(ReadSetting(kSqlDriver), QStringLiteral("QPSQL"));
+        QCOMPARE(ReadSetting(kSqlDriver), driver);
         QFile file(settingsFilePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY2(!file.readAll().contains("secret"), "the password must not be stored in clear");
+
+        m_prompts.clear();
+        QVERIFY(!openDatabaseFromSettings(m_prompts)->isOpen());
+        const QStringList offeredAgain{QStringLiteral("clerk;x"), QString(),
+                                       QStringLiteral("127.0.0.1,1"), QStringLiteral("租车")};
+        QCOMPARE(m_prompts.shown().size(), 5);
+        for (int i = 0; i < 4; ++i) QCOMPARE(m_prompts.shown()[i].offered, offeredAgain[i]);
     }
 
     void cancelInTheFirstPromptAsksAgainNextTime() {
@@ -139,7 +183,7 @@ private slots:
         m_prompts.clear();
         QVERIFY(!openDatabaseFromSettings(m_prompts)->isOpen());
         QCOMPARE(m_prompts.shown().first().text,
-                 QStringLiteral("请输入您的sqlserver登陆的用户名!"));
+                 QStringLiteral("请输入您的PostgreSQL登陆的用户名!"));
     }
 
     void failingConnectionWithAStoredUserKeepsTheOtherKeys() {
@@ -151,6 +195,126 @@ private slots:
         QCOMPARE(ReadSetting(kSqlPassword), QStringLiteral("old;secret"));
         QCOMPARE(ReadSetting(kSqlServer), QStringLiteral("127.0.0.1,1"));
         QCOMPARE(ReadSetting(kSqlDatabase), QStringLiteral("stored"));
+    }
+    // Customers' ID-card numbers and the administrators' hashes are for the shop's account
+    // alone: the folder, the file and its -wal and -shm, new or found wider.
+    void embeddedDatabaseFilesArePrivate() {
+        const mode_t oldMask = ::umask(022);
+        auto db = openDatabaseFromSettings(m_prompts);
+        QVERIFY(db->isOpen());
+        QVERIFY(db->ExeSql(QStringLiteral("insert into {管理员信息} ({名称}) values (?)"),
+                           {QStringLiteral("a")}));
+        const QString file = db->settings().database;
+        QCOMPARE(modeOf(dataDirectory()), 0700);
+        for (const QString& name : {file, file + "-wal", file + "-shm"})
+            QCOMPARE(modeOf(name), 0600);
+
+        db.reset();
+        for (const QString& name : {file, file + "-wal", file + "-shm"})
+            QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        QFile::setPermissions(dataDirectory(), QFileDevice::Permissions(0x7755));
+        db = openDatabaseFromSettings(m_prompts);
+        QVERIFY(db->isOpen());
+        QCOMPARE(modeOf(dataDirectory()), 0700);
+        for (const QString& name : {file, file + "-wal", file + "-shm"})
+            if (QFileInfo::exists(name)) QCOMPARE(modeOf(name), 0600);
+        ::umask(oldMask);
+    }
+
+    // A file that another account may have written, or that cannot be read, stops the program
+    // with its name and why; it is neither used nor taken for a missing file.
+    void settingsFileThatMayNotBeUsedStops_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("owner");  // -1: ours
+        QTest::addColumn<bool>("directory");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("group-writable") << 0664 << -1 << false << QStringList{"0664", "rw-rw-r--"};
+        QTest::newRow("world-writable") << 0646 << -1 << false << QStringList{"0646"};
+        QTest::newRow("another owner") << 0644 << 65534 << false << QStringList{"nobody", "0644"};
+        QTest::newRow("a folder") << 0700 << -1 << true << QStringList{"文件夹"};
+    }
+    void settingsFileThatMayNotBeUsedStops() {
+        QFETCH(int, mode);
+        QFETCH(int, owner);
+        QFETCH(bool, directory);
+        QFETCH(QStringList, told);
+        const QString path = AppDir() + kFileName;
+        const QByteArray content =
+            "[UserDefault]\r\nSqlDriver=QODBC\r\nSqlOdbcDriver=/tmp/planted.so\r\n";
+        if (directory)
+            QVERIFY(QDir().mkpath(path));
+        else
+            writeRaw(content);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+        if (owner >= 0) {
+            if (::geteuid() != 0) QSKIP("giving a file to another account needs root");
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), uid_t(owner), gid_t(-1)), 0);
+        }
+
+        const int exits = testsupport::processRecord().exits;
+        auto db = openDatabaseFromSettings(m_prompts);
+        QVERIFY(!db->isOpen());
+        QCOMPARE(testsupport::processRecord().exits, exits + 1);
+        QCOMPARE(testsupport::processRecord().lastExitCode, 1);
+        QCOMPARE(m_prompts.shown().size(), 1);
+        const QString text = m_prompts.shown().first().text;
+        QVERIFY2(text.contains(path), qPrintable(text));
+        for (const QString& part : told) QVERIFY2(text.contains(part), qPrintable(text));
+        QCOMPARE(checkSettingsFile().failure().text, text);
+        if (!directory) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), content);
+        }
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+    }
+
+    // Whether a new settings file may go to the program directory is tried by creating a file
+    // there: never through a name planted to point at somebody's file.
+    void writeProbeDoesNotFollowAPlantedLink() {
+        QTemporaryDir elsewhere;
+        const QString victim = QDir(elsewhere.path()).filePath("victim");
+        {
+            QFile f(victim);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("keep me");
+        }
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            QVERIFY(QFile::link(victim, AppDir() + QStringLiteral(".carrental-write-test-%1-%2")
+                                                       .arg(QCoreApplication::applicationPid())
+                                                       .arg(attempt)));
+        }
+        QVERIFY(QFile::link(victim, AppDir() + ".carrental-write-test"));
+        QCOMPARE(settingsFilePath(), AppDir() + kFileName);
+        QCOMPARE(QFileInfo(victim).size(), 7);
+    }
+
+    // The old installation's file names SQL Server by its four keys alone.
+    void fourKeyFileMeansSqlServerOverOdbc() {
+        writeRaw(
+            "[UserDefault]\r\nSqlServer=127.0.0.1,1\r\nSqlDataBase=汽车租赁\r\n"
+            "SqlUser=sa\r\nSqlPSW=pw\r\nUseKeychain=0\r\n");
+        auto db = openDatabaseFromSettings(m_prompts);
+        QVERIFY(!db->isOpen());  // nothing listens there
+        QCOMPARE(db->backend(), ConnectionSettings::Backend::Odbc);
+        QCOMPARE(db->settings().odbcDriver, QString());
+        QVERIFY(composeOdbcConnectionString(db->settings()).startsWith("DRIVER={FreeTDS}"));
+        QCOMPARE(db->settings().database, QStringLiteral("汽车租赁"));
+    }
+
+    void relativeSqlitePathIsBesideTheSettingsFile() {
+        writeRaw("[UserDefault]\r\nSqlDriver=QSQLITE\r\nSqlDataBase=shop.sqlite\r\n");
+        QTemporaryDir elsewhere;
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(elsewhere.path());
+        auto db = openDatabaseFromSettings(m_prompts);
+        QDir::setCurrent(before);
+        QVERIFY(db->isOpen());
+        QCOMPARE(db->settings().database, QDir(AppDir()).filePath("shop.sqlite"));
+        QVERIFY(QFileInfo::exists(QDir(AppDir()).filePath("shop.sqlite")));
+        QVERIFY(!QFileInfo::exists(QDir(elsewhere.path()).filePath("shop.sqlite")));
     }
 };
 

@@ -3,6 +3,9 @@
 #include <QMap>
 #include <QTest>
 
+#include "data/Database.h"
+#include "support/TdsLoginStandIn.h"
+
 #include "data/ConnectionSettings.h"
 
 namespace {
@@ -121,6 +124,8 @@ private slots:
     void valuesSurviveTheParser_data();
     void valuesSurviveTheParser();
     void driverSpecificKeys();
+    void freeTdsSendsTheValuesAsTyped_data();
+    void freeTdsSendsTheValuesAsTyped();
 };
 
 void TestOdbcConnectionString::valuesSurviveTheParser_data() {
@@ -160,8 +165,15 @@ void TestOdbcConnectionString::valuesSurviveTheParser() {
     QFETCH(QString, database);
     QFETCH(QString, user);
     QFETCH(QString, password);
-    const QString composed = composeOdbcConnectionString(
-        settingsFor(driver, QStringLiteral("db.shop.cn,1433"), database, user, password));
+    const ConnectionSettings s =
+        settingsFor(driver, QStringLiteral("db.shop.cn,1433"), database, user, password);
+    if (driver == QLatin1String("FreeTDS") &&
+        (database + user + password).contains(QLatin1Char('}'))) {
+        QVERIFY(!freeTdsRefusal(s).isEmpty());  // see freeTdsSendsTheValuesAsTyped
+        return;
+    }
+    QVERIFY(freeTdsRefusal(s).isEmpty());
+    const QString composed = composeOdbcConnectionString(s);
     Attributes a;
     QString why;
     QVERIFY2(parseOdbc(composed, &a, &why), qPrintable(why + QStringLiteral(": ") + composed));
@@ -216,6 +228,76 @@ void TestOdbcConnectionString::driverSpecificKeys() {
                                                 QStringLiteral("u"), QStringLiteral("p"))),
         &a, &why));
     QCOMPARE(a.value(QStringLiteral("DRIVER")), QStringLiteral("FreeTDS"));
+}
+
+void TestOdbcConnectionString::freeTdsSendsTheValuesAsTyped_data() {
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("carried");
+    QTest::newRow("plain") << "shop"
+                           << "sa"
+                           << "pw" << true;
+    QTest::newRow("semicolons") << "租;车"
+                                << "sa;x"
+                                << "pa;ss;" << true;
+    QTest::newRow("opening braces") << "{db"
+                                    << "{u"
+                                    << "{p{" << true;
+    QTest::newRow("equals signs") << "a=b"
+                                  << "u=1"
+                                  << "=p=w=" << true;
+    QTest::newRow("spaces") << "汽车 租赁"
+                            << " desk 1 "
+                            << " p w " << true;
+    QTest::newRow("Chinese") << "汽车租赁"
+                             << "管理员"
+                             << "密码汉字" << true;
+    QTest::newRow("empty password") << "汽车租赁"
+                                    << "sa"
+                                    << "" << true;
+    QTest::newRow("closing brace") << "db"
+                                   << "sa"
+                                   << "p}w" << false;
+    QTest::newRow("port through a brace") << "db"
+                                          << "sa"
+                                          << "x};PORT={14330" << false;
+    QTest::newRow("brace in the user") << "db"
+                                       << "u}"
+                                       << "pw" << false;
+    QTest::newRow("brace in the database") << "d}b"
+                                           << "sa"
+                                           << "pw" << false;
+}
+
+// FreeTDS reads "}" as the end of a braced value whatever follows: what it sends to the server
+// is decoded by a stand-in on the loopback, and a value it cannot carry is refused before any
+// connection is made.
+void TestOdbcConnectionString::freeTdsSendsTheValuesAsTyped() {
+    QFETCH(QString, database);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, carried);
+    TdsLoginStandIn server;
+    ConnectionSettings s =
+        settingsFor(QStringLiteral("FreeTDS"), QStringLiteral("127.0.0.1,%1").arg(server.port()),
+                    database, user, password);
+    Database db(s);
+    const Result<> opened = db.open();
+    QVERIFY(!opened);  // the stand-in hangs up after the login
+    const auto login = server.takeLogin(carried ? 15000 : 500);
+    if (!carried) {
+        QVERIFY(!login);
+        QVERIFY2(opened.failure().text.startsWith(kFreeTdsRefusal.left(8)),
+                 qPrintable(opened.failure().text));
+        QCOMPARE(freeTdsRefusal(s), opened.failure().text);
+        return;
+    }
+    QVERIFY2(login, qPrintable(opened.failure().text));
+    QCOMPARE(login->user, user);
+    QCOMPARE(login->password, password);
+    QCOMPARE(login->database, database);
+    QCOMPARE(login->port, server.port());
 }
 
 QTEST_GUILESS_MAIN(TestOdbcConnectionString)

@@ -15,6 +15,7 @@
 #include "gui/shell/MainWindow.h"
 #include "gui/shell/Screens.h"
 #include "gui/util/BusyWaitIndicator.h"
+#include "gui/util/DbMessages.h"
 #include "gui/util/GuiPrompts.h"
 #include "shell/AdminAccounts.h"
 
@@ -54,13 +55,8 @@ void prepareDesktop() {
 }
 
 void offerFirstAdministrator() {
-    using namespace settings;
-    const bool embedded = !QFileInfo::exists(settingsFilePath()) ||
-                          ConnectionSettings::backendFromDriverName(ReadSetting(kSqlDriver)) ==
-                              ConnectionSettings::Backend::Sqlite;
-    if (!embedded) return;
     Database& db = CurrentDb();
-    if (!db.isOpen()) return;
+    if (db.backend() != ConnectionSettings::Backend::Sqlite || !db.isOpen()) return;
     // A failed lookup is left to the login, which reports it.
     const Result<bool> any = AdminAccounts(db).hasAny();
     if (any && !*any) {
@@ -71,7 +67,12 @@ void offerFirstAdministrator() {
 
 int runApplication(QApplication& app) {
     Q_UNUSED(app);
+    // Checked before anything else, so that no window acts on a file that may not be used.
     prepareDesktop();
+    if (const Result<> usable = settings::checkSettingsFile(); !usable) {
+        showError(usable);
+        return 1;
+    }
     const BusyWaitIndicator busyWait;  // a wait for the database file's lock is shown
     registerAllScreens();
     setDatabaseOpener([] {

@@ -22,6 +22,7 @@ FirstAdminDialog::FirstAdminDialog(QWidget* parent) : QDialog(parent) {
     auto* intro =
         new QLabel(QStringLiteral("数据库中还没有管理员。请设置第一个管理员的名称和密码。"), this);
     intro->setWordWrap(true);
+    intro->setTextFormat(Qt::PlainText);
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("txtName"));
     m_password = new QLineEdit(this);
@@ -70,10 +71,12 @@ void FirstAdminDialog::cmdSave_Click() {
         return;
     }
     AdminAccounts accounts(CurrentDb());
-    if (const Result<> created = accounts.create(name, m_password->text()); !created) {
+    const Result<bool> created = accounts.createFirst(name, m_password->text());
+    if (!created) {
         showError(created);
         return;
     }
-    ShowMsg(QStringLiteral("管理员已创建,请用它登录。"));
+    // Another desk may have created one since this window opened; its account is kept.
+    ShowMsg(*created ? QStringLiteral("管理员已创建,请用它登录。") : kAdministratorExists);
     accept();
 }

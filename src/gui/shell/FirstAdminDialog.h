@@ -9,6 +9,9 @@ class FirstAdminDialog : public QDialog {
     Q_OBJECT
 
 public:
+    static inline const QString kAdministratorExists =
+        QStringLiteral("数据库中已经有管理员,没有再创建。请用已有的管理员账号登录。");
+
     explicit FirstAdminDialog(QWidget* parent = nullptr);
 
 public slots:

@@ -127,6 +127,15 @@ bool LoginWindow::ensureAdministrator() {
 }
 
 void LoginWindow::cmdOK_Click() {
+    // The connection, the keychain or a message box may run an event loop meanwhile; a second
+    // Enter there must not log in a second time.
+    if (m_checking) return;
+    m_checking = true;
+    checkLogin();
+    m_checking = false;
+}
+
+void LoginWindow::checkLogin() {
     Database& db = CurrentDb();
     if (!db.isOpen()) {
         // The set-up has already reported why; a later attempt tries the connection again.

@@ -28,6 +28,7 @@ protected:
 
 private:
     void focusPassword();
+    void checkLogin();
     bool ensureAdministrator();
 
     QLineEdit* m_user = nullptr;
@@ -36,4 +37,5 @@ private:
     QPushButton* m_cancel = nullptr;
     int m_attempts = 0;
     bool m_shownOnce = false;
+    bool m_checking = false;  // a login is being checked
 };

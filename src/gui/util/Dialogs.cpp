@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -48,6 +49,9 @@ int ShowMsg(const QString& message, int style) {
     QMessageBox box(question ? QMessageBox::Question : QMessageBox::Information, AppTitle(),
                     message, question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
                     dialogParent());
+    // Messages carry names and values from the database and from what was typed: shown as
+    // they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
     fitCaption(box);
     if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->setText(caption::kOk);
     if (QAbstractButton* yes = box.button(QMessageBox::Yes)) yes->setText(caption::kYes);
@@ -84,9 +88,11 @@ QString inputPrompt(const QString& prompt, const QString& offered, bool secret, 
     }
     QInputDialog box(dialogParent());
     box.setWindowTitle(AppTitle());
+    box.setInputMode(QInputDialog::TextInput);
     box.setLabelText(prompt);
     box.setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
     box.setTextValue(offered);
+    for (QLabel* label : box.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
     box.setOkButtonText(caption::kOk);
     box.setCancelButtonText(caption::kCancel);
     // The box sizes itself from its layout, so the room for the title goes to its text field.

@@ -1,9 +1,14 @@
 #include "gui/util/GuiPrompts.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
+#include <QProgressDialog>
+#include <QTimer>
 
 #include "gui/util/Dialogs.h"
+#include "gui/util/WindowHelpers.h"
+#include "util/Messages.h"
 
 GuiPrompts::~GuiPrompts() {
     delete m_progress.data();
@@ -28,4 +33,26 @@ void GuiPrompts::progress(const QString& line) {
     m_progress->show();
     // The step that follows holds the thread; paint the line first, take no input meanwhile.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool GuiPrompts::waitFor(const QString& message, const std::function<bool()>& answered) {
+    if (answered()) return true;
+    QProgressDialog dialog;
+    dialog.setObjectName(QStringLiteral("prgWaiting"));
+    dialog.setWindowTitle(AppTitle());
+    dialog.setLabelText(message);
+    dialog.setCancelButtonText(caption::kCancel);
+    dialog.setRange(0, 0);
+    dialog.setMinimumDuration(0);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (answered()) loop.quit();
+    });
+    QObject::connect(&dialog, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+    poll.start(50);
+    dialog.show();
+    loop.exec();
+    return answered();
 }

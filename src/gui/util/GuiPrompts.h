@@ -15,6 +15,8 @@ public:
     void tell(const QString& message) override;
     // A small window with the line, until the set-up is over.
     void progress(const QString& line) override;
+    // A window "prgWaiting" with the message and a cancel button.
+    bool waitFor(const QString& message, const std::function<bool()>& answered) override;
 
 private:
     QPointer<QLabel> m_progress;

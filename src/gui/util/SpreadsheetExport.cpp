@@ -1,8 +1,11 @@
 #include "gui/util/SpreadsheetExport.h"
 
+#include <stdlib.h>
 #include <QCoreApplication>
+
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -33,12 +36,17 @@ QString safeFileStem(const QString& name) {
     return stem.isEmpty() ? QStringLiteral("导出") : stem;
 }
 
-QString outputDirectory() {
-    if (!seam().directory.isEmpty()) return seam().directory;
-    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    const QFileInfo info(downloads);
-    if (!downloads.isEmpty() && info.isDir() && info.isWritable()) return downloads;
-    return QDir::tempPath();
+// The shared temporary directory is everybody's: there another account could read the export
+// or plant a name ahead of it. Without a downloads folder the exports of a run go to a
+// directory of their own, made by mkdtemp and so private.
+QString privateExportDirectory() {
+    static QString dir;
+    if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
+        QByteArray name = QFile::encodeName(
+            QDir(QDir::tempPath()).filePath(QStringLiteral("carrental-export-XXXXXX")));
+        dir = ::mkdtemp(name.data()) ? QFile::decodeName(name) : QString();
+    }
+    return dir;
 }
 
 // QDesktopServices::openUrl reports success once xdg-open has started; only its exit status
@@ -68,12 +76,25 @@ bool openWithDesktop(const QString& path) {
 
 }  // namespace
 
+QString exportDirectory() {
+    if (!seam().directory.isEmpty()) return seam().directory;
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    const QFileInfo info(downloads);
+    if (!downloads.isEmpty() && info.isDir() && info.isWritable()) return downloads;
+    return privateExportDirectory();
+}
+
 QString exportFilePath(const QString& directory, const QString& screenName, const QDateTime& when) {
     const QDir dir(directory);
     const QString base = safeFileStem(screenName) + QLatin1Char('-') +
                          when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString path = dir.filePath(base + QStringLiteral(".xlsx"));
-    for (int n = 2; QFileInfo::exists(path) || ExportJob::isPending(path); ++n)
+    // A link counts as taken even when it points nowhere.
+    const auto taken = [](const QString& p) {
+        const QFileInfo info(p);
+        return info.exists() || info.isSymLink() || ExportJob::isPending(p);
+    };
+    for (int n = 2; taken(path); ++n)
         path = dir.filePath(QStringLiteral("%1-%2.xlsx").arg(base).arg(n));
     return path;
 }
@@ -81,8 +102,12 @@ QString exportFilePath(const QString& directory, const QString& screenName, cons
 void ExportToExcel(QWidget* parent, std::shared_ptr<const TableSnapshot> rows,
                    const QString& screenName) {
     if (!rows || rows->rowCount() == 0) return;
-    const QString path =
-        exportFilePath(outputDirectory(), screenName, QDateTime::currentDateTime());
+    const QString directory = exportDirectory();
+    if (directory.isEmpty()) {
+        ShowMsg(QStringLiteral("导出失败,没有保存文件:\n无法创建存放导出文件的文件夹。"));
+        return;
+    }
+    const QString path = exportFilePath(directory, screenName, QDateTime::currentDateTime());
     ExportJob::Opener opener = seam().opener ? seam().opener : ExportJob::Opener(openWithDesktop);
     (new ExportJob(parent, std::move(rows), path, std::move(opener)))->start();
 }

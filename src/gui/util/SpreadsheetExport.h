@@ -10,16 +10,19 @@ class QDateTime;
 class QWidget;
 class TableSnapshot;
 
+// Where exports go: the downloads folder when it is there and writable, else a private folder
+// of this run (made once, mode 0700). The empty text when none can be made.
+QString exportDirectory();
+
 // Where an export of `screenName` made at `when` goes in `directory`:
 // "<screenName>-yyyyMMdd-HHmmss.xlsx", with -2, -3 … added while that name is taken on disk or
 // by an export still running. Characters a file name cannot hold become "_".
 QString exportFilePath(const QString& directory, const QString& screenName, const QDateTime& when);
 
-// Writes the rows to a new spreadsheet file (downloads directory when writable, else the temp
-// directory) on a worker thread and opens it with the desktop's default program. Returns at
-// once; a progress dialog with a cancel button appears when the export takes more than about
-// half a second. Failures, cancelling and a file that cannot be opened are reported through
-// ShowMsg. An empty snapshot does nothing.
+// Writes the rows to a new spreadsheet file (see exportDirectory()) on a worker thread and opens it
+// with the desktop's default program. Returns at once; a progress dialog with a cancel button
+// appears when the export takes more than about half a second. Failures, cancelling and a file that
+// cannot be opened are reported through ShowMsg. An empty snapshot does nothing.
 void ExportToExcel(QWidget* parent, std::shared_ptr<const TableSnapshot> rows,
                    const QString& screenName);
 

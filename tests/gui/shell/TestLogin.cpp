@@ -1,9 +1,11 @@
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "data/Database.h"
+#include "gui/shell/FirstAdminDialog.h"
 #include "gui/shell/LoginWindow.h"
 #include "gui/support/GuiTestSupport.h"
 #include "gui/util/Dialogs.h"
@@ -167,6 +169,55 @@ private slots:
             m_db->scalar(QStringLiteral("select {密码} from {管理员信息} where {名称} = ?"),
                          {QStringLiteral("old")})
                 .toString()));
+    }
+
+    // Enter pressed again while the connection is still being waited for (the keychain, a
+    // slow server) must not run a second login and open a second main window.
+    void furtherEnterWhileWaitingIsIgnored() {
+        showWindow();
+        user()->setText(QStringLiteral("admin"));
+        password()->setText(QStringLiteral("Secret"));
+        QSignalSpy spy(m_window.get(), &LoginWindow::loggedIn);
+        resetCurrentDb();
+        int opened = 0;
+        setDatabaseOpener([&]() -> std::unique_ptr<Database> {
+            if (++opened == 1) QTest::keyClick(password(), Qt::Key_Return);
+            return m_db->openSecondConnection();
+        });
+        QTest::keyClick(password(), Qt::Key_Return);
+        setDatabaseOpener({});
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(opened, 1);
+    }
+
+    // The first-administrator window was opened on an empty table; meanwhile another desk made
+    // an account. Nothing is added, the clerk hears why and goes on to the login.
+    void firstAdministratorIsNotAddedOnceAnotherDeskMadeOne() {
+        QVERIFY(m_db->exec(QStringLiteral("delete from {管理员信息}")));
+        FirstAdminDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const auto otherDesk = m_db->openSecondConnection();
+        QVERIFY(AdminAccounts(*otherDesk).create(QStringLiteral("other"), QStringLiteral("x")));
+
+        dialog.findChild<QLineEdit*>(QStringLiteral("txtName"))->setText(QStringLiteral("mine"));
+        dialog.findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(QStringLiteral("p"));
+        dialog.findChild<QLineEdit*>(QStringLiteral("txtRepeat"))->setText(QStringLiteral("p"));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdSave")),
+                          Qt::LeftButton);
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{FirstAdminDialog::kAdministratorExists});
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from {管理员信息}")).toInt(), 1);
+        QCOMPARE(m_db->scalar(QStringLiteral("select {名称} from {管理员信息}")).toString(),
+                 QStringLiteral("other"));
+
+        // On an empty table it is added, hashed.
+        QVERIFY(m_db->exec(QStringLiteral("delete from {管理员信息}")));
+        const Result<bool> created =
+            AdminAccounts(m_db->db()).createFirst(QStringLiteral("店长"), QStringLiteral("p"));
+        QVERIFY(created && *created);
+        QVERIFY(passwords::isHash(
+            m_db->scalar(QStringLiteral("select {密码} from {管理员信息}")).toString()));
     }
 
     void focusStartsWhereTheClerkTypesNext() {

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,8 +12,10 @@
 #include <QTest>
 #include <QWidget>
 #include <memory>
+#include <thread>
 
 #include "browse/TableSnapshot.h"
+#include "browse/XlsxWriter.h"
 #include "gui/support/GuiTestSupport.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/SpreadsheetExport.h"
@@ -212,6 +217,57 @@ private slots:
                                 QDir::toNativeSeparators(file));
         QCOMPARE(told.offered, QStringLiteral("打开所在文件夹(&O)"));
         if (opened == 2) QCOMPARE(logged().at(1), QFileInfo(file).absolutePath());
+    }
+
+    // Without a downloads folder the file goes to a folder of this run that only its owner may
+    // enter, never straight into the shared temporary directory.
+    void withoutDownloadsTheExportIsPrivate() {
+        ExportSeam::setOutputDirectory(QString());
+        QVERIFY(!QFileInfo::exists(QDir::home().filePath("Downloads")));
+        ExportToExcel(m_list.get(), std::make_shared<CountingSnapshot>(3), "frm车辆Manage");
+        QVERIFY(QTest::qWaitFor([this] { return !m_opened.isEmpty(); }, 60000));
+        const QFileInfo file(m_opened.at(0));
+        QVERIFY(file.absolutePath() != QDir(QDir::tempPath()).absolutePath());
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(file.absolutePath()).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0700);
+        QCOMPARE(st.st_uid, ::geteuid());
+        QCOMPARE(file.absolutePath(), QFileInfo(exportDirectory()).absoluteFilePath());
+        QFile::remove(file.filePath());
+    }
+
+    // A link planted at the name, even one that points nowhere yet, is never written through:
+    // the next free name is taken, and a write aimed at the link itself fails.
+    void plantedLinkIsNeitherFollowedNorReplaced() {
+        const QDateTime when(QDate(2008, 5, 6), QTime(13, 45, 7));
+        const QString first = exportFilePath(m_dir->path(), "frm车辆Manage", when);
+        const QString victim = m_dir->filePath("elsewhere/victim.xlsx");
+        QVERIFY(QFile::link(victim, first));
+        QCOMPARE(exportFilePath(m_dir->path(), "frm车辆Manage", when),
+                 m_dir->filePath("frm车辆Manage-20080506-134507-2.xlsx"));
+
+        QVERIFY(QDir().mkpath(m_dir->filePath("elsewhere")));
+        QString error;
+        QVERIFY(!writeXlsx(CountingSnapshot(3), first, {}, &error));
+        QVERIFY2(error.contains(QDir::toNativeSeparators(first)), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(victim));
+        QVERIFY(QFileInfo(first).isSymLink());
+        QCOMPARE(entries(m_dir->path()).size(), 2);  // the link and the folder: no part left
+
+        // Planted while the export is being written: the finished file does not replace it.
+        const QString second = m_dir->filePath("frm车辆Manage-20080506-134507-2.xlsx");
+        CountingSnapshot rows(3, 1);
+        bool written = true;
+        std::thread writer([&] { written = writeXlsx(rows, second, {}, &error); });
+        QVERIFY(QTest::qWaitFor([this] { return entries(m_dir->path()).size() == 3; }, 10000));
+        QVERIFY(QFile::link(victim, second));
+        rows.openGate();
+        writer.join();
+        QVERIFY(!written);
+        QVERIFY2(error.contains(QDir::toNativeSeparators(second)), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(victim));
+        QVERIFY(QFileInfo(second).isSymLink());
+        QCOMPARE(entries(m_dir->path()).size(), 3);
     }
 
 private:
