@@ -30,10 +30,6 @@ namespace {
 const QString kDepositRaisedMessage =
     QStringLiteral("租车实收押金费用 少于汽车租金+汽车担保押金 默认为 他们的合计费用");
 
-QString amountText(const std::optional<double>& v) {
-    return v ? Money::fromNumber(*v).text() : QString();
-}
-
 }  // namespace
 
 RentalEditWindow::RentalEditWindow(QWidget* parent)
@@ -121,15 +117,8 @@ void RentalEditWindow::showContract(const std::optional<RentalContract>& contrac
             .arg(schema::kCars),
         {schema::kCarAvailable, c.plate});
     m_plate->DataShow();
-    m_contractNo->setText(c.contractNo);
-    m_plate->setText(c.plate);
-    m_customer->setText(c.customer);
-    m_mode->setText(c.mode);
-    if (c.pickUp.isValid()) m_pickUp->setDateTime(c.pickUp);
-    if (c.plannedReturn.isValid()) m_plannedReturn->setDateTime(c.plannedReturn);
-    m_documents->setCurrentText(c.documents);
-    m_fee->setText(amountText(c.fee));
-    m_deposit->setText(amountText(c.depositCollected));
+    showTerms(c, {m_contractNo, m_plate, m_customer, m_mode, m_pickUp, m_plannedReturn, m_documents,
+                  m_fee, m_deposit});
 }
 
 void RentalEditWindow::startNewContract() {

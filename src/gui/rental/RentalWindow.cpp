@@ -1,5 +1,7 @@
 #include "gui/rental/RentalWindow.h"
 
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -39,6 +41,35 @@ void RentalWindow::showEvent(QShowEvent* event) {
         }
     }
     if (QWidget* first = firstInput()) first->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+
+void setShownText(QWidget* w, const QString& text) {
+    if (auto* l = qobject_cast<LookupInput*>(w))
+        l->setText(text);
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(text);
+    else if (auto* c = qobject_cast<QComboBox*>(w))
+        c->setCurrentText(text);
+}
+
+QString amountText(const std::optional<double>& v) {
+    return v ? Money::fromNumber(*v).text() : QString();
+}
+
+}  // namespace
+
+void RentalWindow::showTerms(const RentalContract& c, const TermControls& t) {
+    setShownText(t.contractNo, c.contractNo);
+    setShownText(t.plate, c.plate);
+    setShownText(t.customer, c.customer);
+    setShownText(t.mode, c.mode);
+    if (c.pickUp.isValid()) t.pickUp->setDateTime(c.pickUp);
+    if (c.plannedReturn.isValid()) t.plannedReturn->setDateTime(c.plannedReturn);
+    setShownText(t.documents, c.documents);
+    t.fee->setText(amountText(c.fee));
+    t.depositCollected->setText(amountText(c.depositCollected));
 }
 
 QPushButton* RentalWindow::newCalculateButton() {

@@ -6,6 +6,7 @@
 #include "rental/Money.h"
 #include "rental/RentalContract.h"
 
+class QDateTimeEdit;
 class QLineEdit;
 class QPushButton;
 
@@ -32,6 +33,21 @@ protected:
     virtual void showContract(const std::optional<RentalContract>& contract) = 0;
     // Where the clerk starts typing once the window is filled.
     virtual QWidget* firstInput() const = 0;
+
+    // The controls that show a contract's terms in both windows (text boxes, drop-downs or
+    // lookup combos).
+    struct TermControls {
+        QWidget* contractNo;
+        QWidget* plate;
+        QWidget* customer;
+        QWidget* mode;
+        QDateTimeEdit* pickUp;
+        QDateTimeEdit* plannedReturn;
+        QWidget* documents;
+        QLineEdit* fee;
+        QLineEdit* depositCollected;
+    };
+    static void showTerms(const RentalContract& contract, const TermControls& controls);
 
     // "合计费用" and "关闭(&C)", connected.
     QPushButton* newCalculateButton();

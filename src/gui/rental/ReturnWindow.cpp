@@ -119,15 +119,8 @@ void ReturnWindow::showContract(const std::optional<RentalContract>& contract) {
         return;
     }
     const RentalContract& c = *contract;
-    m_contractNo->setText(c.contractNo);
-    m_plate->setText(c.plate);
-    m_customer->setText(c.customer);
-    m_mode->setText(c.mode);
-    if (c.pickUp.isValid()) m_pickUp->setDateTime(c.pickUp);
-    if (c.plannedReturn.isValid()) m_plannedReturn->setDateTime(c.plannedReturn);
-    m_documents->setText(c.documents);
-    m_fee->setText(amountText(c.fee));
-    m_depositCollected->setText(amountText(c.depositCollected));
+    showTerms(c, {m_contractNo, m_plate, m_customer, m_mode, m_pickUp, m_plannedReturn, m_documents,
+                  m_fee, m_depositCollected});
     m_actualReturn->setDateTime(QDateTime::currentDateTime());
     m_fuel->setText(amountText(c.fuel));
     m_fine->setText(amountText(c.fine));

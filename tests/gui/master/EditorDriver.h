@@ -11,6 +11,7 @@
 #include "gui/support/Controls.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/RecordCondition.h"
+#include "support/TestDatabase.h"
 
 namespace editordriver {
 
@@ -38,6 +39,13 @@ inline void addDeleteCases() {
     QTest::newRow("add mode, yes")
         << false << int(msgstyle::kYes)
         << QStringList{ask, QStringLiteral("新增模式,无法删除指定记录!")} << false;
+}
+
+// Every case starts on an empty shop with no message shown yet.
+inline std::unique_ptr<TestDatabase> freshShop() {
+    auto db = std::make_unique<TestDatabase>();
+    DialogSeam::clear();
+    return db;
 }
 
 // Opens the editor as a list or the menu would: with or without a record handed over.

@@ -52,10 +52,9 @@ private:
 private slots:
     void initTestCase() { testsupport::initGuiEnvironment(); }
     void init() {
-        m_db = std::make_unique<TestDatabase>();
+        m_db = freshShop();
         m_db->addMemberType("金卡", 0.8);
         m_db->addMemberType("普通", 1);
-        DialogSeam::clear();
     }
     void cleanup() { m_db.reset(); }
 

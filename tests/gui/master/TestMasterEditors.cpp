@@ -89,10 +89,7 @@ class TestMasterEditors : public QObject {
 
 private slots:
     void initTestCase() { testsupport::initGuiEnvironment(); }
-    void init() {
-        m_db = std::make_unique<TestDatabase>();
-        DialogSeam::clear();
-    }
+    void init() { m_db = freshShop(); }
     void cleanup() { m_db.reset(); }
 
     // The clerk starts typing in the first input, not on "添加(&A)"; after 继续新增 again.

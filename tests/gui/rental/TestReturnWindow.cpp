@@ -21,6 +21,12 @@ class TestReturnWindow : public QObject {
 
     std::unique_ptr<RentalFixture> m_shop;
 
+    // The return window on contract `id`, as the list of open contracts opens it.
+    static void openOn(ReturnWindow& w, qint64 id) {
+        setRecordCondition(&w, id);
+        w.show();
+    }
+
 private slots:
     void initTestCase() { testsupport::initGuiEnvironment(); }
     void init() {
@@ -72,8 +78,7 @@ private slots:
     void emptyAmountBoxesCountAsZero() {
         const qint64 id = m_shop->rentOut();
         ReturnWindow w;
-        setRecordCondition(&w, id);
-        w.show();
+        openOn(w, id);
         for (const char* name : {"Text12", "Text13", "Text14", "Text15", "Text16"})
             edit(w, name)->clear();
         picker(w, "Text11")->setDateTime(RentalFixture::monday());
@@ -113,8 +118,7 @@ private slots:
         QFETCH(QString, message);
         const qint64 id = m_shop->rentOut();
         ReturnWindow w;
-        setRecordCondition(&w, id);
-        w.show();
+        openOn(w, id);
         picker(w, "Text11")->setDateTime(returned);
         if (!box.isEmpty()) edit(w, box.toUtf8().constData())->setText(typed);
         click(w, "cmdSave");
@@ -136,8 +140,7 @@ private slots:
     void settledAgainstTheDepositCollected() {
         const qint64 id = m_shop->rentOut(RentalFixture::kPlate, 40000);
         ReturnWindow w;
-        setRecordCondition(&w, id);
-        w.show();
+        openOn(w, id);
         picker(w, "Text11")->setDateTime(QDateTime(QDate(2024, 6, 12), QTime(10, 0)));  // Wed
         edit(w, "Text15")->setText(QStringLiteral("2"));
         click(w, "cmdSave");
@@ -182,8 +185,7 @@ private slots:
         QFETCH(QString, settlement);
         const qint64 id = m_shop->rentOut();
         ReturnWindow w;
-        setRecordCondition(&w, id);
-        w.show();
+        openOn(w, id);
         picker(w, "Text11")->setDateTime(RentalFixture::monday());
         edit(w, "Text12")->setText(fuel);
         edit(w, "Text13")->setText(fine);
@@ -202,8 +204,7 @@ private slots:
     void accessKeyConfirms() {
         const qint64 id = m_shop->rentOut();
         ReturnWindow w;
-        setRecordCondition(&w, id);
-        w.show();
+        openOn(w, id);
         picker(w, "Text11")->setDateTime(RentalFixture::monday());
         lookup(w, "Text3")->setText(QStringLiteral("京A"));
         QVERIFY(controls::pressAccessKey(&w, Qt::Key_S));
@@ -223,8 +224,7 @@ private slots:
     void returnedMeanwhileAtAnotherDesk() {
         const qint64 id = m_shop->rentOut();
         ReturnWindow w;
-        setRecordCondition(&w, id);
-        w.show();
+        openOn(w, id);
         picker(w, "Text11")->setDateTime(RentalFixture::monday());
         std::unique_ptr<Database> otherDesk = m_shop->db->openSecondConnection();
         ReturnRecord theirs;
