@@ -157,21 +157,40 @@ private slots:
         QCOMPARE(carStatus(kPlateA), statusBefore);  // the car update went back with the insert
     }
 
-    // A desk that holds the car row (in the middle of its own write) makes the rent-out wait as
-    // long as the lock timeout, then give up as busy with nothing written.
-    void carHeldByAnotherDeskEndsBusy() {
+    // A desk in the middle of its own write holds the row: the rent-out or the return waits as
+    // long as the lock timeout, then gives up as busy with nothing written.
+    void rowHeldByAnotherDeskEndsBusy_data() {
+        QTest::addColumn<bool>("returning");
+        QTest::newRow("rent-out, car held") << false;
+        QTest::newRow("return, contract held") << true;
+    }
+    void rowHeldByAnotherDeskEndsBusy() {
+        QFETCH(bool, returning);
+        const qint64 id = returning ? rentOut(kPlateA) : -1;
+        const QString statusBefore = carStatus(kPlateA);
         std::unique_ptr<Database> other = m_db->openSecondConnection();
         QVERIFY(other->beginTransaction());
-        QVERIFY(other->ExeSql(
-            QStringLiteral("update {车辆信息} set {车辆颜色} = ? where {车牌号码} = ?"),
-            {QStringLiteral("红"), kPlateA}));
+        if (returning)
+            QVERIFY(
+                other->ExeSql(QStringLiteral("update {汽车租赁信息} set {备注} = ? where {ID} = ?"),
+                              {QStringLiteral("电话联系"), id}));
+        else
+            QVERIFY(other->ExeSql(
+                QStringLiteral("update {车辆信息} set {车辆颜色} = ? where {车牌号码} = ?"),
+                {QStringLiteral("红"), kPlateA}));
+        RentalService service(m_db->db());
+        const RentalContract c = contractFor(kPlateA, m_customer);
         const RentalService::Status s =
-            RentalService(m_db->db()).rentOut(contractFor(kPlateA, m_customer));
+            returning ? service.returnCar(id, returnOf(c, 830)) : service.rentOut(c);
         QVERIFY(other->rollback());
         QCOMPARE(s.outcome, Outcome::Busy);
         QCOMPARE(s.failure.text, QStringLiteral("数据库正忙,请稍后再试!"));
-        QCOMPARE(contractCount(), 0);
-        QCOMPARE(carStatus(kPlateA), QStringLiteral("正常"));
+        QCOMPARE(contractCount(), returning ? 1 : 0);
+        QCOMPARE(carStatus(kPlateA), statusBefore);
+        if (returning)
+            QCOMPARE(
+                m_db->scalar(QStringLiteral("select {合同状态} from {汽车租赁信息}")).toString(),
+                QStringLiteral("出租"));
     }
 
     void deleteFreesTheCarOfAnOpenContract() {
