@@ -117,8 +117,10 @@ void RentalEditWindow::showContract(const std::optional<RentalContract>& contrac
             .arg(schema::kCars),
         {schema::kCarAvailable, c.plate});
     m_plate->DataShow();
-    showTerms(c, {m_contractNo, m_plate, m_customer, m_mode, m_pickUp, m_plannedReturn, m_documents,
-                  m_fee, m_deposit});
+    showTerms(c,
+              {m_contractNo, m_plate, m_customer, m_mode, m_pickUp, m_plannedReturn, m_documents,
+               m_fee, m_deposit},
+              QString());
 }
 
 void RentalEditWindow::startNewContract() {

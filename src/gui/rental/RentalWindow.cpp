@@ -54,13 +54,14 @@ void setShownText(QWidget* w, const QString& text) {
         c->setCurrentText(text);
 }
 
-QString amountText(const std::optional<double>& v) {
-    return v ? Money::fromNumber(*v).text() : QString();
+QString amountText(const std::optional<double>& v, const QString& noAmount) {
+    return v ? Money::fromNumber(*v).text() : noAmount;
 }
 
 }  // namespace
 
-void RentalWindow::showTerms(const RentalContract& c, const TermControls& t) {
+void RentalWindow::showTerms(const RentalContract& c, const TermControls& t,
+                             const QString& noAmount) {
     setShownText(t.contractNo, c.contractNo);
     setShownText(t.plate, c.plate);
     setShownText(t.customer, c.customer);
@@ -68,8 +69,8 @@ void RentalWindow::showTerms(const RentalContract& c, const TermControls& t) {
     if (c.pickUp.isValid()) t.pickUp->setDateTime(c.pickUp);
     if (c.plannedReturn.isValid()) t.plannedReturn->setDateTime(c.plannedReturn);
     setShownText(t.documents, c.documents);
-    t.fee->setText(amountText(c.fee));
-    t.depositCollected->setText(amountText(c.depositCollected));
+    t.fee->setText(amountText(c.fee, noAmount));
+    t.depositCollected->setText(amountText(c.depositCollected, noAmount));
 }
 
 QPushButton* RentalWindow::newCalculateButton() {

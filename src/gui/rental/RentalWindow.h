@@ -47,7 +47,9 @@ protected:
         QLineEdit* fee;
         QLineEdit* depositCollected;
     };
-    static void showTerms(const RentalContract& contract, const TermControls& controls);
+    // An amount the contract does not hold shows as `noAmount`.
+    static void showTerms(const RentalContract& contract, const TermControls& controls,
+                          const QString& noAmount);
 
     // "合计费用" and "关闭(&C)", connected.
     QPushButton* newCalculateButton();

@@ -119,8 +119,10 @@ void ReturnWindow::showContract(const std::optional<RentalContract>& contract) {
         return;
     }
     const RentalContract& c = *contract;
-    showTerms(c, {m_contractNo, m_plate, m_customer, m_mode, m_pickUp, m_plannedReturn, m_documents,
-                  m_fee, m_depositCollected});
+    showTerms(c,
+              {m_contractNo, m_plate, m_customer, m_mode, m_pickUp, m_plannedReturn, m_documents,
+               m_fee, m_depositCollected},
+              amountText({}));
     m_actualReturn->setDateTime(QDateTime::currentDateTime());
     m_fuel->setText(amountText(c.fuel));
     m_fine->setText(amountText(c.fine));
