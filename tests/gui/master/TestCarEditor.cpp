@@ -316,21 +316,6 @@ private slots:
         QVERIFY(e->isVisible());
         QCOMPARE(textOf(e.get(), "Text2"), QStringLiteral("京F0001"));
     }
-
-    void deleteRecord_data() { editordriver::addDeleteCases(); }
-    void deleteRecord() {
-        QFETCH(bool, editMode);
-        QFETCH(int, answer);
-        QFETCH(QStringList, messages);
-        QFETCH(bool, deleted);
-        const qint64 id = m_db->addCar("京G0001");
-        auto e = editMode ? open<CarEditor>(id) : open<CarEditor>();
-        DialogSeam::queueAnswer(answer);
-        e->cmdDelData_Click();
-        QCOMPARE(DialogSeam::shownTexts(), messages);
-        QCOMPARE(carCount(), deleted ? 0 : 1);
-        QCOMPARE(e->isVisible(), !deleted);
-    }
 };
 
 QTEST_MAIN(TestCarEditor)

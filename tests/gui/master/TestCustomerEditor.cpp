@@ -155,21 +155,6 @@ private slots:
         QCOMPARE(textOf(e.get(), "Text11"), QString());
         QVERIFY(DialogSeam::shownTexts().isEmpty());
     }
-
-    void deleteRecord_data() { editordriver::addDeleteCases(); }
-    void deleteRecord() {
-        QFETCH(bool, editMode);
-        QFETCH(int, answer);
-        QFETCH(QStringList, messages);
-        QFETCH(bool, deleted);
-        const qint64 id = m_db->addCustomer("王五", "330101", "金卡");
-        auto e = editMode ? open<CustomerEditor>(id) : open<CustomerEditor>();
-        DialogSeam::queueAnswer(answer);
-        e->cmdDelData_Click();
-        QCOMPARE(DialogSeam::shownTexts(), messages);
-        QCOMPARE(customerCount(), deleted ? 0 : 1);
-        QCOMPARE(e->isVisible(), !deleted);
-    }
 };
 
 QTEST_MAIN(TestCustomerEditor)

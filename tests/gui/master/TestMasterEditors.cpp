@@ -246,6 +246,42 @@ private slots:
             refused ? QStringLiteral("白") : QStringLiteral("红"));
     }
 
+    // The delete question, for every editor that can delete.
+    void deleteRecord_data() {
+        QTest::addColumn<int>("editor");
+        QTest::addColumn<bool>("editMode");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("deleted");
+        const QString ask = QStringLiteral("是否删除该记录?");
+        const QString addMode = QStringLiteral("新增模式,无法删除指定记录!");
+        for (const auto& [editor, name] :
+             {std::pair{0, "car"}, {2, "member type"}, {3, "customer"}}) {
+            QTest::addRow("%s: edit, yes", name)
+                << editor << true << int(msgstyle::kYes) << QStringList{ask} << true;
+            QTest::addRow("%s: edit, no", name)
+                << editor << true << int(msgstyle::kNo) << QStringList{ask} << false;
+            QTest::addRow("%s: add mode, yes", name)
+                << editor << false << int(msgstyle::kYes) << QStringList{ask, addMode} << false;
+        }
+    }
+    void deleteRecord() {
+        QFETCH(int, editor);
+        QFETCH(bool, editMode);
+        QFETCH(int, answer);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, deleted);
+        const EditorCase& c = editorCases().at(editor);
+        const qint64 id = c.addRow(*m_db);
+        auto e = c.open(editMode ? std::optional<qint64>(id) : std::nullopt);
+        DialogSeam::queueAnswer(answer);
+        e->cmdDelData_Click();
+        QCOMPARE(DialogSeam::shownTexts(), messages);
+        QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from {%1}").arg(c.table)).toInt(),
+                 deleted ? 0 : 1);
+        QCOMPARE(e->isVisible(), !deleted);
+    }
+
     // No tariff, deposit or discount rate is below zero.
     void negativeAmountsRefused_data() {
         QTest::addColumn<int>("editor");
