@@ -195,10 +195,6 @@ QString MasterEditor::value(const QString& column) const {
     return i >= 0 && i < m_values.size() ? m_values.at(i) : QString();
 }
 
-QString MasterEditor::loadedValue(const QString& column) const {
-    return m_loadedValues.value(fieldIndex(column));
-}
-
 bool MasterEditor::isChanged(int field) const {
     // A record that was never loaded has nothing to compare with: every field is written, and
     // the save then finds the row gone.

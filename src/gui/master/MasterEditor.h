@@ -22,7 +22,8 @@ class MasterEditor : public QDialog {
 public:
     ~MasterEditor() override;
 
-    // Required inputs, then the amounts; on success values() holds the trimmed texts.
+    // Lookup combos, required inputs, then the amounts; on success values() holds the trimmed
+    // texts.
     bool isChkValuse();
     // The trimmed texts in field-list order, from the last check or load.
     const QStringList& values() const { return m_values; }
@@ -45,8 +46,6 @@ protected:
     QString inputText(int field) const;
     void setInputText(int field, const QString& text);
     QString value(const QString& column) const;
-    // The text `column` held when the record was loaded (empty in add mode or when not found).
-    QString loadedValue(const QString& column) const;
     // Whether the clerk changed field `field` from what was loaded.
     bool isChanged(int field) const;
 
