@@ -89,6 +89,13 @@ CREATE TABLE [DataString] (
 );
 GO
 
+-- The version of this structure; the program upgrades an older database step by step.
+CREATE TABLE [数据库版本] (
+    [版本] int NOT NULL
+);
+INSERT INTO [数据库版本] ([版本]) VALUES (1);
+GO
+
 CREATE VIEW [viw客户信息] AS
 SELECT c.[ID],
        c.[客户名称] + N' ' + c.[身份证号] AS [客户信息],

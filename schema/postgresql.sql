@@ -83,6 +83,12 @@ CREATE TABLE "DataString" (
     "别名" text
 );
 
+-- The version of this structure; the program upgrades an older database step by step.
+CREATE TABLE "数据库版本" (
+    "版本" integer NOT NULL
+);
+INSERT INTO "数据库版本" ("版本") VALUES (1);
+
 CREATE VIEW "viw客户信息" AS
 SELECT c."ID",
        c."客户名称" || ' ' || c."身份证号" AS "客户信息",

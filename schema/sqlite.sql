@@ -84,6 +84,12 @@ CREATE TABLE "DataString" (
     "别名" TEXT
 ) STRICT;
 
+-- The version of this structure; the program upgrades an older database step by step.
+CREATE TABLE "数据库版本" (
+    "版本" INTEGER NOT NULL
+) STRICT;
+INSERT INTO "数据库版本" ("版本") VALUES (1);
+
 CREATE VIEW "viw客户信息" AS
 SELECT c."ID",
        c."客户名称" || ' ' || c."身份证号" AS "客户信息",

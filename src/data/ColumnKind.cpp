@@ -7,7 +7,8 @@ namespace {
 const QHash<QString, ColumnKind>& schemaKinds() {
     static const QHash<QString, ColumnKind> kinds = [] {
         QHash<QString, ColumnKind> k;
-        for (const char* name : {"ID"}) k.insert(QString::fromUtf8(name), ColumnKind::Integer);
+        for (const char* name : {"ID", "版本"})
+            k.insert(QString::fromUtf8(name), ColumnKind::Integer);
         for (const char* name :
              {"押金", "日租金", "周末租金", "周租金", "月租金", "超时费用", "打折率", "租车费用",
               "加油费", "罚单", "维修费用", "超时时间", "其它费用", "实收押金费用", "实际租车费用"})

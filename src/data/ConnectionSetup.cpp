@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "data/Database.h"
+#include "data/SchemaUpgrade.h"
 #include "data/SecretStore.h"
 #include "data/Settings.h"
 #include "data/UserPrompts.h"
@@ -95,6 +96,16 @@ std::unique_ptr<Database> openDatabaseFromSettings(UserPrompts& prompts) {
     auto db = std::make_unique<Database>(s);
     Result<> opened = db->open();
     if (opened) opened = db->createSqliteSchemaIfEmpty();
+    if (opened) {
+        // A database the program cannot work on is refused here, before the login.
+        const auto ready = prepareSchema(*db, [&](const QString& line) { prompts.progress(line); });
+        if (!ready) {
+            prompts.tell(ready.failure().text);
+            db->refuse(ready.failure());
+            return db;
+        }
+        if (!ready->notices.isEmpty()) prompts.tell(ready->notices.join(QStringLiteral("\n\n")));
+    }
     if (!opened) {
         prompts.tell(opened.failure().text);
         writer.write(kSqlUser, QString());

@@ -1,10 +1,12 @@
 #include "data/Database.h"
+#include "data/SqliteErrors.h"
 #include "util/Messages.h"
 
 #include <sqlite3.h>
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -12,6 +14,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 
 namespace {
 
@@ -100,11 +103,80 @@ void disableDoubleQuotedStrings(const QSqlDatabase& db) {
     }
 }
 
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+constexpr int kBusyTimeoutMs = 10000;
+
+}  // namespace
+
+struct SqliteBusyWait {
+    QElapsedTimer since;
+    bool shown = false;
+};
+
+namespace {
+
+// Waits for another connection's lock as the busy timeout would, and lets the windows show the
+// wait and give it up. Only the windows' thread is shown anything; a worker just waits.
+int waitWhileBusy(void* context, int attempt) {
+    auto* wait = static_cast<SqliteBusyWait*>(context);
+    if (attempt == 0) wait->since.start();
+    const qint64 elapsed = wait->since.elapsed();
+    if (elapsed >= kBusyTimeoutMs) return 0;
+    const QCoreApplication* app = QCoreApplication::instance();
+    BusyWaitObserver* observer = busyWaitObserver();
+    if (observer && app && QThread::currentThread() == app->thread()) {
+        wait->shown = true;
+        if (!observer->keepWaiting(int(elapsed))) return 0;
+    }
+    sqlite3_sleep(20);
+    return 1;
+}
+
+void endBusyWait(SqliteBusyWait& wait) {
+    if (!wait.shown) return;
+    wait.shown = false;
+    if (BusyWaitObserver* observer = busyWaitObserver()) observer->waitEnded();
+}
+
 }  // namespace
 
 Database::Database(ConnectionSettings settings)
-    : m_settings(std::move(settings)), m_connectionName(newConnectionName()) {
+    : m_settings(std::move(settings)),
+      m_connectionName(newConnectionName()),
+      m_names(SchemaNames::registeredFor(m_settings)),
+      m_busyWait(std::make_unique<SqliteBusyWait>()) {
     QSqlDatabase::addDatabase(m_settings.qtDriverName(), m_connectionName);
+}
+
+void Database::setSchemaNames(const SchemaNames& names) {
+    m_names = names;
+    SchemaNames::registerFor(m_settings, names);
+}
+
+QString Database::dialect() const {
+    switch (m_settings.backend) {
+        case ConnectionSettings::Backend::Sqlite:
+            return QStringLiteral("sqlite");
+        case ConnectionSettings::Backend::Postgres:
+            return QStringLiteral("postgresql");
+        case ConnectionSettings::Backend::Odbc:
+            break;
+    }
+    const QSqlDatabase db = handle();
+    if (db.isValid() && db.driver() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL)
+        return QStringLiteral("postgresql");
+    return QStringLiteral("mssql");
+}
+
+void Database::refuse(const Failure& why) {
+    close();
+    m_refusal = why;
+    m_lastFailure = why;
 }
 
 Database::~Database() {
@@ -137,7 +209,7 @@ Result<> Database::open() {
     switch (m_settings.backend) {
         case ConnectionSettings::Backend::Sqlite:
             db.setDatabaseName(m_settings.database);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
             break;
         case ConnectionSettings::Backend::Postgres:
             db.setHostName(m_settings.host());
@@ -154,9 +226,11 @@ Result<> Database::open() {
             db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=10"));
             break;
     }
+    if (!m_refusal.text.isEmpty()) return m_refusal;
     if (!db.open()) return failed(failureOf(db.lastError()));
     if (m_settings.backend == ConnectionSettings::Backend::Sqlite) {
         disableDoubleQuotedStrings(db);
+        if (sqlite3* h = sqliteHandle(db)) sqlite3_busy_handler(h, waitWhileBusy, m_busyWait.get());
         QSqlQuery q(db);
         for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
             if (!q.exec(QString::fromLatin1(pragma))) {
@@ -212,7 +286,7 @@ QString Database::expand(const QString& statement) const {
     for (auto it = identifier.globalMatch(statement); it.hasNext();) {
         const auto m = it.next();
         out += QStringView(statement).mid(last, m.capturedStart() - last);
-        out += quoteIdentifier(m.captured(1));
+        out += quoteIdentifier(m_names.actual(m.captured(1)));
         last = m.capturedEnd();
     }
     out += QStringView(statement).mid(last);
@@ -236,6 +310,13 @@ QVariant Database::bindable(const QVariant& value) const {
 Failure Database::failureOf(const QSqlError& error) const {
     QString text = error.databaseText().trimmed();
     if (text.isEmpty()) text = error.text().trimmed();
+    if (m_settings.backend == ConnectionSettings::Backend::Sqlite) {
+        bool numeric = false;
+        const int code = error.nativeErrorCode().toInt(&numeric);
+        const QString told =
+            numeric ? sqliteFailureText(code, m_settings.database, text) : QString();
+        if (!told.isEmpty()) text = told;
+    }
     return {text.isEmpty() ? msg::kDatabaseFailed : text, classify(error, m_settings.backend)};
 }
 
@@ -247,6 +328,10 @@ Failure Database::failed(Failure failure) {
 Result<> Database::prepareAndRun(QSqlQuery& query, const QString& statement,
                                  const QVariantList& values) {
     query.setForwardOnly(true);
+    struct EndWait {
+        SqliteBusyWait& wait;
+        ~EndWait() { endBusyWait(wait); }
+    } endWait{*m_busyWait};
     // QPSQL prepares on the server ("PREPARE ... AS"), which PostgreSQL refuses for statements
     // such as DROP or CREATE; a statement without values has nothing to bind and runs directly.
     if (values.isEmpty() && m_settings.backend == ConnectionSettings::Backend::Postgres) {
@@ -278,6 +363,7 @@ Result<> Database::reopen() {
 Result<> Database::run(const QString& statement, const QVariantList& values, bool isRead,
                        const std::function<Result<>(QSqlQuery&)>& consume) {
     using Kind = Failure::Kind;
+    if (!m_refusal.text.isEmpty()) return m_refusal;
     if (m_transactionLost) {
         return failed({QStringLiteral("与数据库服务器的连接已中断,刚才的操作没有完成。"),
                        Kind::ConnectionLost});
@@ -380,6 +466,7 @@ Result<> Database::forEachRow(const QString& statement, const QVariantList& valu
 
 Result<> Database::beginTransaction() {
     if (m_inTransaction) return failed({QStringLiteral("事务已经开始。"), Failure::Kind::Other});
+    if (!m_refusal.text.isEmpty()) return m_refusal;
     Result<> begun;
     if (m_settings.backend == ConnectionSettings::Backend::Sqlite) {
         // Qt's transaction() sends a plain BEGIN, which lets two writers collide at the first

@@ -9,9 +9,11 @@
 #include "data/ConnectionSettings.h"
 #include "data/FirstValue.h"
 #include "data/Recordset.h"
+#include "data/SchemaNames.h"
 #include "util/Result.h"
 
 class QSqlQuery;
+struct SqliteBusyWait;
 
 // One database connection and the statements every screen sends through it.
 //
@@ -36,7 +38,19 @@ public:
     QSqlDatabase handle() const;
 
     QString quoteIdentifier(const QString& name) const;
-    QString expand(const QString& statement) const;  // {name} -> quoted identifier
+    // {name} -> the quoted identifier, under the name the database has it (see SchemaNames).
+    QString expand(const QString& statement) const;
+    const SchemaNames& schemaNames() const { return m_names; }
+    // Also registered for the further connections opened to the same database.
+    void setSchemaNames(const SchemaNames& names);
+    // The SQL dialect behind the connection: "sqlite", "postgresql" or "mssql" (an ODBC source
+    // other than PostgreSQL is taken for SQL Server).
+    QString dialect() const;
+
+    // Closes the connection for good: every later statement fails with `why`, and no reconnect
+    // happens. For a database the program must not work on (its schema was refused).
+    void refuse(const Failure& why);
+    bool isRefused() const { return !m_refusal.text.isEmpty(); }
 
     Result<Recordset> OpenRecordset(const QString& statement, const QVariantList& values = {});
     // On success rowsAffected() tells how many rows the statement changed.
@@ -80,6 +94,9 @@ private:
     Failure m_lastFailure;
     bool m_inTransaction = false;
     bool m_transactionLost = false;  // the connection died inside the open transaction
+    SchemaNames m_names;
+    Failure m_refusal;
+    std::unique_ptr<SqliteBusyWait> m_busyWait;
 };
 
 // Splits a script into statements at ";" outside quotes and comments.

@@ -6,6 +6,11 @@
 // other desks and tools, so these texts are a contract and never change.
 namespace schema {
 
+// The version of the database's structure this program speaks; see schema/upgrade-<N>-*.sql.
+constexpr int kSchemaVersion = 1;
+inline const QString kVersionTable = QStringLiteral("数据库版本");
+inline const QString kVersionColumn = QStringLiteral("版本");
+
 inline const QString kCars = QStringLiteral("车辆信息");
 inline const QString kAdmins = QStringLiteral("管理员信息");
 inline const QString kMemberTypes = QStringLiteral("会员类型信息");

@@ -19,6 +19,10 @@ inline const QString kSqlDatabase = QStringLiteral("SqlDataBase");
 inline const QString kSqlDriver = QStringLiteral("SqlDriver");
 inline const QString kOdbcDriver = QStringLiteral("SqlOdbcDriver");
 inline const QString kUseKeychain = QStringLiteral("UseKeychain");
+// The shop as its printed papers name it; an empty name means the product title.
+inline const QString kShopName = QStringLiteral("ShopName");
+inline const QString kShopAddress = QStringLiteral("ShopAddress");
+inline const QString kShopPhone = QStringLiteral("ShopPhone");
 
 // The program directory with a trailing "/". Tests and installed copies may point it elsewhere.
 QString AppDir();

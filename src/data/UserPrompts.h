@@ -10,4 +10,6 @@ public:
     // The text when OK is pressed; Cancel gives the empty text.
     virtual QString ask(const QString& prompt, const QString& offered, bool secret) = 0;
     virtual void tell(const QString& message) = 0;
+    // A line on what a long step is doing (upgrading the database), without waiting for an answer.
+    virtual void progress(const QString& line) { Q_UNUSED(line); }
 };

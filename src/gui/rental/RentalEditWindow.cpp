@@ -12,6 +12,7 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "gui/browse/UsrCombo.h"
+#include "gui/print/PaperPreview.h"
 #include "gui/rental/RentalForm.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
@@ -86,7 +87,10 @@ void RentalEditWindow::buildControls() {
     auto* cmdAddNew = newButton(this, "cmdAddNew", caption::kAdd);
     m_cmdDelData = newButton(this, "cmdDelData", caption::kDelete);
     QPushButton* cmdClose = newCloseButton();
-    QHBoxLayout* buttons = buttonRow({command1, m_cmdSave, cmdAddNew, m_cmdDelData, cmdClose});
+    m_cmdPrint = newButton(this, "cmdPrint", QStringLiteral("打印合同(&P)"));
+    m_cmdPrint->setEnabled(false);
+    QHBoxLayout* buttons =
+        buttonRow({command1, m_cmdSave, cmdAddNew, m_cmdDelData, m_cmdPrint, cmdClose});
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
@@ -96,6 +100,9 @@ void RentalEditWindow::buildControls() {
     connect(m_cmdSave, &QPushButton::clicked, this, &RentalEditWindow::cmdSave_Click);
     connect(cmdAddNew, &QPushButton::clicked, this, &RentalEditWindow::cmdAddNew_Click);
     connect(m_cmdDelData, &QPushButton::clicked, this, &RentalEditWindow::cmdDelData_Click);
+    // The stored contract, priced as stored: edits not yet saved are not the customer's terms.
+    connect(m_cmdPrint, &QPushButton::clicked, this,
+            [this] { printContract(this, CurrentDb(), m_record.contractNo); });
 }
 
 QWidget* RentalEditWindow::firstInput() const {
@@ -111,6 +118,7 @@ void RentalEditWindow::showContract(const std::optional<RentalContract>& contrac
     }
     const RentalContract& c = *contract;
     m_record = c;
+    m_cmdPrint->setEnabled(true);
     // The contract's own car is out, so a list of free cars alone would refuse it on leaving.
     m_plate->setDataSource(
         QStringLiteral("Select {车牌号码} from {%1} where {汽车状态} = ? or {车牌号码} = ?")
@@ -193,6 +201,7 @@ void RentalEditWindow::cmdAddNew_Click() {
         return;
     }
     emit contractStored(id);
+    printContract(this, CurrentDb(), c.contractNo, m_explanation->text());
     if (ShowMsg(msg::kAddedAskContinue, msgstyle::kQuestion) == msgstyle::kYes) {
         startNewContract();
         m_plate->DataShow();
@@ -213,6 +222,7 @@ void RentalEditWindow::cmdSave_Click() {
         return;
     }
     emit contractStored(*id);
+    printContract(this, CurrentDb(), m_contractNo->text().trimmed(), m_explanation->text());
     accept();
 }
 

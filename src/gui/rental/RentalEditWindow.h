@@ -51,6 +51,7 @@ private:
     QLabel* m_explanation = nullptr;
     QPushButton* m_cmdSave = nullptr;
     QPushButton* m_cmdDelData = nullptr;
+    QPushButton* m_cmdPrint = nullptr;
 
     // The record as loaded: carries the values this window has no control for.
     RentalContract m_record;

@@ -12,6 +12,7 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "gui/browse/UsrCombo.h"
+#include "gui/print/PaperPreview.h"
 #include "gui/rental/RentalForm.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/RecordCondition.h"
@@ -98,7 +99,8 @@ void ReturnWindow::buildControls() {
 
     QPushButton* command1 = newCalculateButton();
     m_cmdSave = newButton(this, "cmdSave", QStringLiteral("确定还车(&S)"));
-    QHBoxLayout* buttons = buttonRow({command1, m_cmdSave, newCloseButton()});
+    m_cmdPrint = newButton(this, "cmdPrint", QStringLiteral("打印结算单"));
+    QHBoxLayout* buttons = buttonRow({command1, m_cmdSave, m_cmdPrint, newCloseButton()});
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
@@ -106,6 +108,11 @@ void ReturnWindow::buildControls() {
     setMinimumWidth(twips(9600));
 
     connect(m_cmdSave, &QPushButton::clicked, this, &ReturnWindow::cmdSave_Click);
+    // Before the return is confirmed the receipt shows the settlement as now computed.
+    connect(m_cmdPrint, &QPushButton::clicked, this, [this] {
+        if (isChkValuse())
+            printReceipt(this, CurrentDb(), m_contractNo->text().trimmed(), &m_return);
+    });
 }
 
 QWidget* ReturnWindow::firstInput() const {
@@ -115,6 +122,7 @@ QWidget* ReturnWindow::firstInput() const {
 void ReturnWindow::showContract(const std::optional<RentalContract>& contract) {
     if (!contract) {
         m_cmdSave->setEnabled(false);
+        m_cmdPrint->setEnabled(false);
         ClearInputs(this);
         return;
     }
@@ -179,5 +187,6 @@ void ReturnWindow::cmdSave_Click() {
         return;
     }
     emit contractReturned(*id);
+    printReceipt(this, CurrentDb(), m_contractNo->text().trimmed());
     accept();
 }

@@ -53,6 +53,7 @@ private:
     QLineEdit* m_actualCharge = nullptr;
     QPlainTextEdit* m_explanation = nullptr;
     QPushButton* m_cmdSave = nullptr;
+    QPushButton* m_cmdPrint = nullptr;
 
     // Set by isChkValuse; what cmdSave writes.
     ReturnRecord m_return;

@@ -10,6 +10,7 @@
 #include "gui/shell/LoginWindow.h"
 #include "gui/shell/MainWindow.h"
 #include "gui/shell/Screens.h"
+#include "gui/util/BusyWaitIndicator.h"
 #include "gui/util/GuiPrompts.h"
 #include "shell/AdminAccounts.h"
 
@@ -31,6 +32,7 @@ void offerFirstAdministrator() {
 
 int runApplication(QApplication& app) {
     Q_UNUSED(app);
+    const BusyWaitIndicator busyWait;  // a wait for the database file's lock is shown
     registerAllScreens();
     setDatabaseOpener([] {
         GuiPrompts prompts;

@@ -1,0 +1,280 @@
+#include "print/PaperLayout.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QFile>
+#include <QFontDatabase>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextDocument>
+#include <QUrl>
+#include <functional>
+
+#include "print/PdfTextFix.h"
+#include "print/QrCode.h"
+#include "util/NumberText.h"
+
+namespace {
+
+constexpr double kLargestPoints = 11;
+constexpr double kSmallestPoints = 5;
+constexpr double kPointStep = 0.5;
+// The QR code's side in the 96-per-inch pixels the layout measures images in (about 28 mm).
+constexpr int kQrPixels = 106;
+const QUrl kQrResource(QStringLiteral("paper://qr"));
+
+QString esc(const QString& text) {
+    return text.toHtmlEscaped();
+}
+
+// Line breaks kept; a text is never cut, so an empty one still holds its cell.
+QString multiline(const QString& text) {
+    return esc(text).replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
+}
+
+QString when(const QDateTime& t) {
+    return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
+}
+
+QString yuan(qint64 cents) {
+    return centsText(cents) + QStringLiteral(" 元");
+}
+
+// Label and value pairs, two pairs a row.
+QString fieldTable(const QList<QPair<QString, QString>>& fields) {
+    QString html = QStringLiteral(
+        "<table width='100%' cellspacing='0' cellpadding='3' border='1' "
+        "style='border-collapse:collapse; border-color:#444'>");
+    for (int i = 0; i < fields.size(); i += 2) {
+        html += QStringLiteral("<tr>");
+        for (int j = i; j < i + 2; ++j) {
+            if (j < fields.size())
+                html += QStringLiteral(
+                            "<td width='14%' bgcolor='#eeeeee'>%1</td><td width='36%'>%2</td>")
+                            .arg(esc(fields[j].first), esc(fields[j].second));
+            else
+                html += QStringLiteral("<td width='14%'></td><td width='36%'></td>");
+        }
+        html += QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</table>");
+}
+
+QString section(const QString& title) {
+    return QStringLiteral("<p style='margin-top:8px; margin-bottom:3px'><b>%1</b></p>")
+        .arg(esc(title));
+}
+
+QString header(const ShopInfo& shop, const QString& title, const QString& contractNo,
+               const QDateTime& printedAt, double points) {
+    QString contact;
+    if (!shop.address.isEmpty()) contact += QStringLiteral("地址: ") + esc(shop.address);
+    if (!shop.phone.isEmpty()) {
+        if (!contact.isEmpty()) contact += QStringLiteral("&nbsp;&nbsp;&nbsp;");
+        contact += QStringLiteral("电话: ") + esc(shop.phone);
+    }
+    return QStringLiteral(
+               "<table width='100%' cellspacing='0' cellpadding='0'><tr>"
+               "<td valign='middle'>"
+               "<p style='font-size:%1pt'><b>%2</b></p>"
+               "<p>%3</p>"
+               "<p style='font-size:%4pt; margin-top:6px'><b>%5</b></p>"
+               "<p>合同编号: %6</p>"
+               "<p>打印时间: %7</p>"
+               "</td>"
+               "<td width='%8' align='right' valign='top'>"
+               "<img src='%9' width='%8' height='%8'/></td>"
+               "</tr></table>")
+        // One call: a chained arg() would also fill a "%4" the shop typed into its name.
+        .arg(QString::number(points * 1.6), esc(shop.name), contact, QString::number(points * 1.4),
+             esc(title), esc(contractNo), when(printedAt), QString::number(kQrPixels),
+             kQrResource.toString());
+}
+
+QString signatures(const QString& clerk) {
+    return QStringLiteral(
+               "<table width='100%' cellspacing='0' cellpadding='4' style='margin-top:18px'><tr>"
+               "<td width='50%'>客户签字: ____________________</td>"
+               "<td width='50%'>经办人: %1 &nbsp;签字: ______________</td></tr>"
+               "<tr><td>日期: ____年____月____日</td><td>日期: ____年____月____日</td></tr>"
+               "</table>")
+        .arg(esc(clerk));
+}
+
+QString document(const QString& body, double points) {
+    return QStringLiteral("<html><body style='font-size:%1pt'>%2</body></html>")
+        .arg(QString::number(points), body);
+}
+
+QString contractHtml(const ContractPaper& p, double points) {
+    QString body = header(p.shop, QStringLiteral("出租合同"), p.contractNo, p.printedAt, points);
+    body += section(QStringLiteral("客户"));
+    body += fieldTable({{QStringLiteral("客户名称"), p.customer.name},
+                        {QStringLiteral("身份证号"), p.customer.idCard},
+                        {QStringLiteral("电话"), p.customer.phone},
+                        {QStringLiteral("会员类型"), p.customer.memberType}});
+    body += section(QStringLiteral("车辆"));
+    body += fieldTable({{QStringLiteral("车牌号码"), p.car.plate},
+                        {QStringLiteral("车辆类型"), p.car.type},
+                        {QStringLiteral("车辆名称"), p.car.name},
+                        {QStringLiteral("车辆颜色"), p.car.colour}});
+    body += section(QStringLiteral("租赁"));
+    body += fieldTable({{QStringLiteral("租赁模式"), p.mode},
+                        {QStringLiteral("计划租期"),
+                         when(p.pickUp) + QStringLiteral(" 至 ") + when(p.plannedReturn)},
+                        {QStringLiteral("租车费用"), yuan(p.feeCents)},
+                        {QStringLiteral("实收押金"), yuan(p.depositCents)}});
+    if (!p.feeLines.isEmpty()) {
+        QStringList lines;
+        for (const QString& line : p.feeLines) lines << esc(line);
+        body += QStringLiteral("<p style='margin-top:4px'>费用说明: %1</p>")
+                    .arg(lines.join(QStringLiteral("<br/>")));
+    }
+    body += section(QStringLiteral("租赁条款"));
+    body += QStringLiteral("<p>%1</p>").arg(multiline(p.terms));
+    body += signatures(p.clerk);
+    return document(body, points);
+}
+
+QString settlementText(const ReceiptPaper& p) {
+    switch (p.outcome) {
+        case ReceiptPaper::Outcome::Change:
+            return QStringLiteral("应找零 ") + yuan(p.settlementCents);
+        case ReceiptPaper::Outcome::TopUp:
+            return QStringLiteral("应补齐差价 ") + yuan(p.settlementCents);
+        case ReceiptPaper::Outcome::Even:
+            break;
+    }
+    return QStringLiteral("押金与实际租车费用相等");
+}
+
+QString receiptHtml(const ReceiptPaper& p, double points) {
+    QString body = header(p.shop, QStringLiteral("还车结算单"), p.contractNo, p.printedAt, points);
+    body += section(QStringLiteral("客户与车辆"));
+    body += fieldTable({{QStringLiteral("客户名称"), p.customer.name},
+                        {QStringLiteral("身份证号"), p.customer.idCard},
+                        {QStringLiteral("电话"), p.customer.phone},
+                        {QStringLiteral("车牌号码"), p.car.plate},
+                        {QStringLiteral("车辆类型"), p.car.type},
+                        {QStringLiteral("车辆名称"), p.car.name},
+                        {QStringLiteral("车辆颜色"), p.car.colour},
+                        {QStringLiteral("租赁模式"), p.mode},
+                        {QStringLiteral("实际租期"),
+                         when(p.pickUp) + QStringLiteral(" 至 ") + when(p.actualReturn)}});
+    body += section(QStringLiteral("费用"));
+    const QString overtime = numberText(p.overtimeHours) + QStringLiteral(" 小时 × ") +
+                             yuan(p.overtimePriceCents) + QStringLiteral(" = ") +
+                             yuan(p.overtimeCents);
+    const QList<QPair<QString, QString>> rows = {
+        {QStringLiteral("租金"), yuan(p.rentCents)},
+        {QStringLiteral("加油费"), yuan(p.fuelCents)},
+        {QStringLiteral("罚单"), yuan(p.fineCents)},
+        {QStringLiteral("维修费用"), yuan(p.repairCents)},
+        {QStringLiteral("超时费用"), overtime},
+        {QStringLiteral("其它费用"), yuan(p.otherCents)},
+        {QStringLiteral("实际租车费用"), yuan(p.actualChargeCents)},
+        {QStringLiteral("实收押金"), yuan(p.depositCents)},
+        {QStringLiteral("结算"), settlementText(p)}};
+    body += QStringLiteral(
+        "<table width='100%' cellspacing='0' cellpadding='3' border='1' "
+        "style='border-collapse:collapse; border-color:#444'>");
+    for (const auto& [label, value] : rows)
+        body += QStringLiteral("<tr><td width='28%' bgcolor='#eeeeee'>%1</td><td>%2</td></tr>")
+                    .arg(esc(label), esc(value));
+    body += QStringLiteral("</table>");
+    body += section(QStringLiteral("备注"));
+    body += QStringLiteral("<p>%1</p>").arg(multiline(p.remark));
+    body += signatures(p.clerk);
+    return document(body, points);
+}
+
+void paint(const std::function<QString(double)>& html, const QString& contractNo,
+           QPagedPaintDevice* device) {
+    device->setPageSize(QPageSize(QPageSize::A4));
+    device->setPageMargins(QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter);
+
+    QPainter painter(device);
+    const QSizeF page(device->width(), device->height());
+    QTextDocument doc;
+    doc.documentLayout()->setPaintDevice(device);
+    doc.setPageSize(page);
+    doc.setDocumentMargin(0);
+    QTextOption option = doc.defaultTextOption();
+    // A name or remark without blanks still wraps inside its cell instead of running off.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    doc.setDefaultTextOption(option);
+    doc.addResource(QTextDocument::ImageResource, kQrResource, qrCodeImage(contractNo));
+
+    for (double points = kLargestPoints; points >= kSmallestPoints; points -= kPointStep) {
+        QFont font(paperFontFamily());
+        font.setPointSizeF(points);
+        // Shaping gives a plate's digits after its letter alternate glyphs that no code point
+        // maps to, and a reader would lose them from the text; neither script needs shaping.
+        font.setStyleStrategy(QFont::PreferNoShaping);
+        doc.setDefaultFont(font);
+        doc.setHtml(html(points));
+        if (doc.pageCount() <= 1) break;
+    }
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        if (i > 0) device->newPage();
+        painter.save();
+        painter.translate(0, -i * page.height());
+        doc.drawContents(&painter, QRectF(QPointF(0, i * page.height()), page));
+        painter.restore();
+    }
+}
+
+template <typename Paper>
+Result<> writePaperPdf(const Paper& paper, const QString& path) {
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly))
+        return Failure{QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString())};
+    // An existing file keeps its old mode when opened; it holds a customer's data now.
+    file.setPermissions(ownerOnly);
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(300);
+        writer.setTitle(paper.contractNo);
+        renderPaper(paper, &writer);
+    }
+    restoreIdeographs(&pdf, paperFontFamily());
+    file.write(pdf);
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        return Failure{QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString())};
+    return {};
+}
+
+}  // namespace
+
+QString paperFontFamily() {
+    static const QString family = [] {
+        const QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+        for (const char* preferred : {"Noto Sans CJK SC", "Noto Serif CJK SC"})
+            if (families.contains(QString::fromLatin1(preferred)))
+                return QString::fromLatin1(preferred);
+        return families.isEmpty() ? QString() : families.first();
+    }();
+    return family;
+}
+
+void renderPaper(const ContractPaper& paper, QPagedPaintDevice* device) {
+    paint([&](double points) { return contractHtml(paper, points); }, paper.contractNo, device);
+}
+
+void renderPaper(const ReceiptPaper& paper, QPagedPaintDevice* device) {
+    paint([&](double points) { return receiptHtml(paper, points); }, paper.contractNo, device);
+}
+
+Result<> writePdf(const ContractPaper& paper, const QString& path) {
+    return writePaperPdf(paper, path);
+}
+
+Result<> writePdf(const ReceiptPaper& paper, const QString& path) {
+    return writePaperPdf(paper, path);
+}

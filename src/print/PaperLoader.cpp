@@ -1,0 +1,201 @@
+#include "print/PaperLoader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include "data/Database.h"
+#include "data/Schema.h"
+#include "data/Settings.h"
+#include "rental/FeeLookup.h"
+#include "rental/RentalContract.h"
+#include "rental/RentalService.h"
+#include "shell/Session.h"
+#include "util/Helpers.h"
+
+namespace {
+
+const QString kTermsFileName = QStringLiteral("合同条款.txt");
+
+Result<RentalContract> contractByNumber(Database& db, const QString& contractNo) {
+    const FirstValue id = db.GetFirstValue(
+        QStringLiteral("select max({ID}) from {%1} where {合同编号} = ?").arg(schema::kContracts),
+        {contractNo});
+    if (id.failed()) return id.failure();
+    if (!id.hasValue()) return Failure{kNoSuchContractMessage.arg(contractNo)};
+    RentalContract c;
+    const RentalService::Status loaded =
+        RentalService(db).loadContract(id.value().toLongLong(), &c);
+    if (!loaded) return loaded.failure;
+    return c;
+}
+
+// A customer no longer listed keeps at least the name the contract was written for.
+Result<CustomerInfo> customerOf(Database& db, const QString& customerText) {
+    const Result<Recordset> rs = db.OpenRecordset(
+        QStringLiteral("select {客户名称}, {身份证号}, {电话}, {会员类型} from {%1} "
+                       "where {客户信息} = ?")
+            .arg(schema::kCustomerView),
+        {customerText});
+    if (!rs) return rs.failure();
+    CustomerInfo info;
+    if (rs->isEmpty()) {
+        info.name = customerText;
+        return info;
+    }
+    info.name = rs->text(0, QStringLiteral("客户名称"));
+    info.idCard = rs->text(0, QStringLiteral("身份证号"));
+    info.phone = rs->text(0, QStringLiteral("电话"));
+    info.memberType = rs->text(0, QStringLiteral("会员类型"));
+    return info;
+}
+
+Result<CarInfo> carOf(Database& db, const QString& plate) {
+    const Result<Recordset> rs = db.OpenRecordset(
+        QStringLiteral("select {车辆类型}, {车辆名称}, {车辆颜色} from {%1} where {车牌号码} = ?")
+            .arg(schema::kCars),
+        {plate});
+    if (!rs) return rs.failure();
+    CarInfo info;
+    info.plate = plate;
+    if (!rs->isEmpty()) {
+        info.type = rs->text(0, QStringLiteral("车辆类型"));
+        info.name = rs->text(0, QStringLiteral("车辆名称"));
+        info.colour = rs->text(0, QStringLiteral("车辆颜色"));
+    }
+    return info;
+}
+
+}  // namespace
+
+ShopInfo shopInfo() {
+    ShopInfo shop;
+    shop.name = settings::ReadSetting(settings::kShopName);
+    if (shop.name.isEmpty()) shop.name = AppTitle();
+    shop.address = settings::ReadSetting(settings::kShopAddress);
+    shop.phone = settings::ReadSetting(settings::kShopPhone);
+    return shop;
+}
+
+QString rentalTermsPath() {
+    return QFileInfo(settings::settingsFilePath()).dir().filePath(kTermsFileName);
+}
+
+QString defaultRentalTerms() {
+    return QStringLiteral(
+        "一、承租人须持本人有效身份证件及驾驶证租车,车辆仅限承租人本人驾驶,"
+        "不得转租、转借或用于违法活动。\n"
+        "二、承租人应按约定时间、地点还车;逾期还车按小时收取超时费用,并从押金中结算。\n"
+        "三、租赁期间的燃油费、违章罚款及因承租人原因造成的车辆损坏维修费用由承租人承担。\n"
+        "四、车辆发生事故或故障时,承租人应立即通知出租方并报警,不得私自修理。\n"
+        "五、押金在还车结算后多退少补;本合同一式两份,双方签字后生效。");
+}
+
+QString rentalTerms() {
+    QFile file(rentalTermsPath());
+    if (!file.open(QIODevice::ReadOnly)) return defaultRentalTerms();
+    // Notepad saves UTF-8 with a byte-order mark; the decoder drops it.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = QString(utf8(file.readAll())).trimmed();
+    return text.isEmpty() ? defaultRentalTerms() : text;
+}
+
+Result<ContractPaper> loadContractPaper(Database& db, const QString& contractNo,
+                                        const QString& explanation) {
+    const Result<RentalContract> c = contractByNumber(db, contractNo);
+    if (!c) return c.failure();
+    const Result<CustomerInfo> customer = customerOf(db, c->customer);
+    if (!customer) return customer.failure();
+    const Result<CarInfo> car = carOf(db, c->plate);
+    if (!car) return car.failure();
+
+    ContractPaper p;
+    p.shop = shopInfo();
+    p.contractNo = c->contractNo;
+    p.printedAt = QDateTime::currentDateTime();
+    p.customer = *customer;
+    p.car = *car;
+    p.mode = c->mode;
+    p.pickUp = c->pickUp;
+    p.plannedReturn = c->plannedReturn;
+    p.feeCents = centsOf(c->fee.value_or(0.0));
+    p.depositCents = centsOf(c->depositCollected.value_or(0.0));
+    if (!explanation.isEmpty()) {
+        p.feeLines = explanation.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    } else {
+        FeeInput input;
+        input.plate = c->plate;
+        input.customer = c->customer;
+        input.mode = c->mode.trimmed();
+        input.start = c->pickUp;
+        input.end = c->plannedReturn;
+        // A contract whose car or customer has gone is still printed, without the explanation.
+        const FeeResult fee = FeeLookup(db).price(input);
+        if (fee.ok()) p.feeLines = QStringList{fee.lines().join(QString())};
+    }
+    p.terms = rentalTerms();
+    p.clerk = LoginUserName();
+    return p;
+}
+
+Result<ReceiptPaper> loadReceiptPaper(Database& db, const QString& contractNo,
+                                      const ReturnRecord* pending) {
+    const Result<RentalContract> c = contractByNumber(db, contractNo);
+    if (!c) return c.failure();
+    if (!pending && c->status != schema::kContractReturned)
+        return Failure{kNotReturnedMessage.arg(contractNo)};
+    const Result<CustomerInfo> customer = customerOf(db, c->customer);
+    if (!customer) return customer.failure();
+    const Result<CarInfo> car = carOf(db, c->plate);
+    if (!car) return car.failure();
+    const Result<Money> overtimePrice = FeeLookup(db).overtimePrice(c->plate);
+    if (!overtimePrice) return overtimePrice.failure();
+
+    ReturnRecord r;
+    if (pending) {
+        r = *pending;
+    } else {
+        r.pickUp = c->pickUp;
+        r.plannedReturn = c->plannedReturn;
+        r.actualReturn = c->actualReturn;
+        r.fuel = c->fuel.value_or(0.0);
+        r.fine = c->fine.value_or(0.0);
+        r.repair = c->repair.value_or(0.0);
+        r.overtimeHours = c->overtimeHours.value_or(0.0);
+        r.other = c->other.value_or(0.0);
+        r.remark = c->remark;
+        r.actualCharge = c->actualCharge.value_or(0.0);
+    }
+
+    ReceiptPaper p;
+    p.shop = shopInfo();
+    p.contractNo = c->contractNo;
+    p.printedAt = QDateTime::currentDateTime();
+    p.customer = *customer;
+    p.car = *car;
+    p.mode = c->mode;
+    p.pickUp = r.pickUp;
+    p.actualReturn = r.actualReturn;
+    p.fuelCents = centsOf(r.fuel);
+    p.fineCents = centsOf(r.fine);
+    p.repairCents = centsOf(r.repair);
+    p.otherCents = centsOf(r.other);
+    p.overtimeHours = r.overtimeHours;
+    p.overtimePriceCents = overtimePrice->cents();
+    // Rounded as the return window rounds it.
+    p.overtimeCents = overtimePrice->times(r.overtimeHours).cents();
+    p.actualChargeCents = centsOf(r.actualCharge);
+    // The rent is what the actual charge holds besides the charges listed with it.
+    p.rentCents = p.actualChargeCents - p.fuelCents - p.fineCents - p.repairCents - p.otherCents -
+                  p.overtimeCents;
+    p.depositCents = centsOf(c->depositCollected.value_or(0.0));
+    const qint64 difference = p.depositCents - p.actualChargeCents;
+    p.outcome = difference > 0   ? ReceiptPaper::Outcome::Change
+                : difference < 0 ? ReceiptPaper::Outcome::TopUp
+                                 : ReceiptPaper::Outcome::Even;
+    p.settlementCents = difference < 0 ? -difference : difference;
+    p.remark = r.remark;
+    p.clerk = LoginUserName();
+    return p;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include "print/Papers.h"
+#include "util/Result.h"
+
+class Database;
+struct ReturnRecord;
+
+// The shop's name, address and phone from the settings file; the name defaults to the product
+// title.
+ShopInfo shopInfo();
+
+// The rental terms printed on every contract: the text file 合同条款.txt beside the settings
+// file (UTF-8), or the built-in terms when there is none.
+QString rentalTermsPath();
+QString rentalTerms();
+QString defaultRentalTerms();
+
+inline const QString kNoSuchContractMessage = QStringLiteral("找不到合同 %1!");
+inline const QString kNotReturnedMessage = QStringLiteral("合同 %1 尚未还车,无法打印结算单!");
+
+// The contract numbered `contractNo` (the latest, should two share a number) as its paper, with
+// its customer and car as their rows hold them now. `explanation` is the price explanation as
+// the editor shows it; when empty, the stored contract is priced again for it.
+Result<ContractPaper> loadContractPaper(Database& db, const QString& contractNo,
+                                        const QString& explanation = QString());
+
+// The settlement of contract `contractNo`: as stored once it is returned, or, for a contract
+// still out, with the return the window is about to confirm (`pending`).
+Result<ReceiptPaper> loadReceiptPaper(Database& db, const QString& contractNo,
+                                      const ReturnRecord* pending = nullptr);

@@ -1,0 +1,369 @@
+// A shop's existing database, checked at connection and brought up to date in numbered steps:
+// the legacy fixture is what an administrator would have written (unquoted names on PostgreSQL,
+// varchar(50) passwords, no unique indexes, views of its own, clear-text passwords, a car left
+// "正常" while its contract is still "出租").
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "data/Database.h"
+#include "data/Schema.h"
+#include "data/SchemaCheck.h"
+#include "data/SchemaUpgrade.h"
+#include "shell/AdminAccounts.h"
+#include "support/TestDatabase.h"
+#include "support/VerifyResult.h"
+#include "util/PasswordHash.h"
+
+namespace {
+
+QString fixture(const QString& dialect) {
+    QFile file(
+        QStringLiteral(CARRENTAL_SOURCE_DIR "/tests/data/legacy/legacy-%1.sql").arg(dialect));
+    if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(file.fileName()));
+    return QString::fromUtf8(file.readAll());
+}
+
+// Every row of every table, as text, in key order.
+QStringList allRows(Database& db) {
+    QStringList rows;
+    const QList<std::pair<QString, QString>> tables = {
+        {schema::kCars, schema::kId},        {schema::kAdmins, schema::kId},
+        {schema::kMemberTypes, schema::kId}, {schema::kCustomers, schema::kId},
+        {schema::kContracts, schema::kId},   {schema::kRentalModes, schema::kRentalModes}};
+    for (const auto& [table, key] : tables) {
+        const Result<Recordset> rs =
+            db.OpenRecordset(QStringLiteral("select * from {%1} order by {%2}").arg(table, key));
+        if (!rs) {
+            rows << QStringLiteral("%1: %2").arg(table, rs.failure().text);
+            continue;
+        }
+        for (int r = 0; r < rs->recordCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < rs->fieldCount(); ++c) cells << displayText(rs->value(r, c));
+            rows << table + QLatin1Char('|') + cells.join(QLatin1Char('|'));
+        }
+    }
+    return rows;
+}
+
+// The catalogue: every object, column and index with its definition.
+QStringList structure(Database& db) {
+    const QString statement =
+        db.dialect() == QLatin1String("sqlite")
+            ? QStringLiteral(
+                  "select type || ' ' || name || ' ' || coalesce(sql, '') from "
+                  "sqlite_master order by type, name")
+            : QStringLiteral(
+                  "select indexname || ' ' || indexdef from pg_indexes where schemaname = "
+                  "current_schema() union all select table_name || '.' || column_name || ' ' || "
+                  "data_type || coalesce(character_maximum_length::text, '') from "
+                  "information_schema.columns where table_schema = current_schema() order by 1");
+    QStringList lines;
+    const Result<Recordset> rs = db.OpenRecordset(statement);
+    if (!rs) return {rs.failure().text};
+    for (int r = 0; r < rs->recordCount(); ++r) lines << rs->value(r, 0).toString();
+    return lines;
+}
+
+}  // namespace
+
+class TestSchema : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDatabase> m_test;
+    QTemporaryDir m_dir;
+    QStringList m_progress;
+
+    Database& db() { return CurrentDb(); }
+
+    // The test database emptied and filled from the legacy fixture.
+    void loadLegacy() {
+        m_test = std::make_unique<TestDatabase>();
+        if (!m_test->isServer()) {
+            ConnectionSettings s;
+            s.database =
+                m_dir.filePath(QStringLiteral("legacy-%1.sqlite")
+                                   .arg(QString::fromLatin1(QTest::currentTestFunction())));
+            QFile::remove(s.database);
+            auto legacy = std::make_unique<Database>(s);
+            QVERIFY_RESULT(legacy->open());
+            QVERIFY_RESULT(legacy->executeScript(fixture(QStringLiteral("sqlite"))));
+            setCurrentDb(std::move(legacy));
+            return;
+        }
+        QVERIFY_RESULT(db().executeScript(
+            QStringLiteral("SET client_min_messages TO warning; DROP SCHEMA public CASCADE; "
+                           "CREATE SCHEMA public; RESET client_min_messages")));
+        QVERIFY_RESULT(db().executeScript(fixture(QStringLiteral("postgresql"))));
+        const Result<SchemaReport> found = inspectSchema(db());
+        QVERIFY_RESULT(found);
+        db().setSchemaNames(found->names);
+    }
+
+    Result<SchemaStatus> prepare() {
+        return prepareSchema(db(), [this](const QString& line) { m_progress << line; });
+    }
+
+    QString dialect() { return db().dialect(); }
+
+private slots:
+    void initTestCase() { passwords::useMinimalCostForTests(true); }
+
+    void init() { m_progress.clear(); }
+
+    void cleanup() {
+        // The names found in a legacy database must not carry over to the next fresh one.
+        if (hasCurrentDb()) CurrentDb().setSchemaNames({});
+        m_test.reset();
+    }
+
+    void newDatabaseIsCurrent() {
+        m_test = std::make_unique<TestDatabase>();
+        const Result<SchemaStatus> status = prepare();
+        QVERIFY_RESULT(status);
+        QCOMPARE(status->version, schema::kSchemaVersion);
+        QCOMPARE(status->notices, QStringList());
+        QCOMPARE(m_progress, QStringList());
+        const Result<SchemaReport> report = inspectSchema(db());
+        QVERIFY_RESULT(report);
+        QVERIFY(report->hasPlateIndex);
+        QVERIFY(report->hasOpenContractIndex);
+        QVERIFY(report->names.isEmpty());
+    }
+
+    void legacyDatabaseIsUpgradedKeepingEveryRow() {
+        loadLegacy();
+        const QStringList before = allRows(db());
+        QCOMPARE(before.size(), 15);
+        QCOMPARE(inspectSchema(db())->passwordLength, m_test->isServer() ? 50 : 0);
+
+        const Result<SchemaStatus> status = prepare();
+        QVERIFY_RESULT(status);
+        QCOMPARE(status->version, 1);
+        QCOMPARE(m_progress.size(), 1);
+        QVERIFY2(m_progress[0].contains(QStringLiteral("第 1 步")), qPrintable(m_progress[0]));
+
+        // The inconsistent pair is listed and its rule waits; the plate rule holds and is set up.
+        QCOMPARE(status->notices.size(), 1);
+        QVERIFY2(status->notices[0].contains(QStringLiteral("京A10003")) &&
+                     status->notices[0].contains(QStringLiteral("20080306093000")),
+                 qPrintable(status->notices[0]));
+        QVERIFY(!status->notices[0].contains(QStringLiteral("京A10002")));
+        const Result<SchemaReport> report = inspectSchema(db());
+        QVERIFY_RESULT(report);
+        QCOMPARE(report->version, 1);
+        QVERIFY(report->hasPlateIndex);
+        QVERIFY(!report->hasOpenContractIndex);
+        QCOMPARE(report->passwordLength, 0);  // widened on PostgreSQL; SQLite has no limit
+
+        QCOMPARE(allRows(db()), before);
+
+        // The program's statements reach the unquoted names as the catalogue has them.
+        const Result<Recordset> found =
+            db().OpenRecordset(QStringLiteral("select * from {vFind} where {车牌ID} = ?"),
+                               {QStringLiteral("京A10002")});
+        QVERIFY_RESULT(found);
+        QCOMPARE(found->recordCount(), 1);
+        QCOMPARE(found->text(0, schema::kId), QStringLiteral("2"));
+        QCOMPARE(
+            db().GetFirstValue(QStringLiteral("select {EMAIL} from {客户信息} where {ID} = ?"), {1})
+                .text(),
+            QStringLiteral("ls@example.com"));
+        // So do those of a further connection to the same database, as a list's loader opens.
+        Database loader(db().settings());
+        QVERIFY_RESULT(loader.open());
+        QCOMPARE(loader.GetFirstValue(QStringLiteral("select count(*) from {vFind}")).text(),
+                 QStringLiteral("3"));
+    }
+
+    void missingRentalModeIsTold() {
+        m_test = std::make_unique<TestDatabase>();
+        QVERIFY_RESULT(db().ExeSql(QStringLiteral("delete from {租赁模式} where {租赁模式} = ?"),
+                                   {schema::kModeMonthly}));
+        const Result<SchemaStatus> status = prepare();
+        QVERIFY_RESULT(status);
+        QCOMPARE(status->notices.size(), 1);
+        QVERIFY2(status->notices[0].contains(schema::kModeMonthly) &&
+                     !status->notices[0].contains(schema::kModeDaily),
+                 qPrintable(status->notices[0]));
+    }
+
+    void upgradingAgainChangesNothing() {
+        loadLegacy();
+        QVERIFY_RESULT(prepare());
+        const QStringList rows = allRows(db());
+        const QStringList catalogue = structure(db());
+        m_progress.clear();
+
+        const Result<SchemaStatus> again = prepare();
+        QVERIFY_RESULT(again);
+        QCOMPARE(again->version, 1);
+        QCOMPARE(m_progress, QStringList());
+        QCOMPARE(allRows(db()), rows);
+        QCOMPARE(structure(db()), catalogue);
+        // The rows that keep the rule waiting are told again, at every start.
+        QCOMPARE(again->notices.size(), 1);
+        QVERIFY(again->notices[0].contains(QStringLiteral("京A10003")));
+    }
+
+    void clearPasswordsBecomeHashesOnLogin() {
+        loadLegacy();
+        const Result<SchemaStatus> status = prepare();
+        QVERIFY_RESULT(status);
+        AdminAccounts accounts(db());
+        for (const auto& [name, password] :
+             {std::pair{QStringLiteral("admin"), QStringLiteral("123456")},
+              std::pair{QStringLiteral("张三"), QStringLiteral("zs2008")}}) {
+            const AdminAccounts::CheckResult checked = accounts.check(name, password);
+            QCOMPARE(checked.check, AdminAccounts::Check::Accepted);
+            QVERIFY2(!checked.notUpgraded,
+                     qPrintable(checked.notUpgraded.value_or(Failure{}).text));
+            const QString stored =
+                db().GetFirstValue(
+                        QStringLiteral("select {密码} from {管理员信息} where {名称} = ?"), {name})
+                    .text();
+            QVERIFY2(passwords::isHash(stored), qPrintable(stored));
+            QCOMPARE(accounts.check(name, password).check, AdminAccounts::Check::Accepted);
+        }
+    }
+
+    void brokenRuleWaitsForItsRows_data() {
+        QTest::addColumn<QString>("breaking");  // a statement that makes the rows break a rule
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QString>("repair");  // and one that resolves it
+        QTest::addColumn<bool>("plateRule");
+        QTest::newRow("two cars, one plate")
+            << QStringLiteral("update {车辆信息} set {车牌号码} = '京A10001' where {ID} = 3")
+            << QStringLiteral("京A10001")
+            << QStringLiteral("update {车辆信息} set {车牌号码} = '京A10003' where {ID} = 3")
+            << true;
+        QTest::newRow("two open contracts of one car")
+            << QStringLiteral(
+                   "update {汽车租赁信息} set {合同状态} = '出租' where {ID} = 1; "
+                   "update {汽车租赁信息} set {车牌ID} = '京A10002' where {ID} = 1")
+            << QStringLiteral("京A10002")
+            << QStringLiteral("update {汽车租赁信息} set {合同状态} = '归还' where {ID} = 1")
+            << false;
+    }
+
+    void brokenRuleWaitsForItsRows() {
+        QFETCH(QString, breaking);
+        QFETCH(QString, listed);
+        QFETCH(QString, repair);
+        QFETCH(bool, plateRule);
+        loadLegacy();
+        // The fixture's own inconsistent car is resolved first, so only this case breaks a rule.
+        QVERIFY_RESULT(db().ExeSql(QStringLiteral(
+            "update {车辆信息} set {汽车状态} = '使用中' where {车牌号码} = '京A10003'")));
+        QVERIFY_RESULT(inspectSchema(db()));  // names as the catalogue has them
+        db().setSchemaNames(inspectSchema(db())->names);
+        for (const QString& statement : breaking.split(QStringLiteral("; ")))
+            QVERIFY_RESULT(db().ExeSql(statement));
+
+        const Result<SchemaStatus> status = prepare();
+        QVERIFY_RESULT(status);
+        QCOMPARE(status->version, 1);
+        QCOMPARE(status->notices.size(), 1);
+        QVERIFY2(status->notices[0].contains(listed), qPrintable(status->notices[0]));
+        Result<SchemaReport> report = inspectSchema(db());
+        QVERIFY_RESULT(report);
+        QCOMPARE(report->hasPlateIndex, !plateRule);
+        QCOMPARE(report->hasOpenContractIndex, plateRule);
+
+        // Resolved by the clerk: the next connection sets the rule up, and says nothing more.
+        QVERIFY_RESULT(db().ExeSql(repair));
+        const Result<SchemaStatus> next = prepare();
+        QVERIFY_RESULT(next);
+        QCOMPARE(next->notices, QStringList());
+        report = inspectSchema(db());
+        QVERIFY(report->hasPlateIndex);
+        QVERIFY(report->hasOpenContractIndex);
+    }
+
+    void newerDatabaseIsRefused() {
+        m_test = std::make_unique<TestDatabase>();
+        QVERIFY_RESULT(db().ExeSql(QStringLiteral("update {数据库版本} set {版本} = ?"),
+                                   {schema::kSchemaVersion + 1}));
+        const QStringList before = structure(db());
+        const Result<SchemaStatus> status = prepare();
+        QVERIFY(!status);
+        QVERIFY2(status.failure().text.contains(QStringLiteral("版本 2")) &&
+                     status.failure().text.contains(QStringLiteral("版本 1")),
+                 qPrintable(status.failure().text));
+        QCOMPARE(structure(db()), before);
+    }
+
+    void missingObjectsAreListed_data() {
+        QTest::addColumn<QStringList>("dropping");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("a column") << QStringList{QStringLiteral(
+                                         "alter table {车辆信息} drop column {车辆描述}")}
+                                  << QStringList{QStringLiteral("表 车辆信息 的列 车辆描述")};
+        QTest::newRow("a table and a view")
+            << QStringList{QStringLiteral("drop view {vFind}"),
+                           QStringLiteral("drop view {viw客户信息}"),
+                           QStringLiteral("drop table {会员类型信息}")}
+            << QStringList{QStringLiteral("表 会员类型信息"), QStringLiteral("视图 vFind"),
+                           QStringLiteral("视图 viw客户信息")};
+    }
+
+    void missingObjectsAreListed() {
+        QFETCH(QStringList, dropping);
+        QFETCH(QStringList, listed);
+        m_test = std::make_unique<TestDatabase>();
+        for (const QString& statement : dropping) QVERIFY_RESULT(db().ExeSql(statement));
+        const Result<SchemaStatus> status = prepare();
+        QVERIFY(!status);
+        const QString text = status.failure().text;
+        for (const QString& line : listed) QVERIFY2(text.contains(line), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("schema/%1.sql").arg(dialect())), qPrintable(text));
+        QCOMPARE(m_progress, QStringList());
+    }
+
+    // A login that may read and write rows but not alter tables: the steps are left for the
+    // administrator, named with their scripts, and the program keeps working on version 0.
+    void loginWithoutAlterRightsCarriesOn() {
+        loadLegacy();
+        if (!m_test->isServer()) QSKIP("a SQLite file has no logins");
+        const QString role = QStringLiteral("ct_clerk_%1").arg(QCoreApplication::applicationPid());
+        const QStringList grants = {
+            QStringLiteral("drop role if exists %1").arg(role),
+            QStringLiteral("create role %1 login").arg(role),
+            QStringLiteral("grant usage on schema public to %1").arg(role),
+            QStringLiteral(
+                "grant select, insert, update, delete on all tables in schema public to %1")
+                .arg(role),
+            QStringLiteral("grant usage on all sequences in schema public to %1").arg(role)};
+        for (const QString& statement : grants) QVERIFY_RESULT(db().executeScript(statement));
+        const QStringList rows = allRows(db());
+        const QStringList catalogue = structure(db());
+
+        ConnectionSettings clerk = m_test->settings();
+        clerk.user = role;
+        {
+            Database desk(clerk);
+            QVERIFY_RESULT(desk.open());
+            const Result<SchemaStatus> status =
+                prepareSchema(desk, [this](const QString& line) { m_progress << line; });
+            QVERIFY_RESULT(status);
+            QCOMPARE(status->version, 0);
+            const QString told = status->notices.join(QLatin1Char('\n'));
+            QVERIFY2(told.contains(QStringLiteral("schema/upgrade-1-postgresql.sql")),
+                     qPrintable(told));
+            QVERIFY(!desk.isRefused());
+            QCOMPARE(desk.GetFirstValue(QStringLiteral("select count(*) from {车辆信息}")).text(),
+                     QStringLiteral("3"));
+            desk.setSchemaNames({});
+        }
+        QCOMPARE(allRows(db()), rows);
+        QCOMPARE(structure(db()), catalogue);
+        QVERIFY_RESULT(
+            db().executeScript(QStringLiteral("drop owned by %1; drop role %1").arg(role)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSchema)
+#include "TestSchema.moc"

@@ -1,0 +1,221 @@
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "gui/print/PaperPreview.h"
+#include "gui/rental/RentalEditWindow.h"
+#include "gui/rental/ReturnWindow.h"
+#include "gui/rental/WindowDriver.h"
+#include "gui/support/GuiTestSupport.h"
+#include "gui/util/Dialogs.h"
+#include "gui/util/RecordCondition.h"
+#include "print/PdfReader.h"
+#include "rental/RentalFixture.h"
+#include "shell/Session.h"
+
+using namespace rentaltest;
+
+namespace {
+
+// The paper a job would save, as its reader sees it.
+QString savedText(const PaperJob& job) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("paper.pdf"));
+    const Result<> saved = job.savePdf(path);
+    if (!saved) return saved.failure().text;
+    return pdfreader::squeezed(pdfreader::text(path));
+}
+
+QStringList titles() {
+    QStringList out;
+    for (const PaperJob& job : PreviewSeam::opened()) out << job.title;
+    return out;
+}
+
+}  // namespace
+
+class TestPaperPreview : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<RentalFixture> m_shop;
+
+    QString storedContractNo() {
+        return m_shop->db->scalar(QStringLiteral("select max({合同编号}) from {汽车租赁信息}"))
+            .toString();
+    }
+
+private slots:
+    void initTestCase() {
+        testsupport::initGuiEnvironment();
+        setLoginUserName(QStringLiteral("admin"));
+    }
+    void init() {
+        m_shop = std::make_unique<RentalFixture>();
+        DialogSeam::clear();
+        PreviewSeam::clear();
+    }
+    void cleanup() {
+        PreviewSeam::setOpener({});
+        m_shop.reset();
+    }
+
+    void contractAfterAdding() {
+        RentalEditWindow editor;
+        editor.show();
+        QVERIFY(!child<QPushButton>(editor, "cmdPrint")->isEnabled());
+        lookup(editor, "Text3")->setText(RentalFixture::kPlate);
+        lookup(editor, "Text4")->setText(m_shop->customer);
+        lookup(editor, "Text5")->setText(QStringLiteral("日租"));
+        picker(editor, "Text6")->setDateTime(RentalFixture::friday());
+        picker(editor, "Text7")->setDateTime(RentalFixture::monday());
+        child<QComboBox>(editor, "Text8")->setCurrentText(QStringLiteral("是"));
+        edit(editor, "Text1")->setText(QStringLiteral("3000"));
+        DialogSeam::queueAnswer(msgstyle::kNo);
+        click(editor, "cmdAddNew");
+
+        QCOMPARE(titles(), QStringList{QStringLiteral("出租合同 ") + storedContractNo()});
+        QCOMPARE(DialogSeam::shownTexts(),
+                 QStringList{QStringLiteral("新增记录成功,是否继续新增?")});
+        const QString text = savedText(PreviewSeam::opened().first());
+        // The explanation exactly as the editor showed it, and the deposit as typed.
+        QVERIFY(text.contains(pdfreader::squeezed(child<QLabel>(editor, "Label1")->text())));
+        QVERIFY(text.contains(QStringLiteral("3000.00元")));
+        QVERIFY(text.contains(QStringLiteral("经办人:admin")));
+    }
+
+    void contractOfAStoredOne() {
+        const qint64 id = m_shop->rentOut();
+        RentalEditWindow editor;
+        setRecordCondition(&editor, id);
+        QWidget* openedOver = nullptr;
+        QStringList opened;
+        PreviewSeam::setOpener([&](QWidget* parent, const PaperJob& job) {
+            openedOver = parent;
+            opened << job.title;
+        });
+        editor.show();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QVERIFY(child<QPushButton>(editor, "cmdPrint")->isEnabled());
+        QWidget* box = edit(editor, "Text1");
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        QTest::keyClick(box, Qt::Key_P, Qt::AltModifier);
+        QTRY_COMPARE(opened, QStringList{QStringLiteral("出租合同 2024060710000067")});
+        QCOMPARE(openedOver, &editor);
+
+        click(editor, "cmdSave");
+        QCOMPARE(opened.size(), 2);
+        QVERIFY(!editor.isVisible());
+        QVERIFY(DialogSeam::shownTexts().isEmpty());
+    }
+
+    void receiptBeforeAndAfterTheReturn() {
+        const qint64 id = m_shop->rentOut();
+        ReturnWindow back;
+        setRecordCondition(&back, id);
+        back.show();
+        picker(back, "Text11")->setDateTime(RentalFixture::monday());
+        edit(back, "Text15")->setText(QStringLiteral("3"));
+        edit(back, "Text12")->setText(QStringLiteral("50"));
+        edit(back, "Text17")->setText(QStringLiteral("油箱未加满"));
+
+        click(back, "cmdPrint");
+        QCOMPARE(titles(), QStringList{QStringLiteral("还车结算单 2024060710000067")});
+        QCOMPARE(m_shop->contractValue(id, QStringLiteral("合同状态")).toString(),
+                 QStringLiteral("出租"));
+        const QString before = savedText(PreviewSeam::opened().first());
+        for (const QString& expected :
+             {QStringLiteral("加油费50.00元"), QStringLiteral("实际租车费用830.00元"),
+              QStringLiteral("结算应找零1890.00元"), QStringLiteral("油箱未加满")})
+            QVERIFY2(before.contains(expected), qPrintable(expected));
+
+        click(back, "cmdSave");
+        QVERIFY(!back.isVisible());
+        QCOMPARE(PreviewSeam::opened().size(), 2);
+        QCOMPARE(m_shop->contractValue(id, QStringLiteral("合同状态")).toString(),
+                 QStringLiteral("归还"));
+        const QString after = savedText(PreviewSeam::opened().last());
+        QVERIFY(after.contains(QStringLiteral("结算应找零1890.00元")));
+        QVERIFY(after.contains(QStringLiteral("油箱未加满")));
+        QVERIFY(DialogSeam::shownTexts().isEmpty());
+    }
+
+    void receiptWithNothingLoaded() {
+        ReturnWindow back;
+        back.show();
+        QVERIFY(!child<QPushButton>(back, "cmdPrint")->isEnabled());
+    }
+
+    void failureIsTold() {
+        printContract(nullptr, m_shop->db->db(), QStringLiteral("19990101000000011"));
+        QVERIFY(PreviewSeam::opened().isEmpty());
+        QCOMPARE(DialogSeam::shownTexts(),
+                 QStringList{QStringLiteral("找不到合同 19990101000000011!")});
+    }
+
+    // The real window, once, outside the seam: a preview whose "另存为PDF" writes the paper.
+    void previewWindow_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("name as chosen") << QStringLiteral("合同.pdf") << QStringLiteral("合同.pdf");
+        QTest::newRow("suffix added") << QStringLiteral("合同") << QStringLiteral("合同.pdf");
+        QTest::newRow("cancelled") << QString() << QString();
+        QTest::newRow("folder that is not there")
+            << QStringLiteral("missing/合同.pdf") << QString();
+    }
+    void previewWindow() {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        m_shop->rentOut();
+        QTemporaryDir dir;
+        QString offered;
+        PreviewSeam::setSavePathChooser([&](QWidget*, const QString& proposal) {
+            offered = proposal;
+            return chosen.isEmpty() ? QString() : dir.filePath(chosen);
+        });
+        QString title;
+        QAction* save = nullptr;
+        testsupport::whenModalShown([&](QWidget* dialog) {
+            title = dialog->windowTitle();
+            if (qobject_cast<QPrintPreviewDialog*>(dialog))
+                save = dialog->findChild<QAction*>(QStringLiteral("actSavePdf"));
+            if (save) {
+                QCOMPARE(save->text(), QStringLiteral("另存为PDF"));
+                DialogSeam::enableScripting(true);  // a failure to save is told through the seam
+                save->trigger();
+            }
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        DialogSeam::enableScripting(false);
+        printContract(nullptr, m_shop->db->db(), QStringLiteral("2024060710000067"));
+        DialogSeam::enableScripting(true);
+        PreviewSeam::setSavePathChooser({});
+
+        QCOMPARE(title, QStringLiteral("出租合同 2024060710000067"));
+        QVERIFY(save);
+        QVERIFY(offered.endsWith(QStringLiteral("/出租合同-2024060710000067.pdf")));
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+        if (written.isEmpty()) {
+            QVERIFY(files.isEmpty());
+            QCOMPARE(DialogSeam::shownTexts().size(), chosen.isEmpty() ? 0 : 1);
+            return;
+        }
+        QCOMPARE(files, QStringList{written});
+        const QString path = dir.filePath(written);
+        QCOMPARE(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QVERIFY(pdfreader::squeezed(pdfreader::text(path)).contains(QStringLiteral("出租合同")));
+        QCOMPARE(pdfreader::decodedQr(path), QStringLiteral("2024060710000067"));
+    }
+};
+
+QTEST_MAIN(TestPaperPreview)
+#include "TestPaperPreview.moc"

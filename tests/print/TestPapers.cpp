@@ -1,0 +1,328 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "data/Settings.h"
+#include "print/PaperLayout.h"
+#include "print/PaperLoader.h"
+#include "print/PdfReader.h"
+#include "rental/RentalContract.h"
+#include "rental/RentalFixture.h"
+#include "shell/Session.h"
+#include "support/TestSupport.h"
+#include "support/VerifyResult.h"
+#include "util/Helpers.h"
+
+namespace {
+
+const QString kContractNo = QStringLiteral("2024060710000067");
+const QString kClerk = QStringLiteral("王经理");
+
+// Thirty characters, none of them a blank to break at.
+QString longName() {
+    QString name = QStringLiteral("欧阳");
+    for (int i = 0; i < 28; ++i) name += QChar(0x5A00 + 37 * i);
+    return name;
+}
+
+// Two thousand characters ending in a mark, so a cut tail shows.
+QString longRemark() {
+    const QString sentence = QStringLiteral("车身右侧后门有划痕,客户已确认;");
+    QString remark;
+    while (remark.size() < 1995) remark += sentence;
+    remark.truncate(1995);
+    return remark + QStringLiteral("备注结束。");
+}
+
+struct Pdf {
+    bool written = false;
+    QFileDevice::Permissions permissions;
+    QString text;  // squeezed
+    int pages = 0;
+    QList<pdfreader::Font> fonts;
+    QString qr;
+};
+
+// Written over an older, world-readable file of the same name, as a second print would.
+template <typename Paper>
+Pdf readBack(const Paper& paper) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("paper.pdf"));
+    QFile old(path);
+    if (old.open(QIODevice::WriteOnly)) old.write(QByteArray(200000, 'x'));
+    old.close();
+    old.setPermissions(old.permissions() | QFileDevice::ReadOther);
+    const Result<> written = writePdf(paper, path);
+    return {written.ok(),
+            QFile::permissions(path),
+            pdfreader::squeezed(pdfreader::text(path)),
+            pdfreader::pages(path),
+            pdfreader::fonts(path),
+            pdfreader::decodedQr(path)};
+}
+
+// Private to its owner, one page, every font embedded, the QR code reads back as the contract
+// number, every text there.
+void verifyPdf(const Pdf& pdf, const QStringList& expected) {
+    QVERIFY(pdf.written);
+    QCOMPARE(pdf.permissions, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                  QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE(pdf.pages, 1);
+    QVERIFY(!pdf.fonts.isEmpty());
+    for (const pdfreader::Font& font : pdf.fonts) QVERIFY2(font.embedded, qPrintable(font.name));
+    QCOMPARE(pdf.qr, kContractNo);
+    for (const QString& text : expected)
+        QVERIFY2(pdf.text.contains(pdfreader::squeezed(text)), qPrintable(text));
+}
+
+}  // namespace
+
+class TestPapers : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<RentalFixture> m_shop;
+
+    // The Overview's rental, or the same for a customer of the given name.
+    void rentOut(const QString& customerName) {
+        if (customerName != QStringLiteral("张三")) {
+            m_shop->db->addCustomer(customerName, QStringLiteral("110101199202022345"),
+                                    QStringLiteral("金卡"));
+            m_shop->customer =
+                m_shop->db->customerText(customerName, QStringLiteral("110101199202022345"));
+        }
+        QVERIFY(m_shop->db->exec(
+            QStringLiteral("update {客户信息} set {电话} = ? where {客户名称} = ?"),
+            {QStringLiteral("13800138000"), customerName}));
+        QVERIFY(m_shop->rentOut() > 0);
+    }
+
+    void returnCar(double fuel, double repair, const QString& remark) {
+        ReturnRecord r;
+        r.pickUp = RentalFixture::friday();
+        r.plannedReturn = RentalFixture::monday();
+        r.actualReturn = RentalFixture::monday();
+        r.fuel = fuel;
+        r.repair = repair;
+        r.overtimeHours = 3;
+        r.remark = remark;
+        r.actualCharge = 720 + fuel + repair + 60;
+        const qint64 id =
+            m_shop->db->scalar(QStringLiteral("select max({ID}) from {汽车租赁信息}")).toLongLong();
+        QVERIFY(RentalService(m_shop->db->db()).returnCar(id, r));
+    }
+
+private slots:
+    void initTestCase() { testsupport::initEnvironment(); }
+    void init() {
+        m_shop = std::make_unique<RentalFixture>();
+        QVERIFY(m_shop->db->exec(
+            QStringLiteral("update {车辆信息} set {车辆类型} = ?, {车辆名称} = ?, {车辆颜色} = ? "
+                           "where {车牌号码} = ?"),
+            {QStringLiteral("轿车"), QStringLiteral("大众帕萨特"), QStringLiteral("珍珠白"),
+             RentalFixture::kPlate}));
+        setLoginUserName(kClerk);
+        QVERIFY_RESULT(
+            settings::WriteSetting(settings::kShopName, QStringLiteral("青桐租车城东店")));
+        QVERIFY_RESULT(
+            settings::WriteSetting(settings::kShopAddress, QStringLiteral("城东路18号%4栋")));
+        QVERIFY_RESULT(
+            settings::WriteSetting(settings::kShopPhone, QStringLiteral("0571-88886666")));
+        QFile::remove(rentalTermsPath());
+    }
+    void cleanup() { m_shop.reset(); }
+
+    void contract_data() {
+        QTest::addColumn<QString>("customerName");
+        QTest::addColumn<QByteArray>("termsFile");
+        QTest::addColumn<QString>("terms");
+        QTest::newRow("overview rental, built-in terms")
+            << QStringLiteral("张三") << QByteArray() << defaultRentalTerms();
+        QTest::newRow("30-character name, long terms saved by Notepad")
+            << longName() << QByteArray("\xEF\xBB\xBF") + longRemark().toUtf8() + "\r\n"
+            << longRemark();
+        QTest::newRow("terms file of blanks only")
+            << QStringLiteral("张三") << QByteArray(" \r\n") << defaultRentalTerms();
+    }
+    void contract() {
+        QFETCH(QString, customerName);
+        QFETCH(QByteArray, termsFile);
+        QFETCH(QString, terms);
+        if (!termsFile.isNull()) {
+            QFile file(rentalTermsPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(termsFile);
+        }
+        rentOut(customerName);
+
+        const Result<ContractPaper> paper = loadContractPaper(m_shop->db->db(), kContractNo);
+        QVERIFY_RESULT(paper);
+        QCOMPARE(paper->customer.name, customerName);
+        QCOMPARE(paper->feeCents, 72000);
+        QCOMPARE(paper->depositCents, 272000);
+        // Priced again from the stored contract, in one run as the editor's label shows it.
+        const QString explanation = QStringLiteral(
+            "日租 周末数 2 非周末数 1 会员类型 : 金卡  打折率 0.9  原金额 800 折扣后 720");
+        QCOMPARE(paper->feeLines, QStringList{explanation});
+        QCOMPARE(paper->terms, terms);
+
+        verifyPdf(readBack(*paper),
+                  {QStringLiteral("出租合同"),
+                   QStringLiteral("青桐租车城东店"),
+                   QStringLiteral("城东路18号%4栋"),
+                   QStringLiteral("0571-88886666"),
+                   kContractNo,
+                   paper->printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                   customerName,
+                   customerName == QStringLiteral("张三") ? QStringLiteral("110101199001011234")
+                                                          : QStringLiteral("110101199202022345"),
+                   QStringLiteral("13800138000"),
+                   QStringLiteral("金卡"),
+                   RentalFixture::kPlate,
+                   QStringLiteral("轿车"),
+                   QStringLiteral("大众帕萨特"),
+                   QStringLiteral("珍珠白"),
+                   QStringLiteral("日租"),
+                   QStringLiteral("计划租期2024-06-07 10:00 至 2024-06-10 10:00"),
+                   explanation,
+                   QStringLiteral("720.00 元"),
+                   QStringLiteral("2720.00 元"),
+                   terms,
+                   QStringLiteral("客户签字"),
+                   QStringLiteral("经办人: ") + kClerk});
+    }
+
+    void explanationAsTheEditorShowsIt() {
+        rentOut(QStringLiteral("张三"));
+        const Result<ContractPaper> paper =
+            loadContractPaper(m_shop->db->db(), kContractNo, QStringLiteral("第一行\n\n第二行"));
+        QVERIFY_RESULT(paper);
+        QCOMPARE(paper->feeLines,
+                 QStringList({QStringLiteral("第一行"), QStringLiteral("第二行")}));
+    }
+
+    void shopNameDefaultsToTheTitle() {
+        QVERIFY_RESULT(settings::WriteSetting(settings::kShopName, QString()));
+        QCOMPARE(shopInfo().name, AppTitle());
+        QCOMPARE(shopInfo().phone, QStringLiteral("0571-88886666"));
+    }
+
+    void receipt_data() {
+        QTest::addColumn<QString>("customerName");
+        QTest::addColumn<double>("fuel");
+        QTest::addColumn<double>("repair");
+        QTest::addColumn<QString>("remark");
+        QTest::addColumn<QString>("settlement");
+        // Deposit 2720; rent 720 and 3 overtime hours at 20.
+        QTest::newRow("overview rental: change")
+            << QStringLiteral("张三") << 50.0 << 0.0 << QStringLiteral("油箱未加满")
+            << QStringLiteral("应找零 1890.00 元");
+        QTest::newRow("top-up") << QStringLiteral("张三") << 0.0 << 2500.5 << QString()
+                                << QStringLiteral("应补齐差价 560.50 元");
+        QTest::newRow("even") << QStringLiteral("张三") << 1940.0 << 0.0 << QString()
+                              << QStringLiteral("押金与实际租车费用相等");
+        QTest::newRow("30-character name, 2000-character remark")
+            << longName() << 50.0 << 0.0 << longRemark() << QStringLiteral("应找零 1890.00 元");
+    }
+    void receipt() {
+        QFETCH(QString, customerName);
+        QFETCH(double, fuel);
+        QFETCH(double, repair);
+        QFETCH(QString, remark);
+        QFETCH(QString, settlement);
+        rentOut(customerName);
+        returnCar(fuel, repair, remark);
+
+        const Result<ReceiptPaper> paper = loadReceiptPaper(m_shop->db->db(), kContractNo);
+        QVERIFY_RESULT(paper);
+        QCOMPARE(paper->rentCents, 72000);
+        QCOMPARE(paper->overtimeCents, 6000);
+        QCOMPARE(paper->actualChargeCents, centsOf(720 + fuel + repair + 60));
+        QCOMPARE(paper->remark, remark);
+
+        verifyPdf(readBack(*paper),
+                  {QStringLiteral("还车结算单"),
+                   QStringLiteral("青桐租车城东店"),
+                   kContractNo,
+                   customerName,
+                   RentalFixture::kPlate,
+                   QStringLiteral("轿车"),
+                   QStringLiteral("大众帕萨特"),
+                   QStringLiteral("珍珠白"),
+                   QStringLiteral("2024-06-07 10:00 至 2024-06-10 10:00"),
+                   QStringLiteral("租金720.00 元"),
+                   QStringLiteral("加油费") + centsText(centsOf(fuel)) + QStringLiteral(" 元"),
+                   QStringLiteral("罚单0.00 元"),
+                   QStringLiteral("维修费用") + centsText(centsOf(repair)) + QStringLiteral(" 元"),
+                   QStringLiteral("超时费用3 小时 × 20.00 元 = 60.00 元"),
+                   QStringLiteral("其它费用0.00 元"),
+                   QStringLiteral("实际租车费用") + centsText(paper->actualChargeCents),
+                   QStringLiteral("实收押金2720.00 元"),
+                   QStringLiteral("结算") + settlement,
+                   remark,
+                   QStringLiteral("客户签字"),
+                   QStringLiteral("经办人: ") + kClerk});
+    }
+
+    void receiptBeforeTheReturnIsConfirmed() {
+        rentOut(QStringLiteral("张三"));
+        const Result<ReceiptPaper> stored = loadReceiptPaper(m_shop->db->db(), kContractNo);
+        QVERIFY(!stored);
+        QCOMPARE(stored.failure().text, kNotReturnedMessage.arg(kContractNo));
+
+        ReturnRecord pending;
+        pending.pickUp = RentalFixture::friday();
+        pending.actualReturn = RentalFixture::monday().addDays(1);
+        pending.overtimeHours = 1.5;
+        // As the window priced it: Friday to Tuesday is 2 weekend and 2 other days, 1000 at 90 %,
+        // and 1.5 overtime hours at 20.
+        pending.actualCharge = 930;
+        const Result<ReceiptPaper> paper =
+            loadReceiptPaper(m_shop->db->db(), kContractNo, &pending);
+        QVERIFY_RESULT(paper);
+        QCOMPARE(paper->actualReturn, pending.actualReturn);
+        QCOMPARE(paper->overtimeCents, 3000);
+        QCOMPARE(paper->rentCents, 90000);
+        QCOMPARE(paper->outcome, ReceiptPaper::Outcome::Change);
+        QCOMPARE(paper->settlementCents, 179000);
+    }
+
+    void unknownContract() {
+        rentOut(QStringLiteral("张三"));
+        const QString missing = QStringLiteral("19990101000000011");
+        const Result<ContractPaper> contract = loadContractPaper(m_shop->db->db(), missing);
+        QVERIFY(!contract);
+        QCOMPARE(contract.failure().text, kNoSuchContractMessage.arg(missing));
+        const Result<ReceiptPaper> receipt = loadReceiptPaper(m_shop->db->db(), missing);
+        QVERIFY(!receipt);
+        QCOMPARE(receipt.failure().text, kNoSuchContractMessage.arg(missing));
+    }
+
+    void unwritableFile() {
+        ContractPaper paper;
+        paper.contractNo = kContractNo;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("missing/paper.pdf"));
+        const Result<> written = writePdf(paper, path);
+        QVERIFY(!written);
+        QVERIFY2(written.failure().text.contains(path), qPrintable(written.failure().text));
+    }
+
+    void cents_data() {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 1890.0 << QStringLiteral("1890.00");
+        QTest::newRow("sum that is not exact in binary") << 0.1 + 0.2 << QStringLiteral("0.30");
+        QTest::newRow("half a cent, away from zero") << 0.125 << QStringLiteral("0.13");
+        QTest::newRow("negative below one") << -0.5 << QStringLiteral("-0.50");
+        QTest::newRow("negative") << -12.05 << QStringLiteral("-12.05");
+    }
+    void cents() {
+        QFETCH(double, amount);
+        QFETCH(QString, text);
+        QCOMPARE(centsText(centsOf(amount)), text);
+    }
+};
+
+QTEST_MAIN(TestPapers)
+#include "TestPapers.moc"
