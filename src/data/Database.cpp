@@ -83,8 +83,10 @@ Failure::Kind classify(const QSqlError& e, ConnectionSettings::Backend backend) 
                 text.contains(QLatin1String("duplicate key"), Qt::CaseInsensitive) ||
                 text.contains(QStringLiteral("重复键")))
                 return Kind::UniqueViolation;
-            if (code == QLatin1String("1205") ||
+            if (code == QLatin1String("1205") || code == QLatin1String("1222") ||
                 text.contains(QLatin1String("deadlock detected"), Qt::CaseInsensitive) ||
+                text.contains(QLatin1String("lock timeout"), Qt::CaseInsensitive) ||
+                text.contains(QStringLiteral("锁超时")) ||
                 text.contains(QLatin1String("could not serialize"), Qt::CaseInsensitive))
                 return Kind::Busy;
             if (e.type() == QSqlError::ConnectionError) return Kind::ConnectionLost;
@@ -264,6 +266,18 @@ Result<> Database::open() {
             }
         }
         keepSqliteFilesPrivate(m_settings.database);
+    }
+    if (m_settings.isServer()) {
+        // A row another desk holds is waited for as long as SQLite's busy timeout, then the
+        // statement fails as busy instead of freezing the window. SQL Server words it its own way.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SET lock_timeout = '10s'")) &&
+            (m_settings.backend != ConnectionSettings::Backend::Odbc ||
+             !q.exec(QStringLiteral("SET LOCK_TIMEOUT 10000")))) {
+            const Failure failure = failed(failureOf(q.lastError()));
+            db.close();
+            return failure;
+        }
     }
     if (m_settings.backend == ConnectionSettings::Backend::Odbc) {
         // A driver that narrows bound text to a code page would store Chinese names as "?".

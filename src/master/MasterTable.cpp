@@ -2,13 +2,21 @@
 
 #include "data/Database.h"
 #include "data/Recordset.h"
+#include "data/Transaction.h"
 #include "util/Helpers.h"
+#include "util/Messages.h"
 #include "util/NumberText.h"
 
 namespace {
 
 QString braced(const QString& name) {
     return QLatin1Char('{') + name + QLatin1Char('}');
+}
+
+// Another desk holding the row past the lock timeout is no error of this desk: one plain text.
+Failure plain(const Failure& failure) {
+    if (failure.kind == Failure::Kind::Busy) return {msg::kDatabaseBusy, failure.kind};
+    return failure;
 }
 
 }  // namespace
@@ -48,6 +56,32 @@ Result<> MasterTable::update(qint64 id, const QStringList& columns, const QVaria
                        bound);
 }
 
+Result<MasterTable::Update> MasterTable::updateIfUnchanged(qint64 id,
+                                                           const QStringList& loadedColumns,
+                                                           const QStringList& loadedTexts,
+                                                           const QStringList& columns,
+                                                           const QVariantList& values) {
+    Transaction tx(m_db);
+    if (!tx.isActive()) return plain(tx.failure());
+    // On PostgreSQL the row is held from the comparison to the write; SQLite's transaction
+    // already keeps every other writer out.
+    const QString lock = m_db.backend() == ConnectionSettings::Backend::Postgres
+                             ? QStringLiteral(" for update")
+                             : QString();
+    const Result<Recordset> rs = m_db.OpenRecordset(
+        QStringLiteral("select * from %1 where {ID} = ?%2").arg(braced(m_table), lock), {id});
+    if (!rs) return plain(rs.failure());
+    if (rs->isEmpty()) return Update::Changed;
+    for (int i = 0; i < loadedColumns.size(); ++i)
+        if (rs->text(0, loadedColumns.at(i)) != loadedTexts.value(i)) return Update::Changed;
+    if (!columns.isEmpty()) {
+        if (const Result<> updated = update(id, columns, values); !updated)
+            return plain(updated.failure());
+    }
+    if (const Result<> committed = tx.commit(); !committed) return plain(committed.failure());
+    return Update::Done;
+}
+
 Result<> MasterTable::remove(qint64 id) {
     return m_db.ExeSql(QStringLiteral("delete from %1 where {ID} = ?").arg(braced(m_table)), {id});
 }
@@ -76,4 +110,9 @@ bool isAmountCharacters(const QString& text) {
 
 bool isAmountNumber(const QString& text) {
     return text.isEmpty() || parseNumber(text).has_value();
+}
+
+bool isAmountNotNegative(const QString& text) {
+    const std::optional<double> n = parseNumber(text);
+    return !n || *n >= 0;
 }

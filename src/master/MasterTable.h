@@ -15,6 +15,7 @@ class Database;
 class MasterTable {
 public:
     enum class Load { Found, NotFound };
+    enum class Update { Done, Changed };
 
     MasterTable(Database& db, QString table);
 
@@ -22,6 +23,12 @@ public:
     Result<Load> load(qint64 id, const QStringList& columns, QStringList* texts);
     Result<> insert(const QStringList& columns, const QVariantList& values);
     Result<> update(qint64 id, const QStringList& columns, const QVariantList& values);
+    // Writes `columns` to row `id` provided the row still shows `loadedTexts` in `loadedColumns`
+    // (the texts load() gave this editor), in one transaction: Changed, with nothing written,
+    // when another desk changed or deleted the row meanwhile. No columns: only the comparison.
+    Result<Update> updateIfUnchanged(qint64 id, const QStringList& loadedColumns,
+                                     const QStringList& loadedTexts, const QStringList& columns,
+                                     const QVariantList& values);
     Result<> remove(qint64 id);
     // Whether any row holds `value` in `column`.
     Result<bool> contains(const QString& column, const QVariant& value);
@@ -41,3 +48,5 @@ QVariant boundValue(const QString& text, bool number);
 // fails) and, when it is not empty, a number; "1-2", "1.2.3", "+" and "--" are refused.
 bool isAmountCharacters(const QString& text);
 bool isAmountNumber(const QString& text);
+// No tariff, deposit or rate is below zero (an empty box passes).
+bool isAmountNotNegative(const QString& text);

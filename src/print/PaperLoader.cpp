@@ -149,7 +149,7 @@ Result<ReceiptPaper> loadReceiptPaper(Database& db, const QString& contractNo,
     if (!customer) return customer.failure();
     const Result<CarInfo> car = carOf(db, c->plate);
     if (!car) return car.failure();
-    const Result<double> overtimePrice = FeeLookup(db).overtimePrice(c->plate);
+    const Result<Money> overtimePrice = FeeLookup(db).overtimePrice(c->plate);
     if (!overtimePrice) return overtimePrice.failure();
 
     ReturnRecord r;
@@ -182,8 +182,9 @@ Result<ReceiptPaper> loadReceiptPaper(Database& db, const QString& contractNo,
     p.repairCents = centsOf(r.repair);
     p.otherCents = centsOf(r.other);
     p.overtimeHours = r.overtimeHours;
-    p.overtimePriceCents = centsOf(*overtimePrice);
-    p.overtimeCents = centsOf(r.overtimeHours * *overtimePrice);
+    p.overtimePriceCents = overtimePrice->cents();
+    // Rounded as the return window rounds it.
+    p.overtimeCents = overtimePrice->times(r.overtimeHours).cents();
     p.actualChargeCents = centsOf(r.actualCharge);
     // The rent is what the actual charge holds besides the charges listed with it.
     p.rentCents = p.actualChargeCents - p.fuelCents - p.fineCents - p.repairCents - p.otherCents -

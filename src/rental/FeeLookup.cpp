@@ -65,10 +65,10 @@ FeeResult FeeLookup::price(const FeeInput& input) {
     return calculateFee(input, *values);
 }
 
-Result<double> FeeLookup::overtimePrice(const QString& plate) {
+Result<Money> FeeLookup::overtimePrice(const QString& plate) {
     const FirstValue v = m_db.GetFirstValue(carValueStatement(QStringLiteral("超时费用")), {plate});
     if (v.failed()) return v.failure();
     const std::optional<double> n = v.hasValue() ? v.number() : std::nullopt;
     if (!n) return Failure{QStringLiteral("找不到车辆 %1 的超时费用!").arg(plate)};
-    return *n;
+    return Money::fromNumber(*n);
 }

@@ -19,7 +19,7 @@ public:
     FeeResult price(const FeeInput& input);
     // The car's overtime price per hour. Fails when the car or its price is missing (a message
     // naming it) or on a database failure (the driver's text).
-    Result<double> overtimePrice(const QString& plate);
+    Result<Money> overtimePrice(const QString& plate);
 
 private:
     Database& m_db;

@@ -94,7 +94,7 @@ FeeResult calculateFee(const FeeInput& input, const FeeValues& values) {
     FeeResult r;
     r.mode = mode;
     r.dayDifference = days;
-    r.carDeposit = *values.carDeposit;
+    r.carDeposit = Money::fromNumber(*values.carDeposit);
     switch (mode) {
         case RentalMode::Daily: {
             r.units = int(std::max<qint64>(days, 1));
@@ -103,7 +103,8 @@ FeeResult calculateFee(const FeeInput& input, const FeeValues& values) {
             r.weekendDays =
                 std::min(WeekendDayCount(input.start.date(), input.end.date()), r.units);
             r.ordinaryDays = r.units - r.weekendDays;
-            r.fee = r.weekendDays * *values.weekendTariff + r.ordinaryDays * *values.modeTariff;
+            r.fee = Money::fromNumber(*values.weekendTariff) * r.weekendDays +
+                    Money::fromNumber(*values.modeTariff) * r.ordinaryDays;
             r.modeLine = modeText + QStringLiteral(" 周末数 ") + QString::number(r.weekendDays) +
                          QStringLiteral(" 非周末数 ") + QString::number(r.ordinaryDays);
             break;
@@ -116,7 +117,7 @@ FeeResult calculateFee(const FeeInput& input, const FeeValues& values) {
                                     ? sundaysBetween(s, e)
                                     : (e.year() - s.year()) * 12 + (e.month() - s.month());
             r.units = std::max(counted, 1);
-            r.fee = r.units * *values.modeTariff;
+            r.fee = Money::fromNumber(*values.modeTariff) * r.units;
             r.modeLine = modeText + QStringLiteral(" 数 ") + QString::number(r.units);
             break;
         }
@@ -125,11 +126,11 @@ FeeResult calculateFee(const FeeInput& input, const FeeValues& values) {
     }
     r.memberType = *values.memberType;
     r.discountRate = *values.discountRate;
-    r.discountedFee = r.discountRate * r.fee;
+    r.discountedFee = r.fee.times(r.discountRate);
     r.coverAmount = r.carDeposit + r.discountedFee;
     r.memberLine = QStringLiteral(" 会员类型 : ") + r.memberType;
     r.discountLine = QStringLiteral("  打折率 ") + numberText(r.discountRate) +
-                     QStringLiteral("  原金额 ") + numberText(r.fee) + QStringLiteral(" 折扣后 ") +
-                     numberText(r.discountedFee);
+                     QStringLiteral("  原金额 ") + r.fee.text() + QStringLiteral(" 折扣后 ") +
+                     r.discountedFee.text();
     return r;
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "rental/Money.h"
 #include "util/Result.h"
 
 // Pricing of a rental from the car's tariffs, the rental mode, the period and the customer's
@@ -61,11 +62,12 @@ struct FeeResult {
     int units = 0;
     int weekendDays = 0;   // daily mode: weekend days charged, never more than units
     int ordinaryDays = 0;  // daily mode: units - weekendDays, never negative
-    double carDeposit = 0;
-    double fee = 0;
+    // Each amount to the cent: the car's values as read, the discounted fee rounded once.
+    Money carDeposit;
+    Money fee;
     double discountRate = 0;
-    double discountedFee = 0;
-    double coverAmount = 0;  // car deposit + discounted fee
+    Money discountedFee;
+    Money coverAmount;  // car deposit + discounted fee
     QString memberType;
 
     QString modeLine;  // empty for a mode outside the three

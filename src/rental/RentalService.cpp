@@ -2,13 +2,19 @@
 
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "rental/Money.h"
 #include "rental/RentalEvents.h"
 #include "util/Messages.h"
 
 namespace {
 
+// Amounts reach the database to the cent, whatever a caller computed.
+QVariant amount(double v) {
+    return Money::fromNumber(v).toNumber();
+}
+
 QVariant amount(const std::optional<double>& v) {
-    return v ? QVariant(*v) : QVariant(QMetaType::fromType<double>());
+    return v ? amount(*v) : QVariant(QMetaType::fromType<double>());
 }
 
 QVariant dateTime(const QDateTime& v) {
@@ -41,6 +47,8 @@ RentalService::Status RentalService::ended(Outcome outcome) {
             return {};
         case Outcome::CarTaken:
             return {outcome, {kCarTakenMessage}};
+        case Outcome::OpenContract:
+            return {outcome, {kOpenContractMessage}};
         case Outcome::AlreadyReturned:
             return {outcome, {kAlreadyReturnedMessage}};
         case Outcome::NotFound:
@@ -119,10 +127,16 @@ RentalService::Status RentalService::loadContract(qint64 id, RentalContract* out
 RentalService::Status RentalService::rentOut(const RentalContract& c, qint64* newId) {
     Transaction tx(m_db);
     if (!tx.isActive()) return failed(tx.failure());
+    if (const Result<> locked = lockCar(c.plate); !locked) return failed(locked.failure());
     const Result<> taken =
         m_db.ExeSql(kTakeFreeCar, {schema::kCarInUse, c.plate, schema::kCarAvailable});
     if (!taken) return failed(taken.failure());
     if (taken.rowsAffected() != 1) return ended(Outcome::CarTaken);
+    // The car row is locked from here on, so no other desk's contract can slip in between; a
+    // database without the unique open-contract index relies on this check alone.
+    const Result<bool> open = hasOpenContract(c.plate);
+    if (!open) return failed(open.failure());
+    if (*open) return ended(Outcome::OpenContract);
     const Result<> inserted = m_db.ExeSql(
         QStringLiteral(
             "insert into {%1} ({合同编号}, {车牌ID}, {客户ID}, {租赁模式}, "
@@ -151,6 +165,27 @@ RentalService::Status RentalService::rentOut(const RentalContract& c, qint64* ne
     if (const Result<> committed = tx.commit(); !committed) return failed(committed.failure());
     RentalEvents::notifyChanged();
     return {};
+}
+
+Result<> RentalService::lockCar(const QString& plate) {
+    // PostgreSQL: wait here for a desk that holds the car, before anything is read. Elsewhere
+    // the conditional update that follows takes the row (SQLite writes one at a time anyway).
+    if (m_db.backend() != ConnectionSettings::Backend::Postgres) return {};
+    const Result<Recordset> rs = m_db.OpenRecordset(
+        QStringLiteral("select {汽车状态} from {%1} where {车牌号码} = ? for update")
+            .arg(schema::kCars),
+        {plate});
+    if (!rs) return rs.failure();
+    return {};
+}
+
+Result<bool> RentalService::hasOpenContract(const QString& plate) {
+    const FirstValue v = m_db.GetFirstValue(
+        QStringLiteral("select count(*) from {%1} where {车牌ID} = ? and {合同状态} = ?")
+            .arg(schema::kContracts),
+        {plate, schema::kContractOpen});
+    if (v.failed()) return v.failure();
+    return v.value().toLongLong() > 0;
 }
 
 RentalService::Status RentalService::saveContract(qint64 id, const RentalContract& c) {
@@ -225,9 +260,9 @@ RentalService::Status RentalService::returnCar(qint64 id, const ReturnRecord& r)
                        "{罚单} = ?, {维修费用} = ?, {超时时间} = ?, {其它费用} = ?, {备注} = ? "
                        "where {ID} = ? and {合同状态} = ?")
             .arg(schema::kContracts),
-        {schema::kContractReturned, r.actualCharge, dateTime(r.pickUp), dateTime(r.plannedReturn),
-         dateTime(r.actualReturn), r.fuel, r.fine, r.repair, r.overtimeHours, r.other, r.remark, id,
-         schema::kContractOpen});
+        {schema::kContractReturned, amount(r.actualCharge), dateTime(r.pickUp),
+         dateTime(r.plannedReturn), dateTime(r.actualReturn), amount(r.fuel), amount(r.fine),
+         amount(r.repair), r.overtimeHours, amount(r.other), r.remark, id, schema::kContractOpen});
     if (!closed) return failed(closed.failure());
     if (closed.rowsAffected() != 1) return staleOutcome(id, schema::kContractOpen);
     const FirstValue plate = m_db.GetFirstValue(

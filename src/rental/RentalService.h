@@ -19,6 +19,7 @@ public:
     enum class Outcome {
         Done,
         CarTaken,         // the car is not "正常" (any more): another desk rented it first
+        OpenContract,     // the car is "正常" but a contract of its own is still "出租"
         AlreadyReturned,  // the contract is no longer "出租"
         NotFound,         // there is no contract with that ID (another desk deleted it)
         Changed,          // another desk changed the contract's car or status meanwhile
@@ -36,6 +37,8 @@ public:
 
     static inline const QString kCarTakenMessage =
         QStringLiteral("该车辆已被其他柜台租出,请重新选择车辆!");
+    static inline const QString kOpenContractMessage =
+        QStringLiteral("该车辆还有未归还的租赁合同,不能出租!");
     static inline const QString kAlreadyReturnedMessage =
         QStringLiteral("该合同已经归还,不能重复操作!");
     static inline const QString kNotFoundMessage =
@@ -48,8 +51,8 @@ public:
     // Reads contract `id`. NotFound when there is no such row.
     Status loadContract(qint64 id, RentalContract* out);
 
-    // Marks the car "使用中", provided it is still "正常", and stores the contract as "出租"
-    // (contract.status is ignored). *newId receives the new contract's ID.
+    // Marks the car "使用中", provided it is still "正常" and holds no open contract, and stores
+    // the contract as "出租" (contract.status is ignored). *newId receives the new contract's ID.
     Status rentOut(const RentalContract& contract, qint64* newId = nullptr);
 
     // Stores the editor's fields of contract `id` (number, car, customer, mode, times, documents,
@@ -65,7 +68,11 @@ public:
     // deposit collected stays as stored. AlreadyReturned when it is no longer "出租".
     Status returnCar(qint64 id, const ReturnRecord& record);
 
+    // Whether a contract of car `plate` is still "出租".
+    Result<bool> hasOpenContract(const QString& plate);
+
 private:
+    Result<> lockCar(const QString& plate);
     static Status ended(Outcome outcome);
     static Status failed(const Failure& failure);
     Status staleOutcome(qint64 id, const QString& expected);

@@ -3,26 +3,28 @@
 #include <QString>
 #include <QStringList>
 
+#include "rental/Money.h"
+
 // What a returned car costs on top of the rent of the actual period, and how that is settled
 // against the deposit the customer paid at pick-up.
 
 struct ReturnCharges {
-    double fuel = 0;
-    double fine = 0;
-    double repair = 0;
+    Money fuel;
+    Money fine;
+    Money repair;
     double overtimeHours = 0;
-    double other = 0;
+    Money other;
 };
 
 struct Settlement {
     enum class Kind { Change, TopUp, Even };
 
-    double overtimeCharge = 0;
-    double extras = 0;
-    double actualCharge = 0;
-    double deposit = 0;
+    Money overtimeCharge;  // hours times the hourly price, rounded once
+    Money extras;
+    Money actualCharge;
+    Money deposit;
     Kind kind = Kind::Even;
-    double amount = 0;  // change handed back or top-up owed, to the cent; 0 when even
+    Money amount;  // change handed back or top-up owed; 0 when even
 
     QString overtimeLine;
     QString actualChargeLine;
@@ -31,5 +33,5 @@ struct Settlement {
 };
 
 // `deposit` is the deposit actually collected at pick-up.
-Settlement settleReturn(double discountedFee, double deposit, double overtimePrice,
+Settlement settleReturn(Money discountedFee, Money deposit, Money overtimePrice,
                         const ReturnCharges& charges);

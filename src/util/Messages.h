@@ -13,6 +13,8 @@ inline const QString kConnectionLost = QStringLiteral("与数据库服务器的�
 inline const QString kAskDelete = QStringLiteral("是否删除该记录?");
 inline const QString kAddedAskContinue = QStringLiteral("新增记录成功,是否继续新增?");
 inline const QString kAddModeCannotDelete = QStringLiteral("新增模式,无法删除指定记录!");
+inline const QString kChangedByAnotherDesk =
+    QStringLiteral("该记录已被其他柜台修改,请关闭后重新打开!");
 inline const QString kCannotHashPassword = QStringLiteral("无法生成密码散列。");
 inline const QString kAskServerPassword = QStringLiteral("请输入您的sqlserver登陆的密码!");
 

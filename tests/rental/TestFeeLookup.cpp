@@ -24,15 +24,15 @@ private slots:
         const FeeResult r =
             FeeLookup(m_shop->db->db()).price(daily(RentalFixture::kPlate, m_shop->customer));
         QVERIFY2(r.ok(), qPrintable(r.failure.text));
-        QCOMPARE(r.fee, 800.0);
-        QCOMPARE(r.discountedFee, 720.0);
-        QCOMPARE(r.coverAmount, 2720.0);
+        QCOMPARE(r.fee.toNumber(), 800.0);
+        QCOMPARE(r.discountedFee.toNumber(), 720.0);
+        QCOMPARE(r.coverAmount.toNumber(), 2720.0);
         QCOMPARE(r.memberType, QStringLiteral("金卡"));
 
-        const Result<double> price =
+        const Result<Money> price =
             FeeLookup(m_shop->db->db()).overtimePrice(RentalFixture::kPlate);
         QVERIFY2(price, qPrintable(price.failure().text));
-        QCOMPARE(*price, 20.0);
+        QCOMPARE(price->toNumber(), 20.0);
     }
 
     // Nothing found, or NULL where a price belongs, stops the pricing with a message naming it.
@@ -77,7 +77,7 @@ private slots:
         QVERIFY(m_shop->db->exec(
             QStringLiteral("update {车辆信息} set {超时费用} = NULL where {车牌号码} = ?"),
             {RentalFixture::kPlate}));
-        const Result<double> price =
+        const Result<Money> price =
             FeeLookup(m_shop->db->db()).overtimePrice(RentalFixture::kPlate);
         QVERIFY(!price);
         QCOMPARE(price.failure().text, QStringLiteral("找不到车辆 京A10001 的超时费用!"));
@@ -89,7 +89,7 @@ private slots:
         input.mode = QStringLiteral("押金 from {车辆信息} --");
         const FeeResult r = FeeLookup(m_shop->db->db()).price(input);
         QVERIFY2(r.ok(), qPrintable(r.failure.text));
-        QCOMPARE(r.fee, 0.0);
+        QCOMPARE(r.fee.toNumber(), 0.0);
         QVERIFY(r.modeLine.isEmpty());
     }
 };

@@ -153,9 +153,9 @@ private slots:
         QCOMPARE(r.units, units);
         QCOMPARE(r.weekendDays, weekendDays);
         QVERIFY(r.ordinaryDays >= 0);
-        QCOMPARE(r.fee, fee);
-        QCOMPARE(r.discountedFee, 0.9 * fee);
-        QCOMPARE(r.coverAmount, 2000 + 0.9 * fee);
+        QCOMPARE(r.fee.toNumber(), fee);
+        QCOMPARE(r.discountedFee.toNumber(), 0.9 * fee);
+        QCOMPARE(r.coverAmount.toNumber(), 2000 + 0.9 * fee);
         QCOMPARE(r.modeLine, modeLine);
         QCOMPARE(r.lines().size(), modeLine.isEmpty() ? 2 : 3);
     }
@@ -168,8 +168,8 @@ private slots:
         QCOMPARE(r.lines(), QStringList({QStringLiteral("日租 周末数 2 非周末数 1"),
                                          QStringLiteral(" 会员类型 : 金卡"),
                                          QStringLiteral("  打折率 0.9  原金额 800 折扣后 720")}));
-        QCOMPARE(r.carDeposit, 2000.0);
-        QCOMPARE(r.coverAmount, 2720.0);
+        QCOMPARE(r.carDeposit.toNumber(), 2000.0);
+        QCOMPARE(r.coverAmount.toNumber(), 2720.0);
     }
 
     void discountRate_data() {
@@ -238,7 +238,7 @@ private slots:
         QCOMPARE(r.ok(), message.isEmpty());
         if (!r.ok()) {
             QCOMPARE(r.error, FeeResult::Error::MissingValue);
-            QCOMPARE(r.discountedFee, 0.0);
+            QCOMPARE(r.discountedFee.toNumber(), 0.0);
         }
     }
 

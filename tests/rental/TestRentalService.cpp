@@ -99,17 +99,36 @@ private slots:
         QVERIFY(!stored.fuel.has_value());
     }
 
-    // Whatever keeps the car from being free, the rent-out stores nothing and says so plainly.
+    // Whatever keeps the car from being free, the rent-out stores nothing and says why: another
+    // desk's rental, or this shop's own data (a contract still open on a car marked free), also
+    // where no unique index guards the open contracts.
     void carNoLongerFree_data() {
         QTest::addColumn<QString>("how");
-        QTest::newRow("rented by another desk") << QStringLiteral("desk");
-        QTest::newRow("under repair") << QStringLiteral("repair");
-        QTest::newRow("open contract left on a free car") << QStringLiteral("contract");
+        QTest::addColumn<bool>("withoutIndex");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<QString>("message");
+        const QString taken = QStringLiteral("该车辆已被其他柜台租出,请重新选择车辆!");
+        const QString open = QStringLiteral("该车辆还有未归还的租赁合同,不能出租!");
+        QTest::newRow("rented by another desk")
+            << QStringLiteral("desk") << false << Outcome::CarTaken << taken;
+        QTest::newRow("under repair")
+            << QStringLiteral("repair") << false << Outcome::CarTaken << taken;
+        QTest::newRow("open contract left on a free car")
+            << QStringLiteral("contract") << false << Outcome::OpenContract << open;
+        QTest::newRow("open contract on a free car, no unique index")
+            << QStringLiteral("contract") << true << Outcome::OpenContract << open;
+        QTest::newRow("another desk's rental, car set free, no unique index")
+            << QStringLiteral("desk, freed") << true << Outcome::OpenContract << open;
     }
     void carNoLongerFree() {
         QFETCH(QString, how);
+        QFETCH(bool, withoutIndex);
+        QFETCH(Outcome, outcome);
+        QFETCH(QString, message);
+        if (withoutIndex)
+            QVERIFY(m_db->exec(QStringLiteral("drop index {ux_汽车租赁信息_出租车辆}")));
         qint64 before = 0;
-        if (how == QLatin1String("desk")) {
+        if (how.startsWith(QLatin1String("desk"))) {
             std::unique_ptr<Database> other = m_db->openSecondConnection();
             QCOMPARE(RentalService(*other).rentOut(contractFor(kPlateA, m_customer)).outcome,
                      Outcome::Done);
@@ -124,14 +143,54 @@ private slots:
                           {QStringLiteral("合同状态"), QStringLiteral("出租")}});
             before = 1;
         }
+        if (how.endsWith(QLatin1String("freed")))
+            QVERIFY(m_db->exec(
+                QStringLiteral("update {车辆信息} set {汽车状态} = ? where {车牌号码} = ?"),
+                {QStringLiteral("正常"), kPlateA}));
         const QString statusBefore = carStatus(kPlateA);
 
         RentalService service(m_db->db());
         const RentalService::Status s = service.rentOut(contractFor(kPlateA, m_customer));
-        QCOMPARE(s.outcome, Outcome::CarTaken);
-        QCOMPARE(s.failure.text, QStringLiteral("该车辆已被其他柜台租出,请重新选择车辆!"));
+        QCOMPARE(s.outcome, outcome);
+        QCOMPARE(s.failure.text, message);
         QCOMPARE(contractCount(), before);
         QCOMPARE(carStatus(kPlateA), statusBefore);  // the car update went back with the insert
+    }
+
+    // A desk in the middle of its own write holds the row: the rent-out or the return waits as
+    // long as the lock timeout, then gives up as busy with nothing written.
+    void rowHeldByAnotherDeskEndsBusy_data() {
+        QTest::addColumn<bool>("returning");
+        QTest::newRow("rent-out, car held") << false;
+        QTest::newRow("return, contract held") << true;
+    }
+    void rowHeldByAnotherDeskEndsBusy() {
+        QFETCH(bool, returning);
+        const qint64 id = returning ? rentOut(kPlateA) : -1;
+        const QString statusBefore = carStatus(kPlateA);
+        std::unique_ptr<Database> other = m_db->openSecondConnection();
+        QVERIFY(other->beginTransaction());
+        if (returning)
+            QVERIFY(
+                other->ExeSql(QStringLiteral("update {汽车租赁信息} set {备注} = ? where {ID} = ?"),
+                              {QStringLiteral("电话联系"), id}));
+        else
+            QVERIFY(other->ExeSql(
+                QStringLiteral("update {车辆信息} set {车辆颜色} = ? where {车牌号码} = ?"),
+                {QStringLiteral("红"), kPlateA}));
+        RentalService service(m_db->db());
+        const RentalContract c = contractFor(kPlateA, m_customer);
+        const RentalService::Status s =
+            returning ? service.returnCar(id, returnOf(c, 830)) : service.rentOut(c);
+        QVERIFY(other->rollback());
+        QCOMPARE(s.outcome, Outcome::Busy);
+        QCOMPARE(s.failure.text, QStringLiteral("数据库正忙,请稍后再试!"));
+        QCOMPARE(contractCount(), returning ? 1 : 0);
+        QCOMPARE(carStatus(kPlateA), statusBefore);
+        if (returning)
+            QCOMPARE(
+                m_db->scalar(QStringLiteral("select {合同状态} from {汽车租赁信息}")).toString(),
+                QStringLiteral("出租"));
     }
 
     void deleteFreesTheCarOfAnOpenContract() {

@@ -5,6 +5,14 @@
 
 Q_DECLARE_METATYPE(Settlement::Kind)
 
+namespace {
+
+Money yuan(qint64 whole) {
+    return Money::fromCents(whole * 100);
+}
+
+}  // namespace
+
 class TestSettlement : public QObject {
     Q_OBJECT
 
@@ -46,36 +54,37 @@ private slots:
         QFETCH(Settlement::Kind, kind);
         QFETCH(QString, line);
         ReturnCharges charges;
-        charges.fuel = fuel;
+        charges.fuel = Money::fromNumber(fuel);
         charges.overtimeHours = overtimeHours;
-        const Settlement s = settleReturn(discountedFee, deposit, 20, charges);
-        QCOMPARE(s.actualCharge, actualCharge);
+        const Settlement s = settleReturn(Money::fromNumber(discountedFee),
+                                          Money::fromNumber(deposit), yuan(20), charges);
+        QCOMPARE(s.actualCharge.toNumber(), actualCharge);
         QCOMPARE(s.kind, kind);
         QCOMPARE(s.settlementLine, line);
     }
 
     void linesOfTheWorkedExample() {
         ReturnCharges charges;
-        charges.fuel = 50;
+        charges.fuel = yuan(50);
         charges.overtimeHours = 3;
-        const Settlement s = settleReturn(720, 2720, 20, charges);
+        const Settlement s = settleReturn(yuan(720), yuan(2720), yuan(20), charges);
         QCOMPARE(s.lines(), QStringList({QStringLiteral(" 超时费用每小时为 20 合计 :60"),
                                          QStringLiteral("实际租车费用 830"),
                                          QStringLiteral(" 计算押金费用  应该: 找零 1890")}));
-        QCOMPARE(s.amount, 1890.0);
+        QCOMPARE(s.amount.toNumber(), 1890.0);
     }
 
     void everyExtraCounts() {
         ReturnCharges charges;
-        charges.fuel = 1;
-        charges.fine = 10;
-        charges.repair = 100;
-        charges.other = 1000;
+        charges.fuel = yuan(1);
+        charges.fine = yuan(10);
+        charges.repair = yuan(100);
+        charges.other = yuan(1000);
         charges.overtimeHours = 2;
-        const Settlement s = settleReturn(5000, 1000, 30, charges);
-        QCOMPARE(s.extras, 1111.0);
-        QCOMPARE(s.overtimeCharge, 60.0);
-        QCOMPARE(s.actualCharge, 6171.0);
+        const Settlement s = settleReturn(yuan(5000), yuan(1000), yuan(30), charges);
+        QCOMPARE(s.extras.toNumber(), 1111.0);
+        QCOMPARE(s.overtimeCharge.toNumber(), 60.0);
+        QCOMPARE(s.actualCharge.toNumber(), 6171.0);
         QCOMPARE(s.settlementLine, QStringLiteral(" 计算押金费用  应该: 补齐差价 5171"));
     }
 };

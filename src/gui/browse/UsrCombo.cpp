@@ -116,8 +116,22 @@ void UsrCombo::checkOnLeaving() {
         emit NoDataOpenForm();
         return;
     }
+    refuseText();
+}
+
+void UsrCombo::refuseText() {
+    // The message box takes the focus away; that is no leaving to check again.
     m_checking = true;
     ShowMsg(QStringLiteral("必须选中数据,不可以写入!"), msgstyle::kInformation);
     m_combo->setFocus(Qt::OtherFocusReason);
     m_checking = false;
+}
+
+bool UsrCombo::checkAll(QWidget* window) {
+    for (UsrCombo* combo : window->findChildren<UsrCombo*>()) {
+        if (combo->hasValidText()) continue;
+        combo->refuseText();
+        return false;
+    }
+    return true;
 }

@@ -39,6 +39,11 @@ public:
     bool hasValidText() const;
     QComboBox* combo() const { return m_combo; }
 
+    // The leaving check of every lookup combo of `window`, in creation order. A save
+    // runs it itself: an access key presses a button without moving the focus, so a part
+    // entry would otherwise pass. False after the same message, with the focus on that combo.
+    static bool checkAll(QWidget* window);
+
 signals:
     void NoDataOpenForm();  // the focus left with a text that passed the check
     void Change();
@@ -49,6 +54,7 @@ protected:
 
 private:
     void checkOnLeaving();
+    void refuseText();
 
     QComboBox* m_combo = nullptr;
     QString m_dataSource = QStringLiteral("Select {别名} from {DataString}");

@@ -64,8 +64,10 @@ bool AdminEditor::checkBeforeInsert() {
 }
 
 bool AdminEditor::valuesToWrite(bool inserting, QStringList* columns, QVariantList* values) {
-    *columns << kNameColumn;
-    *values << boundValue(value(kNameColumn), false);
+    if (inserting || isChanged(fieldIndex(kNameColumn))) {
+        *columns << kNameColumn;
+        *values << boundValue(value(kNameColumn), false);
+    }
     const QString password = value(kPasswordColumn);
     if (!inserting && password.isEmpty()) return true;  // keeps the stored password
     const QString hashed = passwords::hash(password);

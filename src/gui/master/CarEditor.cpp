@@ -6,10 +6,12 @@
 #include "gui/util/Dialogs.h"
 #include "gui/util/ScreenNames.h"
 #include "master/MasterTable.h"
+#include "rental/RentalService.h"
 
 namespace {
 
 const QString kPlateColumn = QStringLiteral("车牌号码");
+const QString kStatusColumn = QStringLiteral("汽车状态");
 
 void showDuplicatePlate() {
     ShowMsg(QStringLiteral("车牌号不能重复!,请重新录入"), msgstyle::kInformation);
@@ -81,14 +83,26 @@ bool CarEditor::plateIsFree() {
     return true;
 }
 
+bool CarEditor::statusFitsContracts(const QString& plate) {
+    if (value(kStatusColumn) == schema::kCarInUse) return true;
+    const Result<bool> open = RentalService(CurrentDb()).hasOpenContract(plate);
+    if (!open) return showError(open);
+    if (!*open) return true;
+    ShowMsg(QStringLiteral("该车辆还有未归还的租赁合同,汽车状态只能是使用中!"),
+            msgstyle::kInformation);
+    input(fieldIndex(kStatusColumn))->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
 // Adding always looks the plate up, in edit mode too: the inputs become a further car.
 bool CarEditor::checkBeforeInsert() {
-    return plateIsFree();
+    return plateIsFree() && statusFitsContracts(value(kPlateColumn));
 }
 
 bool CarEditor::checkBeforeUpdate() {
-    if (value(kPlateColumn) == m_storedPlate) return true;
-    return plateIsFree();
+    if (value(kPlateColumn) != m_storedPlate && !plateIsFree()) return false;
+    // An unchanged status is not written at all, whatever it is.
+    return !isChanged(fieldIndex(kStatusColumn)) || statusFitsContracts(m_storedPlate);
 }
 
 void CarEditor::showWriteError(const Failure& failure) {

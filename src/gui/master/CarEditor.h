@@ -20,6 +20,9 @@ protected:
 private:
     // False after the message when the plate is taken or the lookup failed.
     bool plateIsFree();
+    // A car whose contract is still "出租" stays "使用中": false after the message, with the
+    // focus on the status, when the status typed is another one.
+    bool statusFitsContracts(const QString& plate);
 
     // The plate as stored when the window loaded; an unchanged plate is not looked up.
     QString m_storedPlate;

@@ -101,6 +101,7 @@ void MasterEditor::buildWindow() {
         const EditorField& fb = m_form.fields.at(b);
         return fa.row != fb.row ? fa.row < fb.row : fa.col < fb.col;
     });
+    if (!order.isEmpty()) m_firstInput = m_inputs.at(order.first());
     QWidget* previous = nullptr;
     for (int i : order) {
         if (previous) setTabOrder(previous, m_inputs.at(i));
@@ -194,6 +195,12 @@ QString MasterEditor::value(const QString& column) const {
     return i >= 0 && i < m_values.size() ? m_values.at(i) : QString();
 }
 
+bool MasterEditor::isChanged(int field) const {
+    // A record that was never loaded has nothing to compare with: every field is written, and
+    // the save then finds the row gone.
+    return m_loadedValues.isEmpty() || m_values.value(field) != m_loadedValues.value(field);
+}
+
 void MasterEditor::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // Only the first showing loads: a message box closing re-activates the window, and what
@@ -201,6 +208,7 @@ void MasterEditor::showEvent(QShowEvent* event) {
     if (m_shown) return;
     m_shown = true;
     loadRecord();
+    if (m_firstInput) m_firstInput->setFocus(Qt::OtherFocusReason);
 }
 
 void MasterEditor::loadRecord() {
@@ -224,6 +232,7 @@ void MasterEditor::loadRecord() {
     switch (*loaded) {
         case MasterTable::Load::Found:
             m_values = texts;
+            m_loadedValues = texts;
             for (int i = 0; i < texts.size(); ++i) setInputText(i, texts.at(i));
             afterLoad(true);
             break;
@@ -235,10 +244,13 @@ void MasterEditor::loadRecord() {
 }
 
 bool MasterEditor::isChkValuse() {
-    if (!CheckRequired(this)) return false;
+    // The lookups first, as leaving them would have: an access key presses a button with the
+    // focus still in a combo.
+    if (!UsrCombo::checkAll(this) || !CheckRequired(this)) return false;
     // Characters first, in field order, then whether the text is a number at all: "1-2" has
-    // only allowed characters and must still never reach an amount column.
-    for (auto check : {isAmountCharacters, isAmountNumber}) {
+    // only allowed characters and must still never reach an amount column. No amount here is
+    // negative.
+    for (auto check : {isAmountCharacters, isAmountNumber, isAmountNotNegative}) {
         for (int i = 0; i < m_form.fields.size(); ++i) {
             if (!m_form.fields.at(i).digits || check(inputText(i))) continue;
             ShowMsg(msg::kMustBeNumber, msgstyle::kInformation);
@@ -253,8 +265,9 @@ bool MasterEditor::isChkValuse() {
 }
 
 bool MasterEditor::valuesToWrite(bool inserting, QStringList* columns, QVariantList* values) {
-    Q_UNUSED(inserting);
     for (int i = 0; i < m_form.fields.size(); ++i) {
+        // What the clerk left alone stays as stored, even if another desk's write comes first.
+        if (!inserting && !isChanged(i)) continue;
         *columns << m_form.fields.at(i).column;
         *values << boundValue(m_values.at(i), m_form.fields.at(i).digits);
     }
@@ -275,10 +288,12 @@ void MasterEditor::cmdAddNew_Click() {
         showWriteError(inserted.failure());
         return;
     }
-    if (ShowMsg(msg::kAddedAskContinue, msgstyle::kQuestion) == msgstyle::kYes)
+    if (ShowMsg(msg::kAddedAskContinue, msgstyle::kQuestion) == msgstyle::kYes) {
         ClearInputs(this);
-    else
+        if (m_firstInput) m_firstInput->setFocus(Qt::OtherFocusReason);
+    } else {
         cmdClose_Click();
+    }
 }
 
 void MasterEditor::cmdSave_Click() {
@@ -288,9 +303,17 @@ void MasterEditor::cmdSave_Click() {
     QStringList columns;
     QVariantList values;
     if (!valuesToWrite(false, &columns, &values)) return;
+    QStringList loadedColumns;
+    for (const EditorField& field : m_form.fields) loadedColumns << field.column;
     MasterTable table(CurrentDb(), m_form.table);
-    if (const Result<> updated = table.update(*id, columns, values); !updated) {
+    const Result<MasterTable::Update> updated =
+        table.updateIfUnchanged(*id, loadedColumns, m_loadedValues, columns, values);
+    if (!updated) {
         showWriteError(updated.failure());
+        return;
+    }
+    if (*updated == MasterTable::Update::Changed) {
+        ShowMsg(msg::kChangedByAnotherDesk, msgstyle::kInformation);
         return;
     }
     cmdClose_Click();

@@ -22,7 +22,8 @@ class MasterEditor : public QDialog {
 public:
     ~MasterEditor() override;
 
-    // Required inputs, then the amounts; on success values() holds the trimmed texts.
+    // Lookup combos, required inputs, then the amounts; on success values() holds the trimmed
+    // texts.
     bool isChkValuse();
     // The trimmed texts in field-list order, from the last check or load.
     const QStringList& values() const { return m_values; }
@@ -45,13 +46,16 @@ protected:
     QString inputText(int field) const;
     void setInputText(int field, const QString& text);
     QString value(const QString& column) const;
+    // Whether the clerk changed field `field` from what was loaded.
+    bool isChanged(int field) const;
 
     // Runs once, when the window is first shown in edit mode, after the load (found or not).
     virtual void afterLoad(bool found) { Q_UNUSED(found); }
     // Last checks before the statement is sent; they show their own message.
     virtual bool checkBeforeInsert() { return true; }
     virtual bool checkBeforeUpdate() { return true; }
-    // The columns and bound values to write; false (after a message) stops the write.
+    // The columns and bound values to write: every field for an insert, the changed ones for an
+    // update. False (after a message) stops the write.
     virtual bool valuesToWrite(bool inserting, QStringList* columns, QVariantList* values);
     // A statement was refused by the database.
     virtual void showWriteError(const Failure& failure);
@@ -63,7 +67,9 @@ private:
 
     EditorFields m_form;
     QList<QWidget*> m_inputs;
+    QWidget* m_firstInput = nullptr;  // first in tab order
     QStringList m_values;
+    QStringList m_loadedValues;
     QLabel* m_lblNote = nullptr;
     QPushButton* m_cmdAddNew = nullptr;
     QPushButton* m_cmdSave = nullptr;

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QDialog>
-
-#include "rental/RentalContract.h"
+#include "gui/rental/RentalWindow.h"
 
 class QComboBox;
 class QDateTimeEdit;
@@ -13,52 +11,51 @@ class UsrCombo;
 
 // frm租车Edit: renting a car out under a new contract, or correcting or deleting an open one
 // handed over by the contract list (record condition set on the window).
-class RentalEditWindow : public QDialog {
+class RentalEditWindow : public RentalWindow {
     Q_OBJECT
 
 public:
     explicit RentalEditWindow(QWidget* parent = nullptr);
 
-    // Required fields, the fee box, the price and the deposit rule. True when the screen can be
-    // stored; shows the first problem otherwise.
-    bool isChkValuse();
+    // Lookups, required fields, the fee box, the price and the deposit rule.
+    bool isChkValuse() override;
+
+signals:
+    // A contract was rented out (`id` is new) or corrected.
+    void contractStored(qint64 id);
 
 public slots:
-    void Command1_Click();
     void cmdSave_Click();
     void cmdAddNew_Click();
     void cmdDelData_Click();
-    void cmdClose_Click();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void showContract(const std::optional<RentalContract>& contract) override;
+    QWidget* firstInput() const override;
 
 private:
     void buildControls();
-    void loadRecord();
     void startNewContract();
     RentalContract contractFromScreen() const;
 
-    QLineEdit* m_text2 = nullptr;
-    UsrCombo* m_text3 = nullptr;
-    UsrCombo* m_text4 = nullptr;
-    UsrCombo* m_text5 = nullptr;
-    QDateTimeEdit* m_text6 = nullptr;
-    QDateTimeEdit* m_text7 = nullptr;
-    QComboBox* m_text8 = nullptr;
-    QLineEdit* m_text9 = nullptr;
-    QLineEdit* m_text1 = nullptr;
-    QLabel* m_label10 = nullptr;
-    QLabel* m_label1 = nullptr;
+    QLineEdit* m_contractNo = nullptr;
+    UsrCombo* m_plate = nullptr;
+    UsrCombo* m_customer = nullptr;
+    UsrCombo* m_mode = nullptr;
+    QDateTimeEdit* m_pickUp = nullptr;
+    QDateTimeEdit* m_plannedReturn = nullptr;
+    QComboBox* m_documents = nullptr;
+    QLineEdit* m_fee = nullptr;
+    QLineEdit* m_deposit = nullptr;
+    QLabel* m_carDeposit = nullptr;
+    QLabel* m_explanation = nullptr;
     QPushButton* m_cmdSave = nullptr;
-    QPushButton* m_cmdAddNew = nullptr;
     QPushButton* m_cmdDelData = nullptr;
     QPushButton* m_cmdPrint = nullptr;
 
-    bool m_loaded = false;
     // The record as loaded: carries the values this window has no control for.
     RentalContract m_record;
-    // Set by isChkValuse.
-    double m_fee = 0;
-    double m_deposit = 0;
+    // Set by isChkValuse: what a save stores.
+    Money m_pricedFee;
+    Money m_depositToStore;
 };

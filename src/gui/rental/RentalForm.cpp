@@ -70,10 +70,4 @@ QString explanationText(const QStringList& lines) {
     return text;
 }
 
-std::optional<double> amountOf(const QLineEdit* box) {
-    const QString t = box->text().trimmed();
-    if (t.isEmpty()) return 0.0;
-    return parseNumber(t);
-}
-
 }  // namespace rentalform

@@ -36,7 +36,4 @@ QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons);
 // starts with an empty line.
 QString explanationText(const QStringList& lines);
 
-// An amount box: empty is 0, otherwise the number typed; nothing when it is no number.
-std::optional<double> amountOf(const QLineEdit* box);
-
 }  // namespace rentalform

@@ -15,13 +15,11 @@
 #include "gui/print/PaperPreview.h"
 #include "gui/rental/RentalForm.h"
 #include "gui/util/DbMessages.h"
-#include "gui/util/Dialogs.h"
 #include "gui/util/RecordCondition.h"
 #include "gui/util/ScreenNames.h"
 #include "gui/util/WindowHelpers.h"
-#include "rental/FeeLookup.h"
 #include "rental/RentalService.h"
-#include "rental/Settlement.h"
+#include "rental/ReturnPricing.h"
 #include "util/Messages.h"
 #include "util/NumberText.h"
 
@@ -30,203 +28,165 @@ using namespace rentalform;
 namespace {
 
 QString amountText(const std::optional<double>& v) {
-    return numberText(v.value_or(0.0));
+    return Money::fromNumber(v.value_or(0.0)).text();
 }
 
 }  // namespace
 
-ReturnWindow::ReturnWindow(QWidget* parent) : QDialog(parent) {
-    setObjectName(screens::kReturn);
-    setWindowTitle(QStringLiteral("还车"));
+ReturnWindow::ReturnWindow(QWidget* parent)
+    : RentalWindow(screens::kReturn, QStringLiteral("还车"), parent) {
     buildControls();
 }
 
 void ReturnWindow::buildControls() {
     // Created in the order the required-field check visits them.
-    m_text2 = newLineEdit(this, "Text2", true);
-    m_text3 =
+    m_contractNo = newLineEdit(this, "Text2", true);
+    m_plate =
         newLookup(this, "Text3", QStringLiteral("Select {车牌号码} from {%1}").arg(schema::kCars));
-    m_text4 = newLineEdit(this, "Text4", true);
-    m_text5 = newLineEdit(this, "Text5", true);
-    m_text6 = newDateTimeEdit(this, "Text6");
-    m_text7 = newDateTimeEdit(this, "Text7");
-    m_text8 = newLineEdit(this, "Text8");
-    m_text9 = newLineEdit(this, "Text9");
-    m_text10 = newLineEdit(this, "Text10");
-    m_text11 = newDateTimeEdit(this, "Text11");
-    m_text12 = newLineEdit(this, "Text12");
-    m_text13 = newLineEdit(this, "Text13");
-    m_text14 = newLineEdit(this, "Text14");
-    m_text15 = newLineEdit(this, "Text15");
-    m_text16 = newLineEdit(this, "Text16");
-    m_text17 = newLineEdit(this, "Text17");
-    m_text18 = newLineEdit(this, "Text18");
-    m_text18->setReadOnly(true);
+    m_customer = newLineEdit(this, "Text4", true);
+    m_mode = newLineEdit(this, "Text5", true);
+    m_pickUp = newDateTimeEdit(this, "Text6");
+    m_plannedReturn = newDateTimeEdit(this, "Text7");
+    m_documents = newLineEdit(this, "Text8");
+    m_fee = newLineEdit(this, "Text9");
+    m_depositCollected = newLineEdit(this, "Text10");
+    m_actualReturn = newDateTimeEdit(this, "Text11");
+    m_fuel = newLineEdit(this, "Text12");
+    m_fine = newLineEdit(this, "Text13");
+    m_repair = newLineEdit(this, "Text14");
+    m_overtimeHours = newLineEdit(this, "Text15");
+    m_other = newLineEdit(this, "Text16");
+    m_remark = newLineEdit(this, "Text17");
+    m_actualCharge = newLineEdit(this, "Text18");
+    m_actualCharge->setReadOnly(true);
     // The contract's own terms are shown, not edited, when the car comes back.
-    for (QWidget* w : std::initializer_list<QWidget*>{m_text2, m_text3, m_text4, m_text5, m_text8,
-                                                      m_text9, m_text10})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_contractNo, m_plate, m_customer, m_mode,
+                                                      m_documents, m_fee, m_depositCollected})
         w->setEnabled(false);
-    m_text1 = new QPlainTextEdit(this);
-    m_text1->setObjectName(QStringLiteral("Text1"));
-    m_text1->setReadOnly(true);
-    m_text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_explanation = new QPlainTextEdit(this);
+    m_explanation->setObjectName(QStringLiteral("Text1"));
+    m_explanation->setReadOnly(true);
+    m_explanation->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     auto* grid = new QGridLayout;
-    const std::pair<const char*, QWidget*> rows[] = {
-        {"合同编号(*)", m_text2},  {"车牌ID(*)", m_text3},    {"客户ID(*)", m_text4},
-        {"租赁模式(*)", m_text5},  {"租车时间(*)", m_text6},  {"还车时间(*)", m_text7},
-        {"证件是否齐全", m_text8}, {"租车费用", m_text9},     {"实收押金费用", m_text10},
-        {"归还日期", m_text11},    {"加油费", m_text12},      {"罚单", m_text13},
-        {"维修费用", m_text14},    {"超时时间", m_text15},    {"其它费用", m_text16},
-        {"备注", m_text17},        {"实际租车费用", m_text18}};
+    const std::pair<const char*, QWidget*> rows[] = {{"合同编号(*)", m_contractNo},
+                                                     {"车牌ID(*)", m_plate},
+                                                     {"客户ID(*)", m_customer},
+                                                     {"租赁模式(*)", m_mode},
+                                                     {"租车时间(*)", m_pickUp},
+                                                     {"还车时间(*)", m_plannedReturn},
+                                                     {"证件是否齐全", m_documents},
+                                                     {"租车费用", m_fee},
+                                                     {"实收押金费用", m_depositCollected},
+                                                     {"归还日期", m_actualReturn},
+                                                     {"加油费", m_fuel},
+                                                     {"罚单", m_fine},
+                                                     {"维修费用", m_repair},
+                                                     {"超时时间", m_overtimeHours},
+                                                     {"其它费用", m_other},
+                                                     {"备注", m_remark},
+                                                     {"实际租车费用", m_actualCharge}};
     int i = 0;
     for (const auto& [caption, control] : rows) {
         addLabelled(grid, i / 2, i % 2, QString::fromUtf8(caption), control);
         ++i;
     }
     const int next = (i + 1) / 2;
-    grid->addWidget(m_text1, next, 0, 1, 4);
+    grid->addWidget(m_explanation, next, 0, 1, 4);
     auto* note = new QLabel(caption::kRequiredNote, this);
     note->setObjectName(QStringLiteral("lblNote"));
     grid->addWidget(note, next + 1, 0, 1, 4);
 
-    auto* command1 = newButton(this, "Command1", caption::kTotal);
+    QPushButton* command1 = newCalculateButton();
     m_cmdSave = newButton(this, "cmdSave", QStringLiteral("确定还车(&S)"));
-    auto* cmdClose = newButton(this, "cmdClose", caption::kClose);
     m_cmdPrint = newButton(this, "cmdPrint", QStringLiteral("打印结算单"));
-    QHBoxLayout* buttons = buttonRow({command1, m_cmdSave, m_cmdPrint, cmdClose});
+    QHBoxLayout* buttons = buttonRow({command1, m_cmdSave, m_cmdPrint, newCloseButton()});
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
     setMinimumWidth(twips(9600));
 
-    connect(command1, &QPushButton::clicked, this, &ReturnWindow::Command1_Click);
     connect(m_cmdSave, &QPushButton::clicked, this, &ReturnWindow::cmdSave_Click);
-    connect(cmdClose, &QPushButton::clicked, this, &ReturnWindow::cmdClose_Click);
     // Before the return is confirmed the receipt shows the settlement as now computed.
     connect(m_cmdPrint, &QPushButton::clicked, this, [this] {
-        if (isChkValuse()) printReceipt(this, CurrentDb(), m_text2->text().trimmed(), &m_return);
+        if (isChkValuse())
+            printReceipt(this, CurrentDb(), m_contractNo->text().trimmed(), &m_return);
     });
 }
 
-void ReturnWindow::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    // Only the first time: a message box closing must not reset the return date or the charges.
-    if (m_loaded) return;
-    m_loaded = true;
-    loadRecord();
+QWidget* ReturnWindow::firstInput() const {
+    return m_fuel;
 }
 
-void ReturnWindow::loadRecord() {
-    const std::optional<qint64> id = recordIdOf(this);
-    if (!id) {
+void ReturnWindow::showContract(const std::optional<RentalContract>& contract) {
+    if (!contract) {
         m_cmdSave->setEnabled(false);
         m_cmdPrint->setEnabled(false);
         ClearInputs(this);
         return;
     }
-    RentalService service(CurrentDb());
-    RentalContract c;
-    const RentalService::Status loaded = service.loadContract(*id, &c);
-    if (loaded.outcome == RentalService::Outcome::NotFound) return;
-    if (!loaded) {
-        showError(loaded.failure);
-        return;
-    }
-    m_text2->setText(c.contractNo);
-    m_text3->setText(c.plate);
-    m_text4->setText(c.customer);
-    m_text5->setText(c.mode);
-    if (c.pickUp.isValid()) m_text6->setDateTime(c.pickUp);
-    if (c.plannedReturn.isValid()) m_text7->setDateTime(c.plannedReturn);
-    m_text8->setText(c.documents);
-    m_text9->setText(amountText(c.fee));
-    m_text10->setText(amountText(c.depositCollected));
-    m_text11->setDateTime(QDateTime::currentDateTime());
-    m_text12->setText(amountText(c.fuel));
-    m_text13->setText(amountText(c.fine));
-    m_text14->setText(amountText(c.repair));
-    m_text15->setText(amountText(c.overtimeHours));
-    m_text16->setText(amountText(c.other));
-    m_text17->setText(c.remark);
+    const RentalContract& c = *contract;
+    showTerms(c,
+              {m_contractNo, m_plate, m_customer, m_mode, m_pickUp, m_plannedReturn, m_documents,
+               m_fee, m_depositCollected},
+              amountText({}));
+    m_actualReturn->setDateTime(QDateTime::currentDateTime());
+    m_fuel->setText(amountText(c.fuel));
+    m_fine->setText(amountText(c.fine));
+    m_repair->setText(amountText(c.repair));
+    m_overtimeHours->setText(numberText(c.overtimeHours.value_or(0.0)));
+    m_other->setText(amountText(c.other));
+    m_remark->setText(c.remark);
 }
 
 bool ReturnWindow::isChkValuse() {
-    if (!CheckRequired(this)) return false;
-    m_text1->clear();
-    double amounts[6] = {};
-    QLineEdit* const boxes[6] = {m_text9, m_text12, m_text13, m_text14, m_text15, m_text16};
-    for (int i = 0; i < 6; ++i) {
-        // "1.2.3" has only number characters but is no number; it is refused like "12a".
-        const std::optional<double> v = amountOf(boxes[i]);
-        if (!IsNumberText(boxes[i]->text()) || !v) {
-            ShowMsg(msg::kMustBeNumber, msgstyle::kInformation);
-            boxes[i]->setFocus();
-            return false;
-        }
-        amounts[i] = *v;
-    }
-    ReturnCharges charges;
-    charges.fuel = amounts[1];
-    charges.fine = amounts[2];
-    charges.repair = amounts[3];
-    charges.overtimeHours = amounts[4];
-    charges.other = amounts[5];
-
-    FeeInput input;
-    input.plate = m_text3->text().trimmed();
-    input.customer = m_text4->text().trimmed();
-    input.mode = m_text5->text().trimmed();
-    input.start = m_text6->dateTime();
-    input.end = m_text11->dateTime();
-    FeeLookup lookup(CurrentDb());
-    const FeeResult fee = lookup.price(input);
-    if (!fee.ok()) {
-        showError(fee.failure);
+    if (!checkEntries()) return false;
+    m_explanation->clear();
+    Money fee;
+    ReturnInput input;
+    ReturnCharges& charges = input.charges;
+    if (!readAmount(m_fee, &fee) || !readAmount(m_fuel, &charges.fuel) ||
+        !readAmount(m_fine, &charges.fine) || !readAmount(m_repair, &charges.repair) ||
+        !readQuantity(m_overtimeHours, &charges.overtimeHours) ||
+        !readAmount(m_other, &charges.other))
         return false;
-    }
-    const Result<double> overtimePrice = lookup.overtimePrice(input.plate);
-    if (!overtimePrice) {
-        m_text1->setPlainText(explanationText(fee.lines()));
-        return showError(overtimePrice);
-    }
+
+    input.period.plate = m_plate->text().trimmed();
+    input.period.customer = m_customer->text().trimmed();
+    input.period.mode = m_mode->text().trimmed();
+    input.period.start = m_pickUp->dateTime();
+    input.period.end = m_actualReturn->dateTime();
     // Settled against what the customer actually paid at pick-up, as stored then.
-    const double deposit = amountOf(m_text10).value_or(0.0);
-    const Settlement s = settleReturn(fee.discountedFee, deposit, *overtimePrice, charges);
-    m_text18->setText(numberText(s.actualCharge));
-    m_text1->setPlainText(explanationText(fee.lines() + s.lines()));
+    input.depositCollected = Money::parse(m_depositCollected->text()).value_or(Money());
+    const ReturnQuote quote = ReturnPricing(CurrentDb()).quote(input);
+    if (!quote.lines.isEmpty()) m_explanation->setPlainText(explanationText(quote.lines));
+    if (!quote.ok) return showError(quote.failure);
+    const Settlement& s = quote.settlement;
+    m_actualCharge->setText(s.actualCharge.text());
 
-    m_return.pickUp = input.start;
-    m_return.plannedReturn = m_text7->dateTime();
-    m_return.actualReturn = input.end;
-    m_return.fuel = charges.fuel;
-    m_return.fine = charges.fine;
-    m_return.repair = charges.repair;
+    m_return.pickUp = input.period.start;
+    m_return.plannedReturn = m_plannedReturn->dateTime();
+    m_return.actualReturn = input.period.end;
+    m_return.fuel = charges.fuel.toNumber();
+    m_return.fine = charges.fine.toNumber();
+    m_return.repair = charges.repair.toNumber();
     m_return.overtimeHours = charges.overtimeHours;
-    m_return.other = charges.other;
-    m_return.remark = m_text17->text().trimmed();
-    m_return.actualCharge = s.actualCharge;
+    m_return.other = charges.other.toNumber();
+    m_return.remark = m_remark->text().trimmed();
+    m_return.actualCharge = s.actualCharge.toNumber();
     return true;
-}
-
-void ReturnWindow::Command1_Click() {
-    isChkValuse();
 }
 
 void ReturnWindow::cmdSave_Click() {
     const std::optional<qint64> id = recordIdOf(this);
     if (!id || !isChkValuse()) return;
-    RentalService service(CurrentDb());
-    const RentalService::Status status = service.returnCar(*id, m_return);
+    const RentalService::Status status = RentalService(CurrentDb()).returnCar(*id, m_return);
     if (!status) {
         showError(status.failure);
         return;
     }
-    printReceipt(this, CurrentDb(), m_text2->text().trimmed());
+    emit contractReturned(*id);
+    printReceipt(this, CurrentDb(), m_contractNo->text().trimmed());
     accept();
-}
-
-void ReturnWindow::cmdClose_Click() {
-    reject();
 }

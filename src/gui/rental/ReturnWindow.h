@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QDialog>
-
-#include "rental/RentalContract.h"
+#include "gui/rental/RentalWindow.h"
 
 class QDateTimeEdit;
 class QLineEdit;
@@ -12,7 +10,7 @@ class UsrCombo;
 
 // frm还车: takes a car back under the open contract handed over by the list of open contracts
 // (record condition set on the window), prices the actual period and settles the deposit.
-class ReturnWindow : public QDialog {
+class ReturnWindow : public RentalWindow {
     Q_OBJECT
 
 public:
@@ -20,42 +18,43 @@ public:
 
     // Required fields, amounts, the price of the actual period, overtime, extras and the
     // settlement against the deposit collected. True when all of it could be computed.
-    bool isChkValuse();
+    bool isChkValuse() override;
+
+signals:
+    // Contract `id` is closed and its car free again.
+    void contractReturned(qint64 id);
 
 public slots:
-    void Command1_Click();
     void cmdSave_Click();
-    void cmdClose_Click();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void showContract(const std::optional<RentalContract>& contract) override;
+    QWidget* firstInput() const override;
 
 private:
     void buildControls();
-    void loadRecord();
 
-    QLineEdit* m_text2 = nullptr;
-    UsrCombo* m_text3 = nullptr;
-    QLineEdit* m_text4 = nullptr;
-    QLineEdit* m_text5 = nullptr;
-    QDateTimeEdit* m_text6 = nullptr;
-    QDateTimeEdit* m_text7 = nullptr;
-    QLineEdit* m_text8 = nullptr;
-    QLineEdit* m_text9 = nullptr;
-    QLineEdit* m_text10 = nullptr;
-    QDateTimeEdit* m_text11 = nullptr;
-    QLineEdit* m_text12 = nullptr;
-    QLineEdit* m_text13 = nullptr;
-    QLineEdit* m_text14 = nullptr;
-    QLineEdit* m_text15 = nullptr;
-    QLineEdit* m_text16 = nullptr;
-    QLineEdit* m_text17 = nullptr;
-    QLineEdit* m_text18 = nullptr;
-    QPlainTextEdit* m_text1 = nullptr;
+    QLineEdit* m_contractNo = nullptr;
+    UsrCombo* m_plate = nullptr;
+    QLineEdit* m_customer = nullptr;
+    QLineEdit* m_mode = nullptr;
+    QDateTimeEdit* m_pickUp = nullptr;
+    QDateTimeEdit* m_plannedReturn = nullptr;
+    QLineEdit* m_documents = nullptr;
+    QLineEdit* m_fee = nullptr;
+    QLineEdit* m_depositCollected = nullptr;
+    QDateTimeEdit* m_actualReturn = nullptr;
+    QLineEdit* m_fuel = nullptr;
+    QLineEdit* m_fine = nullptr;
+    QLineEdit* m_repair = nullptr;
+    QLineEdit* m_overtimeHours = nullptr;
+    QLineEdit* m_other = nullptr;
+    QLineEdit* m_remark = nullptr;
+    QLineEdit* m_actualCharge = nullptr;
+    QPlainTextEdit* m_explanation = nullptr;
     QPushButton* m_cmdSave = nullptr;
     QPushButton* m_cmdPrint = nullptr;
 
-    bool m_loaded = false;
     // Set by isChkValuse; what cmdSave writes.
     ReturnRecord m_return;
 };

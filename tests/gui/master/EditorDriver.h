@@ -11,6 +11,7 @@
 #include "gui/support/Controls.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/RecordCondition.h"
+#include "support/TestDatabase.h"
 
 namespace editordriver {
 
@@ -25,19 +26,11 @@ inline QString focusedControl(QWidget* editor) {
     return controls::focused(editor);
 }
 
-// The delete question's cases, the same for every editor that can delete: the columns
-// editMode, answer, messages shown, deleted.
-inline void addDeleteCases() {
-    QTest::addColumn<bool>("editMode");
-    QTest::addColumn<int>("answer");
-    QTest::addColumn<QStringList>("messages");
-    QTest::addColumn<bool>("deleted");
-    const QString ask = QStringLiteral("是否删除该记录?");
-    QTest::newRow("edit, yes") << true << int(msgstyle::kYes) << QStringList{ask} << true;
-    QTest::newRow("edit, no") << true << int(msgstyle::kNo) << QStringList{ask} << false;
-    QTest::newRow("add mode, yes")
-        << false << int(msgstyle::kYes)
-        << QStringList{ask, QStringLiteral("新增模式,无法删除指定记录!")} << false;
+// Every case starts on an empty shop with no message shown yet.
+inline std::unique_ptr<TestDatabase> freshShop() {
+    auto db = std::make_unique<TestDatabase>();
+    DialogSeam::clear();
+    return db;
 }
 
 // Opens the editor as a list or the menu would: with or without a record handed over.

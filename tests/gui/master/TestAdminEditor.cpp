@@ -36,10 +36,7 @@ private:
 
 private slots:
     void initTestCase() { testsupport::initGuiEnvironment(); }
-    void init() {
-        m_db = std::make_unique<TestDatabase>();
-        DialogSeam::clear();
-    }
+    void init() { m_db = freshShop(); }
     void cleanup() { m_db.reset(); }
 
     void passwordIsMaskedAndDeleteNeverShows_data() {

@@ -48,10 +48,7 @@ private:
 
 private slots:
     void initTestCase() { testsupport::initGuiEnvironment(); }
-    void init() {
-        m_db = std::make_unique<TestDatabase>();
-        DialogSeam::clear();
-    }
+    void init() { m_db = freshShop(); }
     void cleanup() { m_db.reset(); }
 
     void addModeStartsEmpty() {
@@ -147,8 +144,10 @@ private slots:
         QStringList two = with(3, "1.2.3");
         two[4] = "--";
         QTest::newRow("first non-number in order") << two << "Text10";
+        QTest::newRow("negative tariff") << with(1, "-1.5") << "Text8";
+        QTest::newRow("negative deposit") << with(0, "-2000") << "Text7";
         QTest::newRow("signs and points of a number")
-            << QStringList{"+.5", "-1.5", "0", "1.", "+3", "20"} << "";
+            << QStringList{"+.5", "1.5", "0", "1.", "+3", "20"} << "";
     }
     void amountCheck() {
         QFETCH(QStringList, amounts);
@@ -162,7 +161,7 @@ private slots:
         if (reported.isEmpty()) {
             QCOMPARE(DialogSeam::shownTexts(), QStringList{kAddAnother});
             QCOMPARE(column("押金", "京A0001").toDouble(), 0.5);
-            QCOMPARE(column("日租金", "京A0001").toDouble(), -1.5);
+            QCOMPARE(column("日租金", "京A0001").toDouble(), 1.5);
             QCOMPARE(column("周租金", "京A0001").toDouble(), 1.0);
             return;
         }
@@ -284,14 +283,16 @@ private slots:
         QVERIFY(button(e.get(), "cmdSave")->isEnabled());  // still in edit mode
     }
 
-    // Another desk takes the plate between load and save: the unique index has the last word.
-    void uniqueIndexRefusalShowsTheDuplicateMessage() {
+    // Another desk renames the car and gives its plate to a new one between load and save: the
+    // save notices the renamed row before it could collide with the new car.
+    void plateTakenByAnotherDeskMeanwhile() {
         const qint64 id = m_db->addCar("京E0001");
         auto e = open<CarEditor>(id);
         QVERIFY(m_db->exec("update {车辆信息} set {车牌号码} = ? where {ID} = ?", {"京E0009", id}));
         m_db->addCar("京E0001");
         e->cmdSave_Click();
-        QCOMPARE(DialogSeam::shownTexts(), QStringList{kDuplicate});
+        QCOMPARE(DialogSeam::shownTexts(),
+                 QStringList{QStringLiteral("该记录已被其他柜台修改,请关闭后重新打开!")});
         QVERIFY(e->isVisible());
         QCOMPARE(m_db->scalar("select {车牌号码} from {车辆信息} where {ID} = ?", {id}).toString(),
                  QStringLiteral("京E0009"));
@@ -314,21 +315,6 @@ private slots:
                  lookup.failure().text.section(QLatin1Char('\n'), 0, 0));
         QVERIFY(e->isVisible());
         QCOMPARE(textOf(e.get(), "Text2"), QStringLiteral("京F0001"));
-    }
-
-    void deleteRecord_data() { editordriver::addDeleteCases(); }
-    void deleteRecord() {
-        QFETCH(bool, editMode);
-        QFETCH(int, answer);
-        QFETCH(QStringList, messages);
-        QFETCH(bool, deleted);
-        const qint64 id = m_db->addCar("京G0001");
-        auto e = editMode ? open<CarEditor>(id) : open<CarEditor>();
-        DialogSeam::queueAnswer(answer);
-        e->cmdDelData_Click();
-        QCOMPARE(DialogSeam::shownTexts(), messages);
-        QCOMPARE(carCount(), deleted ? 0 : 1);
-        QCOMPARE(e->isVisible(), !deleted);
     }
 };
 

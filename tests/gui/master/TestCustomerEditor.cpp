@@ -52,10 +52,9 @@ private:
 private slots:
     void initTestCase() { testsupport::initGuiEnvironment(); }
     void init() {
-        m_db = std::make_unique<TestDatabase>();
+        m_db = freshShop();
         m_db->addMemberType("金卡", 0.8);
         m_db->addMemberType("普通", 1);
-        DialogSeam::clear();
     }
     void cleanup() { m_db.reset(); }
 
@@ -155,21 +154,6 @@ private slots:
         QCOMPARE(textOf(e.get(), "Text10"), QStringLiteral("EMAIL"));
         QCOMPARE(textOf(e.get(), "Text11"), QString());
         QVERIFY(DialogSeam::shownTexts().isEmpty());
-    }
-
-    void deleteRecord_data() { editordriver::addDeleteCases(); }
-    void deleteRecord() {
-        QFETCH(bool, editMode);
-        QFETCH(int, answer);
-        QFETCH(QStringList, messages);
-        QFETCH(bool, deleted);
-        const qint64 id = m_db->addCustomer("王五", "330101", "金卡");
-        auto e = editMode ? open<CustomerEditor>(id) : open<CustomerEditor>();
-        DialogSeam::queueAnswer(answer);
-        e->cmdDelData_Click();
-        QCOMPARE(DialogSeam::shownTexts(), messages);
-        QCOMPARE(customerCount(), deleted ? 0 : 1);
-        QCOMPARE(e->isVisible(), !deleted);
     }
 };
 

@@ -29,10 +29,7 @@ private:
 
 private slots:
     void initTestCase() { testsupport::initGuiEnvironment(); }
-    void init() {
-        m_db = std::make_unique<TestDatabase>();
-        DialogSeam::clear();
-    }
+    void init() { m_db = freshShop(); }
     void cleanup() { m_db.reset(); }
 
     void addAsksToContinue_data() {
@@ -155,21 +152,6 @@ private slots:
                  insert.failure().text.section(QLatin1Char('\n'), 0, 0));
         QVERIFY(e->isVisible());
         QCOMPARE(textOf(e.get(), "Text2"), QStringLiteral("金卡"));
-    }
-
-    void deleteRecord_data() { editordriver::addDeleteCases(); }
-    void deleteRecord() {
-        QFETCH(bool, editMode);
-        QFETCH(int, answer);
-        QFETCH(QStringList, messages);
-        QFETCH(bool, deleted);
-        const qint64 id = m_db->addMemberType("金卡", 0.8);
-        auto e = editMode ? open<MemberTypeEditor>(id) : open<MemberTypeEditor>();
-        DialogSeam::queueAnswer(answer);
-        e->cmdDelData_Click();
-        QCOMPARE(DialogSeam::shownTexts(), messages);
-        QCOMPARE(typeCount(), deleted ? 0 : 1);
-        QCOMPARE(e->isVisible(), !deleted);
     }
 };
 

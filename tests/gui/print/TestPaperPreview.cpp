@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -74,6 +75,7 @@ private slots:
         lookup(editor, "Text5")->setText(QStringLiteral("日租"));
         picker(editor, "Text6")->setDateTime(RentalFixture::friday());
         picker(editor, "Text7")->setDateTime(RentalFixture::monday());
+        child<QComboBox>(editor, "Text8")->setCurrentText(QStringLiteral("是"));
         edit(editor, "Text1")->setText(QStringLiteral("3000"));
         DialogSeam::queueAnswer(msgstyle::kNo);
         click(editor, "cmdAddNew");

@@ -36,7 +36,14 @@ class TestRentalEditWindow : public QObject {
         lookup(w, "Text5")->setText(QStringLiteral("日租"));
         picker(w, "Text6")->setDateTime(start);
         picker(w, "Text7")->setDateTime(end);
+        child<QComboBox>(w, "Text8")->setCurrentText(QStringLiteral("是"));
         edit(w, "Text1")->setText(deposit);
+    }
+    double storedContractValue(const char* column) {
+        return m_shop->db
+            ->scalar(
+                QStringLiteral("select {%1} from {汽车租赁信息}").arg(QString::fromUtf8(column)))
+            .toDouble();
     }
 
 private slots:
@@ -67,8 +74,10 @@ private slots:
         QCOMPARE(child<QLabel>(w, "lblNote")->text(), QStringLiteral("(*)为必填项"));
         QVERIFY(child<QLabel>(w, "Label1") && child<QLabel>(w, "Label10"));
         QVERIFY(picker(w, "Text6") && picker(w, "Text7") && edit(w, "Text9"));
-        QCOMPARE(child<QComboBox>(w, "Text8")->currentText(), QStringLiteral("是"));
-        QCOMPARE(child<QComboBox>(w, "Text8")->count(), 2);
+        // Nobody has checked the documents yet: the clerk must choose.
+        QCOMPARE(child<QComboBox>(w, "Text8")->currentText(), QString());
+        QCOMPARE(child<QComboBox>(w, "Text8")->count(), 3);
+        QCOMPARE(controls::focused(&w), QStringLiteral("Text3"));
 
         // A car that is out is not offered.
         m_shop->db->exec(
@@ -131,6 +140,20 @@ private slots:
         QVERIFY(edit(w, "Text2")->text().size() >= 16);
         QVERIFY(qAbs(picker(w, "Text6")->dateTime().secsTo(QDateTime::currentDateTime())) < 3600);
         QCOMPARE(lookup(w, "Text3")->entries(), QStringList{RentalFixture::kOtherPlate});
+        QCOMPARE(child<QComboBox>(w, "Text8")->currentText(), QString());
+        QVERIFY(child<QLabel>(w, "Label1")->text().isEmpty());
+        QVERIFY(child<QLabel>(w, "Label10")->text().isEmpty());
+        QCOMPARE(controls::focused(&w), QStringLiteral("Text3"));
+
+        // Unchosen documents are refused, not recorded as complete.
+        fill(w, RentalFixture::kOtherPlate, RentalFixture::friday(), RentalFixture::monday(),
+             QStringLiteral("3000"));
+        child<QComboBox>(w, "Text8")->setCurrentIndex(0);
+        DialogSeam::clear();
+        click(w, "cmdAddNew");
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{QStringLiteral("必填项,不允许为空!")});
+        QCOMPARE(controls::focused(&w), QStringLiteral("Text8"));
+        QCOMPARE(m_shop->contractCount(), 1);
 
         // The next contract goes through without touching the contract number.
         DialogSeam::clear();
@@ -168,7 +191,7 @@ private slots:
             << QStringLiteral("时间设置有误! 无法还车!");
         QTest::newRow("customer not listed")
             << QStringLiteral("李四 999") << RentalFixture::monday()
-            << QStringLiteral("找不到客户 李四 999 的会员类型!");
+            << QStringLiteral("必须选中数据,不可以写入!");
     }
     void refusedInputsStoreNothing() {
         QFETCH(QString, customer);
@@ -212,6 +235,117 @@ private slots:
         QCOMPARE(m_shop->contractCount(), 0);
     }
 
+    // A part entry in a lookup combo is refused by the button's access key too, which presses
+    // the button with the focus still in the combo.
+    void accessKeyChecksTheLookups_data() {
+        QTest::addColumn<bool>("editMode");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("partEntry");
+        QTest::addColumn<int>("key");
+        QTest::newRow("mode, Alt+A")
+            << false << QStringLiteral("Text5") << QStringLiteral("日") << int(Qt::Key_A);
+        QTest::newRow("car, Alt+A")
+            << false << QStringLiteral("Text3") << QStringLiteral("京A1000") << int(Qt::Key_A);
+        QTest::newRow("customer, Alt+A")
+            << false << QStringLiteral("Text4") << QStringLiteral("张三") << int(Qt::Key_A);
+        QTest::newRow("mode, Alt+S in edit mode")
+            << true << QStringLiteral("Text5") << QStringLiteral("日") << int(Qt::Key_S);
+    }
+    void accessKeyChecksTheLookups() {
+        QFETCH(bool, editMode);
+        QFETCH(QString, control);
+        QFETCH(QString, partEntry);
+        QFETCH(int, key);
+        const qint64 id = editMode ? m_shop->rentOut(RentalFixture::kOtherPlate) : -1;
+        RentalEditWindow w;
+        if (editMode) setRecordCondition(&w, id);
+        w.show();
+        fill(w, editMode ? RentalFixture::kOtherPlate : RentalFixture::kPlate,
+             RentalFixture::friday(), RentalFixture::monday(), QStringLiteral("3000"));
+        UsrCombo* combo = child<UsrCombo>(w, control.toUtf8().constData());
+        combo->setText(partEntry);
+        combo->setFocus();
+        QVERIFY(controls::pressAccessKey(&w, Qt::Key(key)));
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{QStringLiteral("必须选中数据,不可以写入!")});
+        QCOMPARE(controls::focused(&w), control);
+        QCOMPARE(m_shop->contractCount(), editMode ? 1 : 0);
+        if (editMode)
+            QCOMPARE(m_shop->contractValue(id, QStringLiteral("租赁模式")).toString(),
+                     QStringLiteral("日租"));
+        QVERIFY(w.isVisible());
+    }
+
+    // Amounts to the cent from the typed text to the stored row: a car at 188.8 a day for four
+    // weekdays (755.2) less 10 % is 679.68; with the car deposit 2000 the cover is 2679.68.
+    void moneyToTheCent_data() {
+        QTest::addColumn<double>("daily");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("raised");
+        QTest::addColumn<double>("fee");
+        QTest::addColumn<double>("deposit");
+        QTest::addColumn<QString>("explanation");
+        QTest::newRow("exactly the shown cover")
+            << 188.8 << 0.9 << QStringLiteral("2679.68") << false << 679.68 << 2679.68
+            << QStringLiteral("  打折率 0.9  原金额 755.2 折扣后 679.68");
+        QTest::newRow("a cent below the cover")
+            << 188.8 << 0.9 << QStringLiteral("2679.67") << true << 679.68 << 2679.68
+            << QStringLiteral("  打折率 0.9  原金额 755.2 折扣后 679.68");
+        // 0.85 * 1333.32 is 1133.322: stored and shown as 1133.32.
+        QTest::newRow("discount rounded once")
+            << 333.33 << 0.85 << QStringLiteral("9000") << false << 1133.32 << 9000.0
+            << QStringLiteral("  打折率 0.85  原金额 1333.32 折扣后 1133.32");
+        QTest::newRow("typed fraction of a cent")
+            << 200.0 << 1.0 << QStringLiteral("5000.005") << false << 800.0 << 5000.01
+            << QStringLiteral("  打折率 1  原金额 800 折扣后 800");
+    }
+    void moneyToTheCent() {
+        QFETCH(double, daily);
+        QFETCH(double, rate);
+        QFETCH(QString, typed);
+        QFETCH(bool, raised);
+        QFETCH(double, fee);
+        QFETCH(double, deposit);
+        QFETCH(QString, explanation);
+        const QString plate = QStringLiteral("京B20001");
+        m_shop->db->addCar(plate, 2000, daily);
+        m_shop->db->addMemberType(QStringLiteral("银卡"), rate);
+        m_shop->db->addCustomer(QStringLiteral("李四"), QStringLiteral("220101199001011234"),
+                                QStringLiteral("银卡"));
+        RentalEditWindow w;
+        w.show();
+        // Monday to Friday: four weekdays.
+        fill(w, plate, QDateTime(QDate(2024, 6, 3), QTime(9, 0)),
+             QDateTime(QDate(2024, 6, 7), QTime(9, 0)), typed);
+        lookup(w, "Text4")
+            ->setText(m_shop->db->customerText(QStringLiteral("李四"),
+                                               QStringLiteral("220101199001011234")));
+        click(w, "cmdAddNew");
+        QCOMPARE(DialogSeam::shownTexts().contains(kDepositRaised), raised);
+        QVERIFY(child<QLabel>(w, "Label1")->text().endsWith(explanation));
+        QCOMPARE(m_shop->contractCount(), 1);
+        QCOMPARE(storedContractValue("租车费用"), fee);
+        QCOMPARE(storedContractValue("实收押金费用"), deposit);
+    }
+
+    void negativeAmountsRefused_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("fee") << QStringLiteral("Text9");
+        QTest::newRow("deposit") << QStringLiteral("Text1");
+    }
+    void negativeAmountsRefused() {
+        QFETCH(QString, control);
+        RentalEditWindow w;
+        w.show();
+        fill(w, RentalFixture::kPlate, RentalFixture::friday(), RentalFixture::monday(),
+             QStringLiteral("3000"));
+        edit(w, control.toUtf8().constData())->setText(QStringLiteral("-500"));
+        click(w, "cmdAddNew");
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{QStringLiteral("必须填写数字!")});
+        QCOMPARE(controls::focused(&w), control);
+        QCOMPARE(m_shop->contractCount(), 0);
+    }
+
     void editModeLoadsAndDeletes() {
         const qint64 id = m_shop->rentOut();
         RentalEditWindow w;
@@ -225,6 +359,7 @@ private slots:
         QCOMPARE(edit(w, "Text1")->text(), QStringLiteral("2720"));
         QVERIFY(child<QPushButton>(w, "cmdSave")->isEnabled());
         QVERIFY(child<QPushButton>(w, "cmdDelData")->isEnabled());
+        QCOMPARE(controls::focused(&w), QStringLiteral("Text3"));
 
         click(w, "cmdDelData");  // answered No
         QCOMPARE(DialogSeam::shownTexts(), QStringList{QStringLiteral("是否删除该记录?")});

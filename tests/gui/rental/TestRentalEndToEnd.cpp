@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QLabel>
@@ -39,6 +40,7 @@ void fillRental(QWidget* editor, const QString& customer) {
     child<UsrCombo>(editor, "Text5")->setText(QStringLiteral("日租"));
     child<QDateTimeEdit>(editor, "Text6")->setDateTime(RentalFixture::friday());
     child<QDateTimeEdit>(editor, "Text7")->setDateTime(RentalFixture::monday());
+    child<QComboBox>(editor, "Text8")->setCurrentText(QStringLiteral("是"));
 }
 
 // ... and when it comes back on the Monday as agreed, three hours late, 50 for fuel.

@@ -21,6 +21,12 @@ class TestReturnWindow : public QObject {
 
     std::unique_ptr<RentalFixture> m_shop;
 
+    // The return window on contract `id`, as the list of open contracts opens it.
+    static void openOn(ReturnWindow& w, qint64 id) {
+        setRecordCondition(&w, id);
+        w.show();
+    }
+
 private slots:
     void initTestCase() { testsupport::initGuiEnvironment(); }
     void init() {
@@ -59,6 +65,7 @@ private slots:
         QCOMPARE(edit(w, "Text10")->text(), QStringLiteral("2720"));
         QCOMPARE(picker(w, "Text6")->dateTime(), RentalFixture::friday());
         QVERIFY(qAbs(picker(w, "Text11")->dateTime().secsTo(QDateTime::currentDateTime())) < 3600);
+        QCOMPARE(controls::focused(&w), QStringLiteral("Text12"));
     }
 
     void withoutAContractNothingCanBeConfirmed() {
@@ -71,8 +78,7 @@ private slots:
     void emptyAmountBoxesCountAsZero() {
         const qint64 id = m_shop->rentOut();
         ReturnWindow w;
-        setRecordCondition(&w, id);
-        w.show();
+        openOn(w, id);
         for (const char* name : {"Text12", "Text13", "Text14", "Text15", "Text16"})
             edit(w, name)->clear();
         picker(w, "Text11")->setDateTime(RentalFixture::monday());
@@ -98,6 +104,12 @@ private slots:
         QTest::newRow("number characters but no number")
             << RentalFixture::monday() << QStringLiteral("Text12") << QStringLiteral("1.2.3")
             << QStringLiteral("必须填写数字!");
+        QTest::newRow("negative overtime hours")
+            << RentalFixture::monday() << QStringLiteral("Text15") << QStringLiteral("-3")
+            << QStringLiteral("必须填写数字!");
+        QTest::newRow("negative other charges")
+            << RentalFixture::monday() << QStringLiteral("Text16") << QStringLiteral("-500")
+            << QStringLiteral("必须填写数字!");
     }
     void refusedReturnsChangeNothing() {
         QFETCH(QDateTime, returned);
@@ -106,12 +118,12 @@ private slots:
         QFETCH(QString, message);
         const qint64 id = m_shop->rentOut();
         ReturnWindow w;
-        setRecordCondition(&w, id);
-        w.show();
+        openOn(w, id);
         picker(w, "Text11")->setDateTime(returned);
         if (!box.isEmpty()) edit(w, box.toUtf8().constData())->setText(typed);
         click(w, "cmdSave");
         QCOMPARE(DialogSeam::shownTexts(), QStringList{message});
+        if (!box.isEmpty()) QCOMPARE(controls::focused(&w), box);
         QVERIFY(w.isVisible());
         QCOMPARE(m_shop->contractValue(id, QStringLiteral("合同状态")).toString(),
                  QStringLiteral("出租"));
@@ -128,8 +140,7 @@ private slots:
     void settledAgainstTheDepositCollected() {
         const qint64 id = m_shop->rentOut(RentalFixture::kPlate, 40000);
         ReturnWindow w;
-        setRecordCondition(&w, id);
-        w.show();
+        openOn(w, id);
         picker(w, "Text11")->setDateTime(QDateTime(QDate(2024, 6, 12), QTime(10, 0)));  // Wed
         edit(w, "Text15")->setText(QStringLiteral("2"));
         click(w, "cmdSave");
@@ -143,11 +154,77 @@ private slots:
                     .endsWith(QStringLiteral(" 计算押金费用  应该: 找零 38880")));
     }
 
+    // The Friday-to-Monday rental (720, deposit 2720 collected) returned on the Monday: every
+    // charge to the cent, the overtime (20 an hour) rounded once, the settlement exact.
+    void moneyToTheCent_data() {
+        QTest::addColumn<QString>("fuel");
+        QTest::addColumn<QString>("fine");
+        QTest::addColumn<QString>("hours");
+        QTest::addColumn<double>("storedFuel");
+        QTest::addColumn<double>("actualCharge");
+        QTest::addColumn<QString>("settlement");
+        QTest::newRow("tenths add up exactly")
+            << QStringLiteral("0.1") << QStringLiteral("0.2") << QStringLiteral("0") << 0.1 << 720.3
+            << QStringLiteral(" 计算押金费用  应该: 找零 1999.7");
+        QTest::newRow("overtime rounded once")
+            << QString() << QString() << QStringLiteral("0.333") << 0.0 << 726.66
+            << QStringLiteral(" 计算押金费用  应该: 找零 1993.34");
+        QTest::newRow("typed fraction of a cent")
+            << QStringLiteral("10.005") << QString() << QString() << 10.01 << 730.01
+            << QStringLiteral(" 计算押金费用  应该: 找零 1989.99");
+        QTest::newRow("even to the cent")
+            << QStringLiteral("1999.9") << QStringLiteral("0.1") << QString() << 1999.9 << 2720.0
+            << QStringLiteral(" 计算押金费用  和实际租金相等! ");
+    }
+    void moneyToTheCent() {
+        QFETCH(QString, fuel);
+        QFETCH(QString, fine);
+        QFETCH(QString, hours);
+        QFETCH(double, storedFuel);
+        QFETCH(double, actualCharge);
+        QFETCH(QString, settlement);
+        const qint64 id = m_shop->rentOut();
+        ReturnWindow w;
+        openOn(w, id);
+        picker(w, "Text11")->setDateTime(RentalFixture::monday());
+        edit(w, "Text12")->setText(fuel);
+        edit(w, "Text13")->setText(fine);
+        edit(w, "Text15")->setText(hours);
+        click(w, "cmdSave");
+        QVERIFY2(DialogSeam::shownTexts().isEmpty(),
+                 qPrintable(DialogSeam::shownTexts().join(';')));
+        QVERIFY(child<QPlainTextEdit>(w, "Text1")->toPlainText().endsWith(settlement));
+        QCOMPARE(m_shop->contractValue(id, QStringLiteral("实际租车费用")).toDouble(),
+                 actualCharge);
+        QCOMPARE(m_shop->contractValue(id, QStringLiteral("加油费")).toDouble(), storedFuel);
+    }
+
+    // "确定还车(&S)" by its access key runs the same checks as a click: a car text that is no
+    // entry of the list is refused, a valid return goes through.
+    void accessKeyConfirms() {
+        const qint64 id = m_shop->rentOut();
+        ReturnWindow w;
+        openOn(w, id);
+        picker(w, "Text11")->setDateTime(RentalFixture::monday());
+        lookup(w, "Text3")->setText(QStringLiteral("京A"));
+        QVERIFY(controls::pressAccessKey(&w, Qt::Key_S));
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{QStringLiteral("必须选中数据,不可以写入!")});
+        QCOMPARE(m_shop->contractValue(id, QStringLiteral("合同状态")).toString(),
+                 QStringLiteral("出租"));
+
+        DialogSeam::clear();
+        lookup(w, "Text3")->setText(RentalFixture::kPlate);
+        QVERIFY(controls::pressAccessKey(&w, Qt::Key_S));
+        QVERIFY(DialogSeam::shownTexts().isEmpty());
+        QCOMPARE(m_shop->contractValue(id, QStringLiteral("合同状态")).toString(),
+                 QStringLiteral("归还"));
+        QCOMPARE(m_shop->carStatus(RentalFixture::kPlate), QStringLiteral("正常"));
+    }
+
     void returnedMeanwhileAtAnotherDesk() {
         const qint64 id = m_shop->rentOut();
         ReturnWindow w;
-        setRecordCondition(&w, id);
-        w.show();
+        openOn(w, id);
         picker(w, "Text11")->setDateTime(RentalFixture::monday());
         std::unique_ptr<Database> otherDesk = m_shop->db->openSecondConnection();
         ReturnRecord theirs;

@@ -2,12 +2,16 @@
 
 // Finds a window's controls by objectName and reads or types their text, for every window test.
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 
 #include "gui/util/LookupInput.h"
 
@@ -48,6 +52,21 @@ inline QString textOf(QWidget* window, const QString& name) {
 
 inline void click(QWidget* window, const char* name) {
     if (auto* b = find<QPushButton>(window, name)) b->click();
+}
+
+// Presses a button's access key (Alt + `key`) as the clerk does: the focus stays where it is.
+// False when the window could not be made active (access keys only reach an active window).
+inline bool pressAccessKey(QWidget* window, Qt::Key key) {
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window)) return false;
+    // Through the window system's path, where the shortcut map sees the key.
+    QTest::keyClick(window->windowHandle(), key, Qt::AltModifier);
+    // An access key animates the click: the button is released, and clicked, a moment later.
+    const QList<QAbstractButton*> buttons = window->findChildren<QAbstractButton*>();
+    return QTest::qWaitFor([&] {
+        return std::none_of(buttons.begin(), buttons.end(),
+                            [](QAbstractButton* b) { return b->isDown(); });
+    });
 }
 
 // The name of the control that holds the window's focus (a lookup combo for its inner box).
