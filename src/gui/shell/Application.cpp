@@ -6,6 +6,7 @@
 #include "data/ConnectionSetup.h"
 #include "data/Database.h"
 #include "data/Settings.h"
+#include "gui/backup/BackupCommands.h"
 #include "gui/shell/FirstAdminDialog.h"
 #include "gui/shell/LoginWindow.h"
 #include "gui/shell/MainWindow.h"
@@ -44,6 +45,7 @@ int runApplication(QApplication& app) {
         auto* main = new MainWindow;
         main->setAttribute(Qt::WA_DeleteOnClose);
         main->show();
+        BackupCommands::backupAtLogin();
     });
     login->show();
     return QApplication::exec();

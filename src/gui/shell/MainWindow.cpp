@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "gui/backup/BackupCommands.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/ScreenNames.h"
 #include "gui/util/ScreenRegistry.h"
@@ -25,6 +26,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(m_area);
     buildMenus();
     resize(twips(12450) + 40, twips(6915) + 80);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    BackupCommands::backupAtExit();
+    QMainWindow::closeEvent(event);
 }
 
 bool MainWindow::event(QEvent* event) {
@@ -57,6 +63,12 @@ void MainWindow::buildMenus() {
     QMenu* system = menu("mnu_SysTem", QStringLiteral("系统设置(&F)"));
     editItem(system, "mnuglyxxEdit", QStringLiteral("管理员信息添加"), screens::kAdminEditor);
     listItem(system, "mnuglyxxManage", QStringLiteral("管理员信息管理"), screens::kAdminList);
+    item(system, "mnuBackup", QStringLiteral("备份数据库…"),
+         [this] { BackupCommands::backupToFolder(this); });
+    item(system, "mnuRestore", QStringLiteral("恢复数据库…"), [this] {
+        // Open screens would go on showing the replaced database's rows.
+        if (BackupCommands::restoreFromFile(this)) m_area->closeAllSubWindows();
+    });
     item(system, "mnu_LoginAgain", QStringLiteral("重新登陆(&R)"),
          &MainWindow::mnu_LoginAgain_Click);
     item(system, "mnu_Exit", QStringLiteral("退出系统(&X)"), &MainWindow::mnu_Exit_Click);
@@ -149,6 +161,7 @@ void MainWindow::mnu_About_Click() {
 }
 
 void MainWindow::mnu_LoginAgain_Click() {
+    BackupCommands::backupAtExit();
     ResetLogin();
     if (!ProcessControl::startNewInstance()) {
         ShowMsg(QStringLiteral("您必须发布软件后,才可以运行此功能!"), msgstyle::kInformation);
@@ -158,6 +171,7 @@ void MainWindow::mnu_LoginAgain_Click() {
 }
 
 void MainWindow::mnu_Exit_Click() {
+    BackupCommands::backupAtExit();
     ResetLogin();
     ProcessControl::exitNow(0);
 }
