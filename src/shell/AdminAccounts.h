@@ -34,5 +34,8 @@ public:
     Result<> create(const QString& name, const QString& password);
 
 private:
+    // Replaces a password stored in clear by its hash.
+    Result<> storeHash(qint64 id, const QString& hashed);
+
     Database& m_db;
 };

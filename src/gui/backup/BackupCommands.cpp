@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 
+#include "audit/AuditLog.h"
 #include "backup/DatabaseBackup.h"
 #include "backup/ServerBackup.h"
 #include "data/Database.h"
@@ -51,6 +52,18 @@ public:
 private:
     QProgressDialog m_dialog;
 };
+
+// The restored database's own trail records that it was put back, from which file.
+Result<> logRestore(Database& db, const QString& file, const QString& kept) {
+    Transaction tx(db);
+    if (!tx.isActive()) return tx.failure();
+    const Result<> logged =
+        AuditLog::recordEvent(db, AuditLog::kRestore,
+                              {{QStringLiteral("备份文件"), QDir::toNativeSeparators(file)},
+                               {QStringLiteral("恢复前另存为"), QDir::toNativeSeparators(kept)}});
+    if (!logged) return logged;
+    return tx.commit();
+}
 
 void autoBackup(bool (DatabaseBackup::*due)() const) {
     // Never the first connection: that would ask for settings at a moment nobody expects it.
@@ -113,9 +126,11 @@ bool restoreFromFile(QWidget* parent) {
     setCurrentDb(std::move(reopened));
     if (!restored) return showError(restored);
     if (!opened) return showError(opened);
-    ShowMsg(QStringLiteral("数据库已恢复。恢复前的数据库已另存为:%1")
-                .arg(QDir::toNativeSeparators(kept)),
-            msgstyle::kInformation);
+    QString done = QStringLiteral("数据库已恢复。恢复前的数据库已另存为:%1")
+                       .arg(QDir::toNativeSeparators(kept));
+    if (const Result<> logged = logRestore(CurrentDb(), file, kept); !logged)
+        done += QStringLiteral("\n但未能记入操作日志:%1").arg(logged.failure().text);
+    ShowMsg(done, msgstyle::kInformation);
     return true;
 }
 

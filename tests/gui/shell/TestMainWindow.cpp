@@ -65,7 +65,7 @@ private slots:
         QCOMPARE(menuTexts(menu("mnu2")), (QStringList{"客户信息添加", "客户信息管理", "-",
                                                        "类型信息管理", "类型信息添加"}));
         QCOMPARE(menuTexts(menu("mnu4")), (QStringList{"租车", "租车信息管理", "还车管理"}));
-        QCOMPARE(menuTexts(menu("mnu5")), (QStringList{"查询分析(&P)"}));
+        QCOMPARE(menuTexts(menu("mnu5")), (QStringList{"查询分析(&P)", "操作日志"}));
         QCOMPARE(menuTexts(menu("mnuWindowTop")), (QStringList{"关闭当前窗体", "关闭其它窗体"}));
         QCOMPARE(m_window->findChild<QAction*>(QStringLiteral("mnCloseAc"))->shortcut(),
                  QKeySequence(QStringLiteral("Ctrl+W")));
