@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <thread>
 
 #include "backup/BackupFolder.h"
 #include "backup/DatabaseBackup.h"
@@ -57,6 +59,7 @@ class TestDatabaseBackup : public QObject {
 private slots:
     void initTestCase() { testsupport::initEnvironment(); }
     void backupWhileAnotherDeskWrites();
+    void backupWhileAnotherThreadWrites();
     void cancelledCopyLeavesNothing();
     void retentionOverSimulatedDays();
     void dueAtLoginAndExit();
@@ -92,6 +95,42 @@ void TestDatabaseBackup::backupWhileAnotherDeskWrites() {
     QCOMPARE(QFileInfo(*copy).absolutePath(), backup.folderPath());
     QCOMPARE(QFile::permissions(backup.folderPath()) & ~QFileDevice::Permissions(), kPrivateDir);
     QCOMPARE(QFile::permissions(*copy), kPrivateFile);
+}
+
+void TestDatabaseBackup::backupWhileAnotherThreadWrites() {
+    TestDatabase t;
+    for (int i = 0; i < 1500; ++i) QVERIFY(addPair(t.db(), i));
+    std::atomic<bool> stop{false};
+    std::atomic<int> written{0};
+    std::thread writer([&] {
+        Database desk(t.settings());  // a connection belongs to the thread that opens it
+        if (!desk.open()) return;
+        while (!stop && addPair(desk, 20000 + written)) ++written;
+    });
+    // A failing check returns early; the writer must stop and be joined all the same.
+    struct Joiner {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~Joiner() {
+            stop = true;
+            thread.join();
+        }
+    } joiner{stop, writer};
+    QVERIFY(QTest::qWaitFor([&] { return written > 0; }, 5000));
+    int duringCopy = 0;
+    DatabaseBackup backup(t.settings().database);
+    const Result<QString> copy = backup.backupNow([&](int, int) {
+        // Let the writer commit between the steps, however fast the copy runs.
+        const int seen = written;
+        duringCopy += QTest::qWaitFor([&] { return written > seen; }, 1000);
+        return true;
+    });
+    QVERIFY_RESULT(copy);
+    QVERIFY(duringCopy > 0);
+    const Result<sqlitecopy::Contents> contents = sqlitecopy::inspect(*copy);
+    QVERIFY_RESULT(contents);
+    QCOMPARE(contents->cars, contents->customers);
+    QVERIFY(contents->cars > 1500 && contents->cars <= 1500 + written);
 }
 
 void TestDatabaseBackup::cancelledCopyLeavesNothing() {
