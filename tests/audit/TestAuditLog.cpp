@@ -1,4 +1,5 @@
 #include <QDateTime>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSysInfo>
@@ -87,6 +88,7 @@ private slots:
     void failedWriteLeavesNone();
     void logFailureUndoesTheWrite();
     void neverOutsideATransaction();
+    void upgradeStepAddsTheTable();
 };
 
 qint64 TestAuditLog::write(const QString& kind) {
@@ -311,6 +313,25 @@ void TestAuditLog::neverOutsideATransaction() {
                                   {{QStringLiteral("备份文件"), QStringLiteral("a.sqlite")}}));
     }
     QCOMPARE(logRows(), 0);  // rolled back with its transaction
+}
+
+void TestAuditLog::upgradeStepAddsTheTable() {
+    // A database of before the trail: the step adds the table, and running it again is harmless.
+    QVERIFY(m_db->dropTable(QStringLiteral("操作日志")));
+    const QString file =
+        m_db->isServer() ? QStringLiteral(CARRENTAL_SOURCE_DIR "/schema/upgrade-3-postgresql.sql")
+                         : QStringLiteral(":/schema/upgrade-3-sqlite.sql");
+    Q_INIT_RESOURCE(schema);
+    QFile step(file);
+    QVERIFY2(step.open(QIODevice::ReadOnly), qPrintable(file));
+    const QString script = QString::fromUtf8(step.readAll());
+    for (int run = 0; run < 2; ++run) {
+        Transaction tx(m_db->db());
+        QVERIFY_RESULT(m_db->db().executeScript(script));
+        QVERIFY_RESULT(tx.commit());
+    }
+    QVERIFY(write(QStringLiteral("car add")) > 0);
+    QCOMPARE(logRows(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestAuditLog)
