@@ -90,10 +90,10 @@ QJsonObject AuditLog::changes(const QString& table, const Row& before, const Row
 }
 
 Result<> AuditLog::record(Database& db, const QString& action, const QString& table, qint64 id,
-                          const Row& before) {
+                          const Row& before, const QString& administrator) {
     const Result<Row> after = read(db, table, id);
     if (!after) return after.failure();
-    return append(db, action, table, id, changes(table, before, *after));
+    return append(db, action, table, id, changes(table, before, *after), administrator);
 }
 
 Result<> AuditLog::recordInsert(Database& db, const QString& action, const QString& table,
@@ -110,7 +110,8 @@ Result<> AuditLog::recordEvent(Database& db, const QString& action, const QJsonO
 }
 
 Result<> AuditLog::append(Database& db, const QString& action, const QString& table,
-                          const QVariant& id, const QJsonObject& details) {
+                          const QVariant& id, const QJsonObject& details,
+                          const QString& administrator) {
     if (!db.inTransaction())
         return Failure{QStringLiteral("操作日志只能随写入在同一事务中记录。"),
                        Failure::Kind::Other};
@@ -118,6 +119,7 @@ Result<> AuditLog::append(Database& db, const QString& action, const QString& ta
         QStringLiteral("insert into {%1} ({时间}, {管理员}, {柜台}, {操作}, {数据表}, "
                        "{记录ID}, {变更内容}) values (?, ?, ?, ?, ?, ?, ?)")
             .arg(kTable),
-        {QDateTime::currentDateTime(), LoginUserName(), QSysInfo::machineHostName(), action, table,
-         id, QString::fromUtf8(QJsonDocument(details).toJson(QJsonDocument::Compact))});
+        {QDateTime::currentDateTime(), administrator.isEmpty() ? LoginUserName() : administrator,
+         QSysInfo::machineHostName(), action, table, id,
+         QString::fromUtf8(QJsonDocument(details).toJson(QJsonDocument::Compact))});
 }

@@ -37,9 +37,10 @@ public:
     static Result<Row> read(Database& db, const QString& table, qint64 id);
 
     // Logs the change of row `id` from `before` to what it holds now. An empty `before` is an
-    // insert, a row that is gone a delete.
+    // insert, a row that is gone a delete. The administrator is the one logged in, unless the
+    // write happens while logging in (`administrator`).
     static Result<> record(Database& db, const QString& action, const QString& table, qint64 id,
-                           const Row& before);
+                           const Row& before, const QString& administrator = QString());
     // Logs the row the latest insert on this connection created. Its key in *id when asked.
     static Result<> recordInsert(Database& db, const QString& action, const QString& table,
                                  qint64* id = nullptr);
@@ -51,5 +52,6 @@ public:
 
 private:
     static Result<> append(Database& db, const QString& action, const QString& table,
-                           const QVariant& id, const QJsonObject& details);
+                           const QVariant& id, const QJsonObject& details,
+                           const QString& administrator = QString());
 };

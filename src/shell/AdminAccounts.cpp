@@ -22,7 +22,7 @@ AdminAccounts::CheckResult AdminAccounts::check(const QString& name, const QStri
     const QString hashed = passwords::hash(password);
     const Result<> upgraded =
         hashed.isEmpty() ? Result<>(Failure{msg::kCannotHashPassword, Failure::Kind::Other})
-                         : storeHash(rs->value(0, 0).toLongLong(), hashed);
+                         : storeHash(rs->value(0, 0).toLongLong(), name, hashed);
     if (!upgraded) {
         result.notUpgraded =
             Failure{kNotUpgradedMessage.arg(upgraded.failure().text), upgraded.failure().kind};
@@ -37,7 +37,7 @@ Result<bool> AdminAccounts::hasAny() {
     return v.number().value_or(0) > 0;
 }
 
-Result<> AdminAccounts::storeHash(qint64 id, const QString& hashed) {
+Result<> AdminAccounts::storeHash(qint64 id, const QString& name, const QString& hashed) {
     Transaction tx(m_db);
     if (!tx.isActive()) return tx.failure();
     const Result<AuditLog::Row> before = AuditLog::read(m_db, schema::kAdmins, id);
@@ -47,7 +47,7 @@ Result<> AdminAccounts::storeHash(qint64 id, const QString& hashed) {
         {hashed, id});
     if (!updated) return updated;
     if (const Result<> logged =
-            AuditLog::record(m_db, AuditLog::kSave, schema::kAdmins, id, *before);
+            AuditLog::record(m_db, AuditLog::kSave, schema::kAdmins, id, *before, name);
         !logged)
         return logged;
     return tx.commit();

@@ -34,8 +34,8 @@ public:
     Result<> create(const QString& name, const QString& password);
 
 private:
-    // Replaces a password stored in clear by its hash.
-    Result<> storeHash(qint64 id, const QString& hashed);
+    // Replaces a password stored in clear by its hash, as account `name` logging in.
+    Result<> storeHash(qint64 id, const QString& name, const QString& hashed);
 
     Database& m_db;
 };

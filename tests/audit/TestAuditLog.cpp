@@ -241,7 +241,9 @@ void TestAuditLog::everyWriteLeavesOneRow() {
     QCOMPARE(rs->text(0, QStringLiteral("操作")), action);
     QCOMPARE(rs->text(0, QStringLiteral("数据表")), table);
     QCOMPARE(rs->value(0, QStringLiteral("记录ID")).toLongLong(), id);
-    QCOMPARE(rs->text(0, QStringLiteral("管理员")), QStringLiteral("管理员甲"));
+    QCOMPARE(rs->text(0, QStringLiteral("管理员")),
+             kind == QLatin1String("password hashed at login") ? QStringLiteral("赵六")
+                                                               : QStringLiteral("管理员甲"));
     QCOMPARE(rs->text(0, QStringLiteral("柜台")), QSysInfo::machineHostName());
     const QDateTime at = rs->value(0, QStringLiteral("时间")).toDateTime();
     QVERIFY2(at >= started && at <= QDateTime::currentDateTime().addSecs(1),
