@@ -152,6 +152,17 @@ private slots:
         QCOMPARE(BackupFolder(m_db->settings().database).copies().size(), 1);
         QVERIFY(DialogSeam::shown().isEmpty());
 
+        // Closing the main window after a change takes the day's last copy.
+        m_db->addCar(QStringLiteral("京A2"));
+        m_window->show();
+        QVERIFY(m_window->close());
+        const QList<QDateTime> copies = BackupFolder(m_db->settings().database).copies();
+        QCOMPARE(copies.size(), 1);
+        const Result<sqlitecopy::Contents> last =
+            sqlitecopy::inspect(BackupFolder(m_db->settings().database).filePath(copies.last()));
+        QVERIFY_RESULT(last);
+        QCOMPARE(last->cars, 2);
+
         // A folder that cannot be made: one message, and work goes on.
         QVERIFY(QDir(backupFolder()).removeRecursively());
         QFile blocker(backupFolder());
@@ -161,7 +172,7 @@ private slots:
         BackupCommands::backupAtExit();
         QCOMPARE(DialogSeam::shown().size(), 1);
         QVERIFY(DialogSeam::shownTexts().first().startsWith(QStringLiteral("自动备份未能完成")));
-        QCOMPARE(cars(), 2);
+        QCOMPARE(cars(), 3);
     }
 };
 
