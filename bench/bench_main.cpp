@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "BackupBenchmark.h"
 #include "BenchContext.h"
 #include "DataGenerator.h"
 #include "ExportBenchmark.h"
@@ -67,7 +68,7 @@ int main(int argc, char* argv[]) {
                                      QStringLiteral("n"), QStringLiteral("5"));
     const QCommandLineOption onlyOpt(
         QStringLiteral("only"),
-        QStringLiteral("Comma-separated groups: startup,load,filter,sort,export,memory."),
+        QStringLiteral("Comma-separated groups: startup,load,filter,sort,export,memory,backup."),
         QStringLiteral("groups"));
     const QCommandLineOption shellOpt(QStringLiteral("sqlite3"),
                                       QStringLiteral("The sqlite3 shell."), QStringLiteral("path"));
@@ -153,6 +154,7 @@ int main(int argc, char* argv[]) {
             }
         }
         if (wanted("memory")) runMemoryBenchmarks(ctx);
+        if (wanted("backup")) runBackupBenchmark(ctx);
     }
     resetCurrentDb();
     return code;
