@@ -65,9 +65,12 @@ Result<bool> hasTable(sqlite3* db, const QString& name) {
     return !found->isEmpty();
 }
 
-// Identifiers from our own schema names, quoted as SQLite wants them.
+// An identifier quoted by SQLite itself, as its Qt driver would.
 QByteArray quoted(const QString& name) {
-    return '"' + name.toUtf8().replace("\"", "\"\"") + '"';
+    char* text = sqlite3_mprintf("\"%w\"", name.toUtf8().constData());
+    const QByteArray out(text);
+    sqlite3_free(text);
+    return out;
 }
 
 Result<qint64> countRows(sqlite3* db, const QString& table) {
