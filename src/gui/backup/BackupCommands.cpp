@@ -1,8 +1,12 @@
 #include "gui/backup/BackupCommands.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProgressDialog>
+#include <QThread>
+#include <memory>
 
 #include "audit/AuditLog.h"
 #include "backup/DatabaseBackup.h"
@@ -65,20 +69,57 @@ Result<> logRestore(Database& db, const QString& file, const QString& kept) {
     return tx.commit();
 }
 
-void autoBackup(bool (DatabaseBackup::*due)() const) {
+QPointer<QThread>& runningSlot() {
+    static QPointer<QThread> running;
+    return running;
+}
+
+// The embedded database's path when an automatic copy is due, else the empty text.
+QString dueDatabase(bool (DatabaseBackup::*due)() const) {
     // Never the first connection: that would ask for settings at a moment nobody expects it.
-    if (!hasCurrentDb()) return;
+    if (!hasCurrentDb()) return {};
     const Database& db = CurrentDb();
-    if (db.settings().isServer() || !db.isOpen()) return;
-    DatabaseBackup backup(db.settings().database);
-    if (!(backup.*due)()) return;
-    if (const Result<QString> made = backup.backupNow(); !made)
-        ShowMsg(kAutoBackupFailed.arg(made.failure().text), msgstyle::kInformation);
+    if (db.settings().isServer() || !db.isOpen()) return {};
+    if (!(DatabaseBackup(db.settings().database).*due)()) return {};
+    return db.settings().database;
+}
+
+void tellIfFailed(const Result<QString>& made) {
+    if (!made) ShowMsg(kAutoBackupFailed.arg(made.failure().text), msgstyle::kInformation);
 }
 
 }  // namespace
 
+void waitForBackgroundBackup() {
+    if (QThread* running = runningSlot()) running->wait();
+    // The finished thread's message is queued to this thread; show it before going on.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+QThread* backupAtLogin() {
+    const QString path = dueDatabase(&DatabaseBackup::dueAtLogin);
+    if (path.isEmpty() || (runningSlot() && runningSlot()->isRunning())) return nullptr;
+    // A large database takes seconds to copy and check: the clerk starts work meanwhile.
+    auto made = std::make_shared<Result<QString>>(Failure{});
+    QThread* worker = QThread::create([path, made] { *made = DatabaseBackup(path).backupNow(); });
+    QObject::connect(worker, &QThread::finished, qApp, [worker, made] {
+        tellIfFailed(*made);
+        worker->deleteLater();
+    });
+    runningSlot() = worker;
+    worker->start();
+    return worker;
+}
+
+void backupAtExit() {
+    waitForBackgroundBackup();
+    const QString path = dueDatabase(&DatabaseBackup::dueAtExit);
+    if (path.isEmpty()) return;
+    tellIfFailed(DatabaseBackup(path).backupNow());
+}
+
 void backupToFolder(QWidget* parent) {
+    waitForBackgroundBackup();
     const Database* db = embeddedDatabase();
     if (!db) return;
     const QString folder =
@@ -100,6 +141,7 @@ bool restoreFromFile(QWidget* parent) {
         ShowMsg(QStringLiteral("只有登录的管理员才能恢复数据库!"), msgstyle::kInformation);
         return false;
     }
+    waitForBackgroundBackup();
     const Database* db = embeddedDatabase();
     if (!db) return false;
     const ConnectionSettings settings = db->settings();
@@ -132,14 +174,6 @@ bool restoreFromFile(QWidget* parent) {
         done += QStringLiteral("\n但未能记入操作日志:%1").arg(logged.failure().text);
     ShowMsg(done, msgstyle::kInformation);
     return true;
-}
-
-void backupAtLogin() {
-    autoBackup(&DatabaseBackup::dueAtLogin);
-}
-
-void backupAtExit() {
-    autoBackup(&DatabaseBackup::dueAtExit);
 }
 
 }  // namespace BackupCommands

@@ -1,5 +1,6 @@
 #pragma once
 
+class QThread;
 class QWidget;
 
 // The backup commands of the system menu and the automatic backups around a working day. They
@@ -13,8 +14,11 @@ void backupToFolder(QWidget* parent);
 bool restoreFromFile(QWidget* parent);
 
 // The first login of the day and the exit after a day with changes make a copy in the backups
-// folder. A failure is told once and never stops the clerk.
-void backupAtLogin();
+// folder. A failure is told once and never stops the clerk. The login's copy is made on a worker
+// thread, which is returned (nullptr when no copy is due); the exit's waits for it, then copies.
+QThread* backupAtLogin();
 void backupAtExit();
+// Until the login's copy is done (the restore and the backup command wait for it too).
+void waitForBackgroundBackup();
 
 }  // namespace BackupCommands

@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include "backup/BackupFolder.h"
 #include "backup/DatabaseBackup.h"
@@ -146,9 +147,11 @@ private slots:
     }
 
     void automaticBackupOncePerDayAndAfterChanges() {
-        BackupCommands::backupAtLogin();
-        BackupCommands::backupAtLogin();
-        BackupCommands::backupAtExit();
+        QThread* worker = BackupCommands::backupAtLogin();
+        QVERIFY(worker);
+        BackupCommands::waitForBackgroundBackup();
+        QVERIFY(!BackupCommands::backupAtLogin());  // today's copy is there
+        BackupCommands::backupAtExit();             // and nothing changed since
         QCOMPARE(BackupFolder(m_db->settings().database).copies().size(), 1);
         QVERIFY(DialogSeam::shown().isEmpty());
 
@@ -173,6 +176,13 @@ private slots:
         QCOMPARE(DialogSeam::shown().size(), 1);
         QVERIFY(DialogSeam::shownTexts().first().startsWith(QStringLiteral("自动备份未能完成")));
         QCOMPARE(cars(), 3);
+
+        // The login's copy fails on its worker: the clerk hears it once, on the window's thread.
+        DialogSeam::clear();
+        QVERIFY(BackupCommands::backupAtLogin());
+        BackupCommands::waitForBackgroundBackup();
+        QCOMPARE(DialogSeam::shown().size(), 1);
+        QVERIFY(DialogSeam::shownTexts().first().startsWith(QStringLiteral("自动备份未能完成")));
     }
 };
 
