@@ -91,9 +91,11 @@ void tellIfFailed(const Result<QString>& made) {
 }  // namespace
 
 void waitForBackgroundBackup() {
-    if (QThread* running = runningSlot()) running->wait();
-    // The finished thread's message is queued to this thread; show it before going on.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    QThread* running = runningSlot();
+    if (!running) return;
+    running->wait();
+    // Its outcome is queued to the application object; tell it before going on.
+    QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
 }
 
 QThread* backupAtLogin() {
