@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "audit/AuditLog.h"
 #include "backup/BackupFolder.h"
+#include "data/Database.h"
 
 namespace {
 
@@ -55,9 +57,15 @@ Result<QString> DatabaseBackup::checkedCopy(const QString& target,
                                             const sqlitecopy::Progress& progress) {
     // Under a temporary name until checked: a dated name always stands for a good copy.
     const QString partial = target + QStringLiteral(".partial");
+    const QDateTime changed = lastChange();
     Result<> made = sqlitecopy::copyDatabase(m_databasePath, partial, progress);
     if (made) made = sqlitecopy::checkIntegrity(partial);
     if (made) {
+        // The copy holds at least the database as it was then: what dueAtExit() compares with.
+        QFile copy(partial);
+        if (changed.isValid() && copy.open(QIODevice::ReadWrite))
+            copy.setFileTime(changed, QFileDevice::FileModificationTime);
+        copy.close();
         QFile::remove(target);
         if (!QFile::rename(partial, target))
             made = Failure{QStringLiteral("无法写入备份文件 %1。").arg(target)};
@@ -104,7 +112,13 @@ bool DatabaseBackup::dueAtExit() const {
     const BackupFolder folder(m_databasePath);
     const QList<QDateTime> copies = folder.copies();
     if (copies.isEmpty()) return true;
-    return lastChange() > modified(folder.filePath(copies.last()));
+    const QString newest = folder.filePath(copies.last());
+    // Every write of the program leaves a trail row, so a newer row is a change for certain;
+    // the file times catch what other tools wrote.
+    const Result<qint64> live = sqlitecopy::lastTrailRow(m_databasePath);
+    const Result<qint64> copied = sqlitecopy::lastTrailRow(newest);
+    if (live && copied && *live != *copied) return true;
+    return lastChange() > modified(newest);
 }
 
 QDateTime DatabaseBackup::madeAt(const QString& backupFile) {
@@ -150,4 +164,16 @@ Result<> DatabaseBackup::restore(const QString& backupFile, QString* keptCopy) {
         return withContext(QStringLiteral("恢复数据库失败,原数据库保持不变:%1"),
                            replaced.failure());
     return sqlitecopy::checkIntegrity(m_databasePath);
+}
+
+Result<> DatabaseBackup::recordRestore(Database& db, const QString& backupFile,
+                                       const QString& keptCopy) {
+    Transaction tx(db);
+    if (!tx.isActive()) return tx.failure();
+    const Result<> logged = AuditLog::recordEvent(
+        db, AuditLog::kRestore,
+        {{QStringLiteral("备份文件"), QDir::toNativeSeparators(backupFile)},
+         {QStringLiteral("恢复前另存为"), QDir::toNativeSeparators(keptCopy)}});
+    if (!logged) return logged;
+    return tx.commit();
 }

@@ -7,6 +7,8 @@
 #include "backup/SqliteCopy.h"
 #include "util/Result.h"
 
+class Database;
+
 // Backups and restores of the embedded database file. "Now" comes from the clock given, so the
 // names and the retention can be tested over simulated days.
 class DatabaseBackup {
@@ -25,7 +27,8 @@ public:
 
     // No copy of today yet: the first login of the day makes one.
     bool dueAtLogin() const;
-    // The database changed after its newest copy: the exit makes one.
+    // The database changed after its newest copy (a newer trail row, or a newer file time than
+    // the database had when the copy began): the exit makes one.
     bool dueAtExit() const;
 
     // What `backupFile` holds, after the checks a restore makes: an intact SQLite file with our
@@ -39,6 +42,9 @@ public:
     // caller closes its connections before and opens them again after. On a failure before the
     // replacement nothing has changed.
     Result<> restore(const QString& backupFile, QString* keptCopy = nullptr);
+    // Writes into the restored database's own trail, on its new connection, that it was put
+    // back from `backupFile` and where the replaced one was kept.
+    static Result<> recordRestore(Database& db, const QString& backupFile, const QString& keptCopy);
 
 private:
     Result<QString> checkedCopy(const QString& target, const sqlitecopy::Progress& progress);

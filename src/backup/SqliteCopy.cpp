@@ -200,6 +200,16 @@ Result<Contents> inspect(const QString& path) {
     return contents;
 }
 
+Result<qint64> lastTrailRow(const QString& path) {
+    Connection db;
+    if (!db.open(path, SQLITE_OPEN_READWRITE)) return failure(db.error());
+    const QByteArray sql = "select coalesce(max(" + quoted(schema::kId) + "), 0) from " +
+                           quoted(QStringLiteral("操作日志"));
+    const Result<QStringList> last = column(db.get(), sql.constData());
+    if (!last) return last.failure();
+    return last->value(0).toLongLong();
+}
+
 Result<int> schemaVersion(const QString& path) {
     Connection db;
     if (!db.open(path, SQLITE_OPEN_READWRITE)) return failure(db.error());

@@ -36,6 +36,9 @@ struct Contents {
 // A file that is not SQLite, is damaged or lacks a table is refused with a message that says so.
 Result<Contents> inspect(const QString& path);
 
+// The key of the newest row of the audit trail 操作日志 (0 when empty); a failure without it.
+Result<qint64> lastTrailRow(const QString& path);
+
 // The schema version a database file holds (0 without a version table).
 Result<int> schemaVersion(const QString& path);
 

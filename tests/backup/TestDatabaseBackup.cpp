@@ -9,6 +9,7 @@
 #include "backup/BackupFolder.h"
 #include "backup/DatabaseBackup.h"
 #include "data/Database.h"
+#include "master/MasterTable.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 #include "support/VerifyResult.h"
@@ -176,8 +177,12 @@ void TestDatabaseBackup::dueAtLoginAndExit() {
     now = now.addSecs(3600);
     QVERIFY(!backup.dueAtLogin());
     QVERIFY(!backup.dueAtExit());
-    QVERIFY(addPair(t.db(), 1));
+    // A write of the program, however soon after the copy: its trail row tells.
+    QVERIFY_RESULT(MasterTable(t.db(), QStringLiteral("车辆信息"))
+                       .insert({QStringLiteral("车牌号码")}, {QStringLiteral("京A9")}));
     QVERIFY(backup.dueAtExit());
+    QVERIFY_RESULT(backup.backupNow());
+    QVERIFY(!backup.dueAtExit());
     now = now.addDays(1);
     QVERIFY(backup.dueAtLogin());
 }

@@ -8,7 +8,6 @@
 #include <QThread>
 #include <memory>
 
-#include "audit/AuditLog.h"
 #include "backup/DatabaseBackup.h"
 #include "backup/ServerBackup.h"
 #include "data/Database.h"
@@ -56,18 +55,6 @@ public:
 private:
     QProgressDialog m_dialog;
 };
-
-// The restored database's own trail records that it was put back, from which file.
-Result<> logRestore(Database& db, const QString& file, const QString& kept) {
-    Transaction tx(db);
-    if (!tx.isActive()) return tx.failure();
-    const Result<> logged =
-        AuditLog::recordEvent(db, AuditLog::kRestore,
-                              {{QStringLiteral("备份文件"), QDir::toNativeSeparators(file)},
-                               {QStringLiteral("恢复前另存为"), QDir::toNativeSeparators(kept)}});
-    if (!logged) return logged;
-    return tx.commit();
-}
 
 QPointer<QThread>& runningSlot() {
     static QPointer<QThread> running;
@@ -172,7 +159,7 @@ bool restoreFromFile(QWidget* parent) {
     if (!opened) return showError(opened);
     QString done = QStringLiteral("数据库已恢复。恢复前的数据库已另存为:%1")
                        .arg(QDir::toNativeSeparators(kept));
-    if (const Result<> logged = logRestore(CurrentDb(), file, kept); !logged)
+    if (const Result<> logged = DatabaseBackup::recordRestore(CurrentDb(), file, kept); !logged)
         done += QStringLiteral("\n但未能记入操作日志:%1").arg(logged.failure().text);
     ShowMsg(done, msgstyle::kInformation);
     return true;

@@ -16,6 +16,7 @@
 #include "gui/support/GuiTestSupport.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/ScreenRegistry.h"
+#include "master/MasterTable.h"
 #include "shell/Session.h"
 #include "support/TestDatabase.h"
 #include "support/VerifyResult.h"
@@ -156,7 +157,8 @@ private slots:
         QVERIFY(DialogSeam::shown().isEmpty());
 
         // Closing the main window after a change takes the day's last copy.
-        m_db->addCar(QStringLiteral("京A2"));
+        QVERIFY_RESULT(MasterTable(CurrentDb(), QStringLiteral("车辆信息"))
+                           .insert({QStringLiteral("车牌号码")}, {QStringLiteral("京A2")}));
         m_window->show();
         QVERIFY(m_window->close());
         const QList<QDateTime> copies = BackupFolder(m_db->settings().database).copies();
