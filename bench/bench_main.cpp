@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "BackupBenchmark.h"
 #include "BenchContext.h"
 #include "DashboardBenchmark.h"
 #include "DataGenerator.h"
@@ -68,7 +69,7 @@ int main(int argc, char* argv[]) {
                                      QStringLiteral("n"), QStringLiteral("5"));
     const QCommandLineOption onlyOpt(
         QStringLiteral("only"),
-        QStringLiteral("Comma-separated groups: startup,load,filter,sort,export,memory,dashboard."),
+        QStringLiteral("Comma-separated groups: startup,load,filter,sort,export,memory,dashboard,backup."),
         QStringLiteral("groups"));
     const QCommandLineOption shellOpt(QStringLiteral("sqlite3"),
                                       QStringLiteral("The sqlite3 shell."), QStringLiteral("path"));
@@ -155,6 +156,7 @@ int main(int argc, char* argv[]) {
         }
         if (wanted("memory")) runMemoryBenchmarks(ctx);
         if (wanted("dashboard")) runDashboardBenchmark(ctx);
+        if (wanted("backup")) runBackupBenchmark(ctx);
     }
     resetCurrentDb();
     return code;

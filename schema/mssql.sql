@@ -98,7 +98,7 @@ GO
 CREATE TABLE [数据库版本] (
     [版本] int NOT NULL
 );
-INSERT INTO [数据库版本] ([版本]) VALUES (2);
+INSERT INTO [数据库版本] ([版本]) VALUES (3);
 GO
 
 CREATE VIEW [viw客户信息] AS
@@ -135,4 +135,19 @@ SELECT r.[ID],
 FROM [汽车租赁信息] r
 LEFT JOIN [车辆信息] v ON v.[车牌号码] = r.[车牌ID]
 LEFT JOIN [客户信息] c ON (c.[客户名称] + N' ' + c.[身份证号]) = r.[客户ID];
+GO
+
+-- Who changed what: one row per write, written in the write's own transaction. 变更内容 holds
+-- the changed fields as JSON, {"列": {"old": ..., "new": ...}}; never a password.
+CREATE TABLE [操作日志] (
+    [ID]       int IDENTITY(1, 1) NOT NULL PRIMARY KEY,
+    [时间]     datetime2(0),
+    [管理员]   nvarchar(200),
+    [柜台]     nvarchar(255),
+    [操作]     nvarchar(50),
+    [数据表]   nvarchar(100),
+    [记录ID]   int,
+    [变更内容] nvarchar(max)
+);
+CREATE INDEX [ix_操作日志_时间] ON [操作日志] ([时间]);
 GO

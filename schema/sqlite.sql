@@ -93,7 +93,7 @@ CREATE TABLE "DataString" (
 CREATE TABLE "数据库版本" (
     "版本" INTEGER NOT NULL
 ) STRICT;
-INSERT INTO "数据库版本" ("版本") VALUES (2);
+INSERT INTO "数据库版本" ("版本") VALUES (3);
 
 CREATE VIEW "viw客户信息" AS
 SELECT c."ID",
@@ -130,3 +130,18 @@ LEFT JOIN "车辆信息" v ON v."车牌号码" = r."车牌ID"
 -- The unary "+" drops the column's TEXT affinity from the comparison; with it SQLite would not
 -- use the expression index and would scan every customer for every contract.
 LEFT JOIN "客户信息" c ON (c."客户名称" || ' ' || c."身份证号") = +r."客户ID";
+
+-- Who changed what: one row per write, written in the write's own transaction. 变更内容 holds
+-- the changed fields as JSON, {"列": {"old": ..., "new": ...}}; never a password.
+CREATE TABLE "操作日志" (
+    "ID"       INTEGER PRIMARY KEY AUTOINCREMENT,
+    "时间"     TEXT CHECK ("时间" IS NULL OR "时间" GLOB
+                 '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'),
+    "管理员"   TEXT,
+    "柜台"     TEXT,
+    "操作"     TEXT,
+    "数据表"   TEXT,
+    "记录ID"   INTEGER,
+    "变更内容" TEXT
+) STRICT;
+CREATE INDEX "ix_操作日志_时间" ON "操作日志" ("时间");

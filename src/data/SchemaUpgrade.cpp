@@ -175,6 +175,7 @@ const QList<UpgradeStep>& upgradeSteps() {
     static const QList<UpgradeStep> steps = {
         {1, planLegacyDatabase},
         {2, {}},
+        {3, {}},
     };
     return steps;
 }

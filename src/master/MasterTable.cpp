@@ -1,5 +1,6 @@
 #include "master/MasterTable.h"
 
+#include "audit/AuditLog.h"
 #include "data/Database.h"
 #include "data/Recordset.h"
 #include "data/Transaction.h"
@@ -17,6 +18,12 @@ QString braced(const QString& name) {
 Failure plain(const Failure& failure) {
     if (failure.kind == Failure::Kind::Busy) return {msg::kDatabaseBusy, failure.kind};
     return failure;
+}
+
+// The write's own result (its row count) once the transaction is committed.
+Result<> committed(Transaction& tx, const Result<>& written) {
+    if (const Result<> done = tx.commit(); !done) return done;
+    return written;
 }
 
 }  // namespace
@@ -40,20 +47,45 @@ Result<> MasterTable::insert(const QStringList& columns, const QVariantList& val
         names << braced(column);
         marks << QStringLiteral("?");
     }
-    return m_db.ExeSql(QStringLiteral("insert into %1 (%2) values (%3)")
-                           .arg(braced(m_table), names.join(QStringLiteral(", ")),
-                                marks.join(QStringLiteral(", "))),
-                       values);
+    Transaction tx(m_db);
+    if (!tx.isActive()) return tx.failure();
+    const Result<> inserted =
+        m_db.ExeSql(QStringLiteral("insert into %1 (%2) values (%3)")
+                        .arg(braced(m_table), names.join(QStringLiteral(", ")),
+                             marks.join(QStringLiteral(", "))),
+                    values);
+    if (!inserted) return inserted;
+    if (const Result<> logged = AuditLog::recordInsert(m_db, AuditLog::kAdd, m_table); !logged)
+        return logged;
+    return committed(tx, inserted);
 }
 
 Result<> MasterTable::update(qint64 id, const QStringList& columns, const QVariantList& values) {
+    Transaction tx(m_db);
+    if (!tx.isActive()) return tx.failure();
+    const Result<> updated = updateRow(id, columns, values);
+    if (!updated) return updated;
+    return committed(tx, updated);
+}
+
+// The update and its trail row, inside the caller's transaction.
+Result<> MasterTable::updateRow(qint64 id, const QStringList& columns, const QVariantList& values) {
     QStringList sets;
     for (const QString& column : columns) sets << braced(column) + QStringLiteral(" = ?");
     QVariantList bound = values;
     bound << id;
-    return m_db.ExeSql(QStringLiteral("update %1 set %2 where {ID} = ?")
-                           .arg(braced(m_table), sets.join(QStringLiteral(", "))),
-                       bound);
+    const Result<AuditLog::Row> before = AuditLog::read(m_db, m_table, id);
+    if (!before) return before.failure();
+    const Result<> updated = m_db.ExeSql(QStringLiteral("update %1 set %2 where {ID} = ?")
+                                             .arg(braced(m_table), sets.join(QStringLiteral(", "))),
+                                         bound);
+    if (!updated) return updated;
+    if (updated.rowsAffected() > 0) {
+        if (const Result<> logged = AuditLog::record(m_db, AuditLog::kSave, m_table, id, *before);
+            !logged)
+            return logged;
+    }
+    return updated;
 }
 
 Result<MasterTable::Update> MasterTable::updateIfUnchanged(qint64 id,
@@ -75,7 +107,7 @@ Result<MasterTable::Update> MasterTable::updateIfUnchanged(qint64 id,
     for (int i = 0; i < loadedColumns.size(); ++i)
         if (rs->text(0, loadedColumns.at(i)) != loadedTexts.value(i)) return Update::Changed;
     if (!columns.isEmpty()) {
-        if (const Result<> updated = update(id, columns, values); !updated)
+        if (const Result<> updated = updateRow(id, columns, values); !updated)
             return plain(updated.failure());
     }
     if (const Result<> committed = tx.commit(); !committed) return plain(committed.failure());
@@ -83,7 +115,19 @@ Result<MasterTable::Update> MasterTable::updateIfUnchanged(qint64 id,
 }
 
 Result<> MasterTable::remove(qint64 id) {
-    return m_db.ExeSql(QStringLiteral("delete from %1 where {ID} = ?").arg(braced(m_table)), {id});
+    Transaction tx(m_db);
+    if (!tx.isActive()) return tx.failure();
+    const Result<AuditLog::Row> before = AuditLog::read(m_db, m_table, id);
+    if (!before) return before.failure();
+    const Result<> removed =
+        m_db.ExeSql(QStringLiteral("delete from %1 where {ID} = ?").arg(braced(m_table)), {id});
+    if (!removed) return removed;
+    if (removed.rowsAffected() > 0) {
+        if (const Result<> logged = AuditLog::record(m_db, AuditLog::kDelete, m_table, id, *before);
+            !logged)
+            return logged;
+    }
+    return committed(tx, removed);
 }
 
 Result<bool> MasterTable::contains(const QString& column, const QVariant& value) {

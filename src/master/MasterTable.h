@@ -36,6 +36,7 @@ public:
     Database& db() const { return m_db; }
 
 private:
+    Result<> updateRow(qint64 id, const QStringList& columns, const QVariantList& values);
     Database& m_db;
     QString m_table;
 };

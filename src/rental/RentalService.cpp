@@ -1,5 +1,6 @@
 #include "rental/RentalService.h"
 
+#include "audit/AuditLog.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "rental/Money.h"
@@ -154,6 +155,10 @@ RentalService::Status RentalService::rentOut(const RentalContract& c, qint64* ne
             return ended(Outcome::CarTaken);
         return failed(inserted.failure());
     }
+    if (const Result<> logged =
+            AuditLog::recordInsert(m_db, AuditLog::kRentOut, schema::kContracts);
+        !logged)
+        return failed(logged.failure());
     if (newId) {
         const FirstValue id = m_db.GetFirstValue(
             QStringLiteral("select {ID} from {%1} where {车牌ID} = ? and {合同状态} = ?")
@@ -196,6 +201,8 @@ RentalService::Status RentalService::saveContract(qint64 id, const RentalContrac
     if (const Result<> read = readCarAndStatus(id, &oldPlate, &status, &found); !read)
         return failed(read.failure());
     if (!found) return ended(Outcome::NotFound);
+    const Result<AuditLog::Row> before = AuditLog::read(m_db, schema::kContracts, id);
+    if (!before) return failed(before.failure());
     // Conditional on what was just read, so a desk that moved the car or returned the contract
     // in between is noticed instead of overwritten.
     const Result<> updated = m_db.ExeSql(
@@ -221,6 +228,10 @@ RentalService::Status RentalService::saveContract(qint64 id, const RentalContrac
             !freed)
             return failed(freed.failure());
     }
+    if (const Result<> logged =
+            AuditLog::record(m_db, AuditLog::kSaveContract, schema::kContracts, id, *before);
+        !logged)
+        return failed(logged.failure());
     if (const Result<> committed = tx.commit(); !committed) return failed(committed.failure());
     RentalEvents::notifyChanged();
     return {};
@@ -234,6 +245,8 @@ RentalService::Status RentalService::deleteContract(qint64 id) {
     if (const Result<> read = readCarAndStatus(id, &plate, &status, &found); !read)
         return failed(read.failure());
     if (!found) return ended(Outcome::NotFound);
+    const Result<AuditLog::Row> before = AuditLog::read(m_db, schema::kContracts, id);
+    if (!before) return failed(before.failure());
     const Result<> deleted =
         m_db.ExeSql(QStringLiteral("delete from {%1} where {ID} = ? and {车牌ID} = ? "
                                    "and {合同状态} = ?")
@@ -246,6 +259,10 @@ RentalService::Status RentalService::deleteContract(qint64 id) {
         const Result<> freed = m_db.ExeSql(kSetCarStatus, {schema::kCarAvailable, plate});
         if (!freed) return failed(freed.failure());
     }
+    if (const Result<> logged =
+            AuditLog::record(m_db, AuditLog::kDeleteContract, schema::kContracts, id, *before);
+        !logged)
+        return failed(logged.failure());
     if (const Result<> committed = tx.commit(); !committed) return failed(committed.failure());
     RentalEvents::notifyChanged();
     return {};
@@ -254,6 +271,8 @@ RentalService::Status RentalService::deleteContract(qint64 id) {
 RentalService::Status RentalService::returnCar(qint64 id, const ReturnRecord& r) {
     Transaction tx(m_db);
     if (!tx.isActive()) return failed(tx.failure());
+    const Result<AuditLog::Row> before = AuditLog::read(m_db, schema::kContracts, id);
+    if (!before) return failed(before.failure());
     const Result<> closed = m_db.ExeSql(
         QStringLiteral("update {%1} set {合同状态} = ?, {实际租车费用} = ?, "
                        "{租车时间} = ?, {还车时间} = ?, {归还日期} = ?, {加油费} = ?, "
@@ -271,6 +290,10 @@ RentalService::Status RentalService::returnCar(qint64 id, const ReturnRecord& r)
     if (const Result<> freed = m_db.ExeSql(kSetCarStatus, {schema::kCarAvailable, plate.text()});
         !freed)
         return failed(freed.failure());
+    if (const Result<> logged =
+            AuditLog::record(m_db, AuditLog::kReturn, schema::kContracts, id, *before);
+        !logged)
+        return failed(logged.failure());
     if (const Result<> committed = tx.commit(); !committed) return failed(committed.failure());
     RentalEvents::notifyChanged();
     return {};

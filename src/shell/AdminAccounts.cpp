@@ -1,5 +1,6 @@
 #include "shell/AdminAccounts.h"
 
+#include "audit/AuditLog.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "util/Messages.h"
@@ -53,11 +54,8 @@ AdminAccounts::CheckResult AdminAccounts::check(const QString& name, const QStri
     // Without a hash nothing is written: an empty password would lock the account out.
     const QString hashed = passwords::hash(password);
     const Result<> upgraded =
-        hashed.isEmpty()
-            ? Result<>(Failure{msg::kCannotHashPassword, Failure::Kind::Other})
-            : m_db.ExeSql(
-                  QStringLiteral("update {%1} set {密码} = ? where {ID} = ?").arg(schema::kAdmins),
-                  {hashed, rs->value(0, 0)});
+        hashed.isEmpty() ? Result<>(Failure{msg::kCannotHashPassword, Failure::Kind::Other})
+                         : storeHash(rs->value(0, 0).toLongLong(), name, hashed);
     if (!upgraded) {
         result.notUpgraded =
             Failure{kNotUpgradedMessage.arg(upgraded.failure().text), upgraded.failure().kind};
@@ -72,12 +70,35 @@ Result<bool> AdminAccounts::hasAny() {
     return v.number().value_or(0) > 0;
 }
 
+Result<> AdminAccounts::storeHash(qint64 id, const QString& name, const QString& hashed) {
+    Transaction tx(m_db);
+    if (!tx.isActive()) return tx.failure();
+    const Result<AuditLog::Row> before = AuditLog::read(m_db, schema::kAdmins, id);
+    if (!before) return before.failure();
+    const Result<> updated = m_db.ExeSql(
+        QStringLiteral("update {%1} set {密码} = ? where {ID} = ?").arg(schema::kAdmins),
+        {hashed, id});
+    if (!updated) return updated;
+    if (const Result<> logged =
+            AuditLog::record(m_db, AuditLog::kSave, schema::kAdmins, id, *before, name);
+        !logged)
+        return logged;
+    return tx.commit();
+}
+
 Result<> AdminAccounts::create(const QString& name, const QString& password) {
     const QString hashed = passwords::hash(password);
     if (hashed.isEmpty()) return Failure{msg::kCannotHashPassword, Failure::Kind::Other};
-    return m_db.ExeSql(
+    Transaction tx(m_db);
+    if (!tx.isActive()) return tx.failure();
+    const Result<> inserted = m_db.ExeSql(
         QStringLiteral("insert into {%1} ({名称}, {密码}) values (?, ?)").arg(schema::kAdmins),
         {name, hashed});
+    if (!inserted) return inserted;
+    if (const Result<> logged = AuditLog::recordInsert(m_db, AuditLog::kAdd, schema::kAdmins);
+        !logged)
+        return logged;
+    return tx.commit();
 }
 
 Result<bool> AdminAccounts::createFirst(const QString& name, const QString& password) {

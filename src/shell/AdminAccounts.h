@@ -38,5 +38,8 @@ public:
     Result<bool> createFirst(const QString& name, const QString& password);
 
 private:
+    // Replaces a password stored in clear by its hash, as account `name` logging in.
+    Result<> storeHash(qint64 id, const QString& name, const QString& hashed);
+
     Database& m_db;
 };

@@ -3,6 +3,8 @@
 // One desk renting cars out and taking them back as fast as it can, for the load and crash tests,
 // and the rules a shop's database must keep whatever the desks do.
 
+#include <QHash>
+#include <QPair>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QStringList>
@@ -148,9 +150,40 @@ struct DeskTally {
     int successes() const { return rentDone + returnDone; }
 };
 
+// The trail is written in the write's own transaction, so each stored rent-out has its row, each
+// return its row, and no row outlives a write that was rolled back or cut short.
+inline QStringList trailInconsistencies(Database& db, const Recordset& contracts) {
+    const auto logged = db.OpenRecordset(
+        QStringLiteral("select {记录ID}, {操作}, count(*) from {操作日志} where {数据表} = ? "
+                       "group by {记录ID}, {操作}"),
+        {schema::kContracts});
+    if (!logged) return {QStringLiteral("cannot read the trail: ") + logged.failure().text};
+    QHash<QPair<qint64, QString>, int> rows;
+    for (int i = 0; i < logged->recordCount(); ++i)
+        rows.insert({logged->value(i, 0).toLongLong(), logged->value(i, 1).toString()},
+                    logged->value(i, 2).toInt());
+    QStringList problems;
+    const QString rentOut = QStringLiteral("租车"), giveBack = QStringLiteral("还车");
+    for (int i = 0; i < contracts.recordCount(); ++i) {
+        const qint64 id = contracts.value(i, 0).toLongLong();
+        const bool returned = contracts.value(i, 2).toString() == schema::kContractReturned;
+        if (const int n = rows.take({id, rentOut}); n != 1)
+            problems << QStringLiteral("contract %1 has %2 租车 rows").arg(id).arg(n);
+        if (const int n = rows.take({id, giveBack}); n != (returned ? 1 : 0))
+            problems << QStringLiteral("contract %1 has %2 还车 rows").arg(id).arg(n);
+    }
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        problems << QStringLiteral("%1 row for contract %2, which does not hold it")
+                        .arg(it.key().second)
+                        .arg(it.key().first);
+    return problems;
+}
+
 // Every way the database can contradict itself after the desks are done: a car with two open
 // contracts, a car "使用中" without exactly one, a car "正常" with one, a successful rent-out or
-// return that is not stored as such. Empty when all is well.
+// return that is not stored as such, a contract without exactly one trail row for its rent-out
+// and for its return, or a trail row for a write that is not in the database. Empty when all is
+// well.
 inline QStringList rentalInconsistencies(Database& db, const DeskTally* tally = nullptr) {
     QStringList problems;
     const auto cars = db.OpenRecordset(
@@ -172,6 +205,7 @@ inline QStringList rentalInconsistencies(Database& db, const DeskTally* tally = 
         db.OpenRecordset(QStringLiteral("select {ID}, {合同编号}, {合同状态} from {汽车租赁信息}"));
     if (!contracts)
         return problems << QStringLiteral("cannot read the contracts: ") + contracts.failure().text;
+    problems += trailInconsistencies(db, *contracts);
     if (!tally) return problems;
     QSet<QString> stored;
     for (int i = 0; i < contracts->recordCount(); ++i) {

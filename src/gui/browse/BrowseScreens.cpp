@@ -1,5 +1,6 @@
 #include "gui/browse/BrowseScreens.h"
 
+#include "audit/AuditLog.h"
 #include "data/Schema.h"
 #include "gui/browse/ListScreen.h"
 #include "gui/browse/ListScreenConfig.h"
@@ -67,6 +68,15 @@ QList<ListScreenConfig> browseScreenConfigs() {
         {screens::kQuery,
          QStringLiteral("信息查询"),
          QStringLiteral("select * from {%1}").arg(schema::kFindView),
+         {},
+         QString(),
+         Layout::Query},
+        // The trail is read-only: no edit screen; the latest change on top.
+        {screens::kAuditList,
+         QStringLiteral("操作日志"),
+         QStringLiteral("select {ID}, {时间}, {管理员}, {柜台}, {操作}, {数据表}, {记录ID}, "
+                        "{变更内容} from {%1} order by {时间} desc, {ID} desc")
+             .arg(AuditLog::kTable),
          {},
          QString(),
          Layout::Query},

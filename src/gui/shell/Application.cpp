@@ -10,6 +10,7 @@
 #include "data/ConnectionSetup.h"
 #include "data/Database.h"
 #include "data/Settings.h"
+#include "gui/backup/BackupCommands.h"
 #include "gui/shell/FirstAdminDialog.h"
 #include "gui/shell/LoginWindow.h"
 #include "gui/shell/MainWindow.h"
@@ -88,6 +89,7 @@ int runApplication(QApplication& app) {
         main->setAttribute(Qt::WA_DeleteOnClose);
         main->showMaximized();
         main->showDesk();
+        BackupCommands::backupAtLogin();
     });
     login->show();
     return QApplication::exec();

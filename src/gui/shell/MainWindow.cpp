@@ -20,6 +20,7 @@
 #include "data/Database.h"
 #include "gui/shell/Application.h"
 #include "gui/desk/DeskWindow.h"
+#include "gui/backup/BackupCommands.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/ScreenNames.h"
 #include "gui/util/ScreenRegistry.h"
@@ -108,6 +109,11 @@ void MainWindow::followAreaSize(const QSize& before, const QSize& after) {
     }
 }
 
+void MainWindow::closeEvent(QCloseEvent* event) {
+    BackupCommands::backupAtExit();
+    QMainWindow::closeEvent(event);
+}
+
 bool MainWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate)
         SetFormCaptions();  // idempotent: only captions without the title change
@@ -138,6 +144,12 @@ void MainWindow::buildMenus() {
     QMenu* system = menu("mnu_SysTem", QStringLiteral("系统设置(&F)"));
     editItem(system, "mnuglyxxEdit", QStringLiteral("管理员信息添加"), screens::kAdminEditor);
     listItem(system, "mnuglyxxManage", QStringLiteral("管理员信息管理"), screens::kAdminList);
+    item(system, "mnuBackup", QStringLiteral("备份数据库…"),
+         [this] { BackupCommands::backupToFolder(this); });
+    item(system, "mnuRestore", QStringLiteral("恢复数据库…"), [this] {
+        // Open screens would go on showing the replaced database's rows.
+        if (BackupCommands::restoreFromFile(this)) m_area->closeAllSubWindows();
+    });
     item(system, "mnu_LoginAgain", QStringLiteral("重新登陆(&R)"),
          &MainWindow::mnu_LoginAgain_Click);
     item(system, "mnu_Exit", QStringLiteral("退出系统(&X)"), &MainWindow::mnu_Exit_Click);
@@ -162,6 +174,7 @@ void MainWindow::buildMenus() {
 
     QMenu* query = menu("mnu5", QStringLiteral("查询分析"));
     listItem(query, "mnuSystemmaintenance", QStringLiteral("查询分析(&P)"), screens::kQuery);
+    listItem(query, "mnuAuditLog", QStringLiteral("操作日志"), screens::kAuditList);
 
     QMenu* windows = menu("mnuWindowTop", QStringLiteral("窗口(&W)"));
     item(windows, "mnCloseAc", QStringLiteral("关闭当前窗体"), &MainWindow::mnCloseAc_Click)
@@ -278,6 +291,7 @@ void MainWindow::mnu_About_Click() {
 }
 
 void MainWindow::mnu_LoginAgain_Click() {
+    BackupCommands::backupAtExit();
     ResetLogin();
     if (!ProcessControl::startNewInstance()) {
         ShowMsg(QStringLiteral("您必须发布软件后,才可以运行此功能!"), msgstyle::kInformation);
@@ -287,6 +301,7 @@ void MainWindow::mnu_LoginAgain_Click() {
 }
 
 void MainWindow::mnu_Exit_Click() {
+    BackupCommands::backupAtExit();
     ResetLogin();
     ProcessControl::exitNow(0);
 }

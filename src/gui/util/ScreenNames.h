@@ -13,6 +13,7 @@ inline const QString kCustomerList = QStringLiteral("frm客户信息Manage");
 inline const QString kRentalList = QStringLiteral("frm租车Manage");
 inline const QString kReturnList = QStringLiteral("frm还车Manage");
 inline const QString kQuery = QStringLiteral("frmFind");
+inline const QString kAuditList = QStringLiteral("frm操作日志Manage");
 
 inline const QString kCarEditor = QStringLiteral("frm汽车Edit");
 inline const QString kAdminEditor = QStringLiteral("frm管理员Edit");
@@ -22,7 +23,8 @@ inline const QString kRentalEditor = QStringLiteral("frm租车Edit");
 inline const QString kReturn = QStringLiteral("frm还车");
 
 inline QStringList lists() {
-    return {kCarList, kAdminList, kMemberTypeList, kCustomerList, kRentalList, kReturnList, kQuery};
+    return {kCarList,    kAdminList,  kMemberTypeList, kCustomerList,
+            kRentalList, kReturnList, kQuery,          kAuditList};
 }
 inline QStringList editors() {
     return {kCarEditor, kAdminEditor, kMemberTypeEditor, kCustomerEditor, kRentalEditor, kReturn};

@@ -64,7 +64,8 @@ private slots:
             return m_window->findChild<QMenu*>(QString::fromUtf8(name));
         };
         QCOMPARE(menuTexts(menu("mnu_SysTem")),
-                 (QStringList{"管理员信息添加", "管理员信息管理", "重新登陆(&R)", "退出系统(&X)"}));
+                 (QStringList{"管理员信息添加", "管理员信息管理", "备份数据库…", "恢复数据库…",
+                              "重新登陆(&R)", "退出系统(&X)"}));
         QCOMPARE(menuTexts(menu("mnuAdmin")), (QStringList{"车辆信息添加", "车辆信息管理"}));
         QCOMPARE(menuTexts(menu("mnu2")), (QStringList{"客户信息添加", "客户信息管理", "-",
                                                        "类型信息管理", "类型信息添加"}));
@@ -72,7 +73,7 @@ private slots:
                  (QStringList{"今日业务", "租车", "租车信息管理", "还车管理"}));
         QCOMPARE(m_window->findChild<QAction*>(QStringLiteral("mnuDesk"))->shortcut(),
                  QKeySequence(QStringLiteral("Ctrl+T")));
-        QCOMPARE(menuTexts(menu("mnu5")), (QStringList{"查询分析(&P)"}));
+        QCOMPARE(menuTexts(menu("mnu5")), (QStringList{"查询分析(&P)", "操作日志"}));
         QCOMPARE(menuTexts(menu("mnuWindowTop")),
                  (QStringList{"关闭当前窗体", "关闭其它窗体", "层叠", "平铺"}));
         QCOMPARE(m_window->findChild<QAction*>(QStringLiteral("mnCloseAc"))->shortcut(),

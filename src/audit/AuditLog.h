@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QVariantMap>
+
+#include "util/Result.h"
+
+class Database;
+
+// The trail of who changed what: one row of 操作日志 per write, appended on the write's own
+// connection inside its open transaction, so a write that is rolled back leaves no row and a
+// crash leaves both or neither. Refuses to write outside a transaction.
+//
+// A write reads the row before changing it and hands that to record(), which reads the row again
+// and stores the fields that differ, old and new, as JSON. Passwords are never stored, only
+// "密码已更改".
+class AuditLog {
+public:
+    static inline const QString kTable = QStringLiteral("操作日志");
+
+    // Actions.
+    static inline const QString kAdd = QStringLiteral("新增");
+    static inline const QString kSave = QStringLiteral("修改");
+    static inline const QString kDelete = QStringLiteral("删除");
+    static inline const QString kRentOut = QStringLiteral("租车");
+    static inline const QString kSaveContract = QStringLiteral("修改合同");
+    static inline const QString kDeleteContract = QStringLiteral("删除合同");
+    static inline const QString kReturn = QStringLiteral("还车");
+    static inline const QString kRestore = QStringLiteral("恢复数据库");
+
+    static inline const QString kPasswordChanged = QStringLiteral("密码已更改");
+
+    using Row = QVariantMap;  // column -> value; empty: no such row
+
+    // Row `id` of `table` as it stands in the open transaction.
+    static Result<Row> read(Database& db, const QString& table, qint64 id);
+
+    // Logs the change of row `id` from `before` to what it holds now. An empty `before` is an
+    // insert, a row that is gone a delete. The administrator is the one logged in, unless the
+    // write happens while logging in (`administrator`).
+    static Result<> record(Database& db, const QString& action, const QString& table, qint64 id,
+                           const Row& before, const QString& administrator = QString());
+    // Logs the row the latest insert on this connection created. Its key in *id when asked.
+    static Result<> recordInsert(Database& db, const QString& action, const QString& table,
+                                 qint64* id = nullptr);
+    // Logs an event that is no row's change (a restore) with its own details.
+    static Result<> recordEvent(Database& db, const QString& action, const QJsonObject& details);
+
+    // The changed fields as stored in 变更内容: {"列": {"old": …, "new": …}, …}.
+    static QJsonObject changes(const QString& table, const Row& before, const Row& after);
+
+private:
+    static Result<> append(Database& db, const QString& action, const QString& table,
+                           const QVariant& id, const QJsonObject& details,
+                           const QString& administrator = QString());
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+#include "backup/SqliteCopy.h"
+#include "util/Result.h"
+
+class Database;
+
+// Backups and restores of the embedded database file. "Now" comes from the clock given, so the
+// names and the retention can be tested over simulated days.
+class DatabaseBackup {
+public:
+    using Clock = std::function<QDateTime()>;
+
+    explicit DatabaseBackup(QString databasePath, Clock clock = &QDateTime::currentDateTime);
+
+    const QString& databasePath() const { return m_databasePath; }
+    QString folderPath() const;
+
+    // A checked copy in the backups folder, then the retention. Gives the copy's path.
+    Result<QString> backupNow(const sqlitecopy::Progress& progress = {});
+    // A checked copy into `folder` (a USB stick, say); no retention there.
+    Result<QString> backupTo(const QString& folder, const sqlitecopy::Progress& progress = {});
+
+    // No copy of today yet: the first login of the day makes one.
+    bool dueAtLogin() const;
+    // The database changed after its newest copy (a newer trail row, or a newer file time than
+    // the database had when the copy began): the exit makes one.
+    bool dueAtExit() const;
+
+    // What `backupFile` holds, after the checks a restore makes: an intact SQLite file with our
+    // tables, made by this program or an older one. Checked on a private copy, never in place.
+    Result<sqlitecopy::Contents> inspect(const QString& backupFile) const;
+    // When the backup was made: from its name, else the file's time.
+    static QDateTime madeAt(const QString& backupFile);
+
+    // Checks `backupFile` again, keeps a copy of the current database in the backups folder
+    // (its path in *keptCopy), then replaces the database's contents with the backup's. The
+    // caller closes its connections before and opens them again after. On a failure before the
+    // replacement nothing has changed.
+    Result<> restore(const QString& backupFile, QString* keptCopy = nullptr);
+    // Writes into the restored database's own trail, on its new connection, that it was put
+    // back from `backupFile` and where the replaced one was kept.
+    static Result<> recordRestore(Database& db, const QString& backupFile, const QString& keptCopy);
+
+private:
+    Result<QString> checkedCopy(const QString& target, const sqlitecopy::Progress& progress);
+    QDateTime lastChange() const;
+
+    QString m_databasePath;
+    Clock m_clock;
+};

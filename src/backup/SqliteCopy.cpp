@@ -1,0 +1,219 @@
+#include "backup/SqliteCopy.h"
+
+#include <sqlite3.h>
+#include <QFile>
+
+#include "data/Schema.h"
+
+namespace {
+
+const QString kNotDatabase = QStringLiteral("所选文件不是本系统的数据库备份。");
+const QString kDamaged = QStringLiteral("数据库文件已损坏:%1");
+const QString kMissingTable = QStringLiteral("所选文件缺少数据表“%1”,不是本系统的数据库备份。");
+const QString kVersionTable = QStringLiteral("数据库版本");
+
+// A connection closed with its scope, whatever way the function leaves.
+class Connection {
+    Q_DISABLE_COPY(Connection)
+
+public:
+    Connection() = default;
+    ~Connection() {
+        if (m_db) sqlite3_close_v2(m_db);
+    }
+    bool open(const QString& path, int flags) {
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(m_db, 10000);
+            sqlite3_extended_result_codes(m_db, 1);
+        }
+        return rc == SQLITE_OK;
+    }
+    sqlite3* get() const { return m_db; }
+    QString error() const {
+        return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+Failure failure(const QString& text) {
+    return {text, Failure::Kind::Other};
+}
+
+// Every row's first column of `sql` as text, with `bound` bound to its one "?", if any.
+Result<QStringList> column(sqlite3* db, const char* sql, const QString& bound = {}) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+        return failure(QString::fromUtf8(sqlite3_errmsg(db)));
+    const QByteArray text = bound.toUtf8();
+    if (!bound.isNull()) sqlite3_bind_text(stmt, 1, text.constData(), -1, SQLITE_TRANSIENT);
+    QStringList rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) return failure(QString::fromUtf8(sqlite3_errmsg(db)));
+    return rows;
+}
+
+Result<bool> hasTable(sqlite3* db, const QString& name) {
+    const Result<QStringList> found = column(
+        db, "select name from sqlite_master where type in ('table','view') and name = ?", name);
+    if (!found) return found.failure();
+    return !found->isEmpty();
+}
+
+// An identifier quoted by SQLite itself, as its Qt driver would.
+QByteArray quoted(const QString& name) {
+    char* text = sqlite3_mprintf("\"%w\"", name.toUtf8().constData());
+    const QByteArray out(text);
+    sqlite3_free(text);
+    return out;
+}
+
+Result<qint64> countRows(sqlite3* db, const QString& table) {
+    const QByteArray sql = "select count(*) from " + quoted(table);
+    const Result<QStringList> n = column(db, sql.constData());
+    if (!n) return n.failure();
+    return n->value(0).toLongLong();
+}
+
+Result<int> versionOf(sqlite3* db) {
+    const Result<bool> has = hasTable(db, kVersionTable);
+    if (!has) return has.failure();
+    if (!*has) return 0;
+    const QByteArray sql =
+        "select " + quoted(QStringLiteral("版本")) + " from " + quoted(kVersionTable);
+    const Result<QStringList> v = column(db, sql.constData());
+    if (!v) return v.failure();
+    return v->value(0).toInt();
+}
+
+bool looksLikeSqlite(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    return file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+Result<> createPrivateFile(const QString& path) {
+    QFile::remove(path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return failure(QStringLiteral("无法创建文件 %1:%2").arg(path, file.errorString()));
+    return {};
+}
+
+// Runs a whole online backup from `from` into `to`.
+Result<> runBackup(Connection& from, Connection& to, const sqlitecopy::Progress& progress) {
+    sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from.get(), "main");
+    if (!backup) return failure(to.error());
+    // Small steps let the progress move and other desks write in between; each of their writes
+    // restarts the copy, so after a while the rest is copied in one step, under one read lock.
+    int pagesPerStep = 256;
+    int steps = 0;
+    int waits = 0;
+    bool cancelled = false;
+    int rc;
+    do {
+        rc = sqlite3_backup_step(backup, pagesPerStep);
+        const int total = sqlite3_backup_pagecount(backup);
+        if (progress && !progress(total - sqlite3_backup_remaining(backup), total)) {
+            cancelled = true;
+            break;
+        }
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (++waits > 200) break;
+            sqlite3_sleep(50);
+        }
+        if (++steps > 4 * (total / 256 + 1)) pagesPerStep = -1;
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(backup);
+    if (cancelled) return failure(QStringLiteral("操作已取消。"));
+    if (rc != SQLITE_DONE) return failure(QString::fromUtf8(sqlite3_errstr(rc)));
+    return {};
+}
+
+}  // namespace
+
+namespace sqlitecopy {
+
+Result<> copyDatabase(const QString& source, const QString& target, const Progress& progress) {
+    Connection from;
+    if (!from.open(source, SQLITE_OPEN_READWRITE)) return failure(from.error());
+    // SQLite gives its journal files the mode of the database file, so they stay private too.
+    if (const Result<> made = createPrivateFile(target); !made) return made;
+    Connection to;
+    if (!to.open(target, SQLITE_OPEN_READWRITE)) return failure(to.error());
+    if (const Result<> copied = runBackup(from, to, progress); !copied) return copied;
+    // A copy in rollback-journal mode is one self-contained file.
+    if (sqlite3_exec(to.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) !=
+        SQLITE_OK)
+        return failure(to.error());
+    return {};
+}
+
+Result<> replaceContents(const QString& source, const QString& target) {
+    Connection from;
+    if (!from.open(source, SQLITE_OPEN_READWRITE)) return failure(from.error());
+    Connection to;
+    if (!to.open(target, SQLITE_OPEN_READWRITE)) return failure(to.error());
+    return runBackup(from, to, {});
+}
+
+Result<> checkIntegrity(const QString& path) {
+    if (!looksLikeSqlite(path)) return failure(kNotDatabase);
+    Connection db;
+    if (!db.open(path, SQLITE_OPEN_READWRITE)) return failure(kDamaged.arg(db.error()));
+    const Result<QStringList> found = column(db.get(), "PRAGMA integrity_check");
+    if (!found) return failure(kDamaged.arg(found.failure().text));
+    if (*found != QStringList{QStringLiteral("ok")})
+        return failure(kDamaged.arg(found->mid(0, 5).join(QStringLiteral("; "))));
+    return {};
+}
+
+Result<Contents> inspect(const QString& path) {
+    if (const Result<> intact = checkIntegrity(path); !intact) return intact.failure();
+    Connection db;
+    if (!db.open(path, SQLITE_OPEN_READWRITE)) return failure(kDamaged.arg(db.error()));
+    for (const QString& table : {schema::kCars, schema::kAdmins, schema::kMemberTypes,
+                                 schema::kCustomers, schema::kContracts, schema::kRentalModes}) {
+        const Result<bool> has = hasTable(db.get(), table);
+        if (!has) return failure(kDamaged.arg(has.failure().text));
+        if (!*has) return failure(kMissingTable.arg(table));
+    }
+    Contents contents;
+    const Result<int> version = versionOf(db.get());
+    if (!version) return failure(kDamaged.arg(version.failure().text));
+    contents.schemaVersion = *version;
+    const std::pair<const QString*, qint64*> counts[] = {
+        {&schema::kCars, &contents.cars},
+        {&schema::kCustomers, &contents.customers},
+        {&schema::kContracts, &contents.contracts}};
+    for (const auto& [table, count] : counts) {
+        const Result<qint64> n = countRows(db.get(), *table);
+        if (!n) return failure(kDamaged.arg(n.failure().text));
+        *count = *n;
+    }
+    return contents;
+}
+
+Result<qint64> lastTrailRow(const QString& path) {
+    Connection db;
+    if (!db.open(path, SQLITE_OPEN_READWRITE)) return failure(db.error());
+    const QByteArray sql = "select coalesce(max(" + quoted(schema::kId) + "), 0) from " +
+                           quoted(QStringLiteral("操作日志"));
+    const Result<QStringList> last = column(db.get(), sql.constData());
+    if (!last) return last.failure();
+    return last->value(0).toLongLong();
+}
+
+Result<int> schemaVersion(const QString& path) {
+    Connection db;
+    if (!db.open(path, SQLITE_OPEN_READWRITE)) return failure(db.error());
+    return versionOf(db.get());
+}
+
+}  // namespace sqlitecopy

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+#include "util/Result.h"
+
+// Copies and checks of SQLite database files, through SQLite itself: a live database is copied
+// with the online backup API, never as a file, so other desks may go on writing meanwhile.
+namespace sqlitecopy {
+
+// Pages copied so far and the database's page count; return false to stop the copy.
+using Progress = std::function<bool(int done, int total)>;
+
+// Copies the database `source` into `target` (created, or replaced, with owner-only permissions).
+Result<> copyDatabase(const QString& source, const QString& target, const Progress& progress = {});
+
+// Puts the contents of `source` into the existing database `target` in one transaction, through
+// SQLite, so a desk still connected to it sees either the old or the new database.
+Result<> replaceContents(const QString& source, const QString& target);
+
+// PRAGMA integrity_check on `path`: a failure with SQLite's own findings. Only for files of our
+// own (copies we made, the shop's database): a hot journal in them would be rolled back.
+Result<> checkIntegrity(const QString& path);
+
+// What a backup file holds, as the clerk is shown it before a restore.
+struct Contents {
+    int schemaVersion = 0;  // 数据库版本; 0 for a database made before versions were kept
+    qint64 cars = 0;
+    qint64 customers = 0;
+    qint64 contracts = 0;
+};
+
+// Checks that `path` is an intact SQLite file with this program's tables and counts its records.
+// A file that is not SQLite, is damaged or lacks a table is refused with a message that says so.
+Result<Contents> inspect(const QString& path);
+
+// The key of the newest row of the audit trail 操作日志 (0 when empty); a failure without it.
+Result<qint64> lastTrailRow(const QString& path);
+
+// The schema version a database file holds (0 without a version table).
+Result<int> schemaVersion(const QString& path);
+
+}  // namespace sqlitecopy

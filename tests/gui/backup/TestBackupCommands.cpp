@@ -1,0 +1,192 @@
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include "backup/BackupFolder.h"
+#include "backup/DatabaseBackup.h"
+#include "data/Database.h"
+#include "gui/backup/BackupCommands.h"
+#include "gui/backup/BackupPaths.h"
+#include "gui/shell/MainWindow.h"
+#include "gui/support/GuiTestSupport.h"
+#include "gui/util/Dialogs.h"
+#include "gui/util/ScreenRegistry.h"
+#include "master/MasterTable.h"
+#include "shell/Session.h"
+#include "support/TestDatabase.h"
+#include "support/VerifyResult.h"
+
+namespace {
+
+qint64 cars() {
+    return CurrentDb()
+        .GetFirstValue(QStringLiteral("select count(*) from {车辆信息}"))
+        .number()
+        .value_or(-1);
+}
+
+}  // namespace
+
+class TestBackupCommands : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<MainWindow> m_window;
+    QList<BackupPaths::Pick> m_picks;
+    QString m_picked;
+
+    void trigger(const char* action) {
+        m_window->findChild<QAction*>(QString::fromUtf8(action))->trigger();
+    }
+    QString backupFolder() const { return DatabaseBackup(m_db->settings().database).folderPath(); }
+
+private slots:
+    void initTestCase() {
+        testsupport::initGuiEnvironment();
+        ScreenRegistry::registerList(QStringLiteral("frm汽车Manage"), [] { return new QWidget; });
+        BackupPaths::setChooser([this](BackupPaths::Pick pick, const QString&) {
+            m_picks << pick;
+            return m_picked;
+        });
+    }
+    void init() {
+        DialogSeam::clear();
+        m_picks.clear();
+        m_picked.clear();
+        m_db = std::make_unique<TestDatabase>();
+        m_db->addCar(QStringLiteral("京A1"));
+        setLoginUserName(QStringLiteral("admin"));
+        m_window = std::make_unique<MainWindow>();
+    }
+    void cleanup() {
+        m_window.reset();
+        m_db.reset();
+    }
+
+    void backupGoesToThePickedFolder() {
+        QTemporaryDir stick;
+        m_picked = stick.path();
+        trigger("mnuBackup");
+        QCOMPARE(m_picks, QList<BackupPaths::Pick>{BackupPaths::Pick::BackupFolder});
+        const QStringList files = QDir(stick.path()).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(BackupFolder::timeOf(files.first()).has_value());
+        QCOMPARE(DialogSeam::shown().size(), 1);
+        QVERIFY(DialogSeam::shownTexts().first().startsWith(QStringLiteral("数据库已备份到")));
+    }
+
+    void restoreShowsTheBackupAsksAndReconnects() {
+        const Result<QString> copy = DatabaseBackup(m_db->settings().database).backupNow();
+        QVERIFY_RESULT(copy);
+        m_db->addCar(QStringLiteral("京A2"));
+        m_window->showList(QStringLiteral("frm汽车Manage"));
+        m_picked = *copy;
+
+        DialogSeam::queueAnswer(msgstyle::kNo);
+        trigger("mnuRestore");
+        QCOMPARE(cars(), 2);
+        QCOMPARE(m_window->mdiArea()->subWindowList().size(), 1);
+
+        DialogSeam::clear();
+        DialogSeam::queueAnswer(msgstyle::kYes);
+        trigger("mnuRestore");
+        const QList<DialogSeam::Shown> shown = DialogSeam::shown();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0].style, msgstyle::kQuestion);
+        QVERIFY2(shown[0].text.contains(QStringLiteral("车辆 1 辆,客户 0 位,租赁合同 0 份")),
+                 qPrintable(shown[0].text));
+        QVERIFY(shown[0].text.contains(
+            DatabaseBackup::madeAt(*copy).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+        QVERIFY(shown[1].text.startsWith(QStringLiteral("数据库已恢复")));
+        QVERIFY(CurrentDb().isOpen());
+        QCOMPARE(cars(), 1);
+        QTRY_COMPARE(m_window->mdiArea()->subWindowList().size(), 0);
+        QCOMPARE(QDir(backupFolder()).entryList({QStringLiteral("*before-restore.sqlite")}).size(),
+                 1);
+    }
+
+    void restoreRefusesDamagedFileAndStrangers() {
+        QTemporaryDir stick;
+        m_picked = QDir(stick.path()).filePath(QStringLiteral("carrental-20260301-080000.sqlite"));
+        QFile file(m_picked);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a database");
+        file.close();
+        trigger("mnuRestore");
+        QCOMPARE(DialogSeam::shownTexts(),
+                 QStringList{QStringLiteral("所选文件不是本系统的数据库备份。")});
+        QCOMPARE(cars(), 1);
+
+        DialogSeam::clear();
+        m_picks.clear();
+        setLoginUserName(QString());
+        trigger("mnuRestore");
+        QVERIFY(m_picks.isEmpty());
+        QCOMPARE(DialogSeam::shownTexts(),
+                 QStringList{QStringLiteral("只有登录的管理员才能恢复数据库!")});
+    }
+
+    void serverBackendShowsTheServersOwnCommands() {
+        ConnectionSettings server;
+        server.backend = ConnectionSettings::Backend::Postgres;
+        server.server = QStringLiteral("db.shop");
+        server.database = QStringLiteral("carrental");
+        setCurrentDb(std::make_unique<Database>(server));
+        for (const char* action : {"mnuBackup", "mnuRestore"}) {
+            DialogSeam::clear();
+            trigger(action);
+            QCOMPARE(DialogSeam::shown().size(), 1);
+            QVERIFY(DialogSeam::shownTexts().first().contains(
+                QStringLiteral("pg_dump -h \"db.shop\"")));
+        }
+        QVERIFY(m_picks.isEmpty());
+    }
+
+    void automaticBackupOncePerDayAndAfterChanges() {
+        QThread* worker = BackupCommands::backupAtLogin();
+        QVERIFY(worker);
+        BackupCommands::waitForBackgroundBackup();
+        QVERIFY(!BackupCommands::backupAtLogin());  // today's copy is there
+        BackupCommands::backupAtExit();             // and nothing changed since
+        QCOMPARE(BackupFolder(m_db->settings().database).copies().size(), 1);
+        QVERIFY(DialogSeam::shown().isEmpty());
+
+        // Closing the main window after a change takes the day's last copy.
+        QVERIFY_RESULT(MasterTable(CurrentDb(), QStringLiteral("车辆信息"))
+                           .insert({QStringLiteral("车牌号码")}, {QStringLiteral("京A2")}));
+        m_window->show();
+        QVERIFY(m_window->close());
+        const QList<QDateTime> copies = BackupFolder(m_db->settings().database).copies();
+        QCOMPARE(copies.size(), 1);
+        const Result<sqlitecopy::Contents> last =
+            sqlitecopy::inspect(BackupFolder(m_db->settings().database).filePath(copies.last()));
+        QVERIFY_RESULT(last);
+        QCOMPARE(last->cars, 2);
+
+        // A folder that cannot be made: one message, and work goes on.
+        QVERIFY(QDir(backupFolder()).removeRecursively());
+        QFile blocker(backupFolder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        m_db->addCar(QStringLiteral("京A3"));
+        BackupCommands::backupAtExit();
+        QCOMPARE(DialogSeam::shown().size(), 1);
+        QVERIFY(DialogSeam::shownTexts().first().startsWith(QStringLiteral("自动备份未能完成")));
+        QCOMPARE(cars(), 3);
+
+        // The login's copy fails on its worker: the clerk hears it once, on the window's thread.
+        DialogSeam::clear();
+        QVERIFY(BackupCommands::backupAtLogin());
+        BackupCommands::waitForBackgroundBackup();
+        QCOMPARE(DialogSeam::shown().size(), 1);
+        QVERIFY(DialogSeam::shownTexts().first().startsWith(QStringLiteral("自动备份未能完成")));
+    }
+};
+
+QTEST_MAIN(TestBackupCommands)
+#include "TestBackupCommands.moc"
