@@ -112,6 +112,16 @@ qint64 TestAuditLog::write(const QString& kind) {
                                        {QStringLiteral("李四"), QStringLiteral("13900000000")});
         return r ? id : -1;
     }
+    if (kind == QLatin1String("customer checked save")) {
+        const qint64 id = m_db->insert(QStringLiteral("客户信息"),
+                                       {{QStringLiteral("客户名称"), QStringLiteral("李四")},
+                                        {QStringLiteral("电话"), QStringLiteral("13800000000")}});
+        const Result<MasterTable::Update> r =
+            MasterTable(db, QStringLiteral("客户信息"))
+                .updateIfUnchanged(id, {QStringLiteral("电话")}, {QStringLiteral("13800000000")},
+                                   {QStringLiteral("电话")}, {QStringLiteral("13900000000")});
+        return r && *r == MasterTable::Update::Done ? id : -1;
+    }
     if (kind == QLatin1String("member type delete")) {
         const qint64 id = m_db->addMemberType(QStringLiteral("金卡"), 0.8);
         return MasterTable(db, QStringLiteral("会员类型信息")).remove(id) ? id : -1;
@@ -177,6 +187,11 @@ void TestAuditLog::everyWriteLeavesOneRow_data() {
         << R"({"车牌号码":{"old":null,"new":"京B20002"},"日租金":{"old":null,"new":180.5}})";
     QTest::newRow("customer save: only what changed")
         << "customer save"
+        << "修改"
+        << "客户信息"
+        << R"({"电话":{"old":"13800000000","new":"13900000000"}})";
+    QTest::newRow("customer save from an editor, over the row it loaded")
+        << "customer checked save"
         << "修改"
         << "客户信息"
         << R"({"电话":{"old":"13800000000","new":"13900000000"}})";
