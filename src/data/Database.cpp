@@ -119,6 +119,10 @@ constexpr int kBusyTimeoutMs = 10000;
 struct SqliteBusyWait {
     QElapsedTimer since;
     bool shown = false;
+    // While the windows are served from inside SQLite's busy handler, a timer or a click may
+    // reach code that uses this same connection; SQLite forbids that, so such a statement
+    // fails as busy at once.
+    bool insideHandler = false;
 };
 
 namespace {
@@ -134,7 +138,10 @@ int waitWhileBusy(void* context, int attempt) {
     BusyWaitObserver* observer = busyWaitObserver();
     if (observer && app && QThread::currentThread() == app->thread()) {
         wait->shown = true;
-        if (!observer->keepWaiting(int(elapsed))) return 0;
+        wait->insideHandler = true;
+        const bool keep = observer->keepWaiting(int(elapsed));
+        wait->insideHandler = false;
+        if (!keep) return 0;
     }
     sqlite3_sleep(20);
     return 1;
@@ -391,6 +398,7 @@ Result<> Database::run(const QString& statement, const QVariantList& values, boo
                        const std::function<Result<>(QSqlQuery&)>& consume) {
     using Kind = Failure::Kind;
     if (!m_refusal.text.isEmpty()) return m_refusal;
+    if (m_busyWait->insideHandler) return Failure{msg::kDatabaseBusy, Kind::Busy};
     if (m_transactionLost) {
         return failed({QStringLiteral("与数据库服务器的连接已中断,刚才的操作没有完成。"),
                        Kind::ConnectionLost});

@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include "data/Database.h"
+#include "data/Recordset.h"
 #include "data/SqliteErrors.h"
 #include "support/VerifyResult.h"
 
@@ -17,7 +19,12 @@ public:
     int calls = 0;
     int ended = 0;
     int giveUpAfter = 0;
-    bool keepWaiting(int) override { return ++calls <= giveUpAfter; }
+    // Runs while the window would be served during the wait, as a timer of another window does.
+    std::function<void()> meanwhile;
+    bool keepWaiting(int) override {
+        if (meanwhile) meanwhile();
+        return ++calls <= giveUpAfter;
+    }
     void waitEnded() override { ++ended; }
 };
 
@@ -133,6 +140,36 @@ private slots:
         QVERIFY_RESULT(desk.rollback());
         QCOMPARE(wait.calls, giveUpAfter + 1);
         QCOMPARE(wait.ended, 1);
+    }
+
+    // A refresh that fires while a write waits must not run on the waiting connection (SQLite
+    // forbids it) nor end the wait it is nested in.
+    void statementDuringTheWaitFailsAsBusy() {
+        const QString file = m_dir.filePath(QStringLiteral("nested.sqlite"));
+        Database holder(sqliteFile(file));
+        QVERIFY_RESULT(holder.open());
+        QVERIFY_RESULT(holder.createSqliteSchemaIfEmpty());
+        QVERIFY_RESULT(holder.beginTransaction());
+
+        Database desk(sqliteFile(file));
+        QVERIFY_RESULT(desk.open());
+        ScriptedWait wait;
+        wait.giveUpAfter = 3;
+        QList<Failure::Kind> nested;
+        wait.meanwhile = [&] {
+            const Result<Recordset> rs =
+                desk.OpenRecordset(QStringLiteral("select {ID} from {车辆信息}"));
+            nested << (rs ? Failure::Kind::Other : rs.failure().kind);
+            if (wait.calls == 2) QVERIFY_RESULT(holder.rollback());  // the other desk is done
+        };
+        setBusyWaitObserver(&wait);
+        QVERIFY_RESULT(desk.beginTransaction());
+        setBusyWaitObserver(nullptr);
+        QCOMPARE(nested, QList<Failure::Kind>(nested.size(), Failure::Kind::Busy));
+        QVERIFY(nested.size() >= 3);
+        QCOMPARE(wait.ended, 1);
+        QVERIFY_RESULT(desk.OpenRecordset(QStringLiteral("select {ID} from {车辆信息}")));
+        QVERIFY_RESULT(desk.rollback());
     }
 };
 

@@ -193,6 +193,9 @@ void DeskWindow::refresh() {
     Result<DeskFigures> loaded = DeskQueries(CurrentDb()).load(now);
     if (!loaded) {
         m_status->setText(QStringLiteral("未能刷新:") + loaded.failure().text);
+        // A write of this desk waiting for the file's lock is already shown; its commit brings
+        // the next refresh.
+        if (loaded.failure().kind == Failure::Kind::Busy) return;
         // Told once: the next refresh comes within a minute, and a box each time would bury the
         // clerk's work.
         if (!m_failing) {
