@@ -114,6 +114,7 @@ void ListScreen::buildControls() {
     }
 
     m_loadStatus = new QLabel(this);
+    m_loadStatus->setTextFormat(Qt::PlainText);  // carries the database's own error text
     m_loadStatus->setObjectName(QStringLiteral("lblLoadStatus"));
     m_loadStatus->hide();
     m_cancelLoad = button("cmdCancelLoad", caption::kCancel);

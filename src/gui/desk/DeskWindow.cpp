@@ -137,6 +137,7 @@ void DeskWindow::buildControls() {
     m_chart = new DeskChart(this);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("lblStatus"));
+    m_status->setTextFormat(Qt::PlainText);  // carries the database's own error text
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(figures);

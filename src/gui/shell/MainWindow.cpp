@@ -74,6 +74,7 @@ void MainWindow::buildStatusBar() {
     auto label = [this](const char* name) {
         auto* l = new QLabel(this);
         l->setObjectName(QString::fromUtf8(name));
+        l->setTextFormat(Qt::PlainText);  // account and file names as typed
         statusBar()->addWidget(l);
         return l;
     };

@@ -152,6 +152,9 @@ private slots:
                  QStringLiteral("数据库:") + QFileInfo(file).fileName());
         QCOMPARE(text("lblStatusDatabase")->toolTip(), QDir::toNativeSeparators(file));
         QCOMPARE(text("lblStatusBackend")->text(), QStringLiteral("SQLite"));
+        // An account or file name is shown as typed, never as markup.
+        for (const char* name : {"lblStatusUser", "lblStatusDatabase", "lblStatusBackend"})
+            QCOMPARE(text(name)->textFormat(), Qt::PlainText);
     }
 
     void windowMenuListsOpenWindowsWithTheActiveChecked() {
