@@ -154,18 +154,7 @@ QMdiSubWindow* DeskWindow::showIn(QMdiArea* area, QMdiSubWindow* open) {
         return open;
     }
     auto* desk = new DeskWindow;
-    QMdiSubWindow* sub = area->addSubWindow(desk);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    // The window menu owns these keys; a second owner in the frame's menu would silence both.
-    if (QMenu* frameMenu = sub->systemMenu()) {
-        for (QAction* a : frameMenu->actions()) {
-            QList<QKeySequence> keys = a->shortcuts();
-            keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_W));
-            keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_O));
-            a->setShortcuts(keys);
-        }
-    }
-    sub->setWindowTitle(desk->windowTitle());
+    QMdiSubWindow* sub = addChildWindow(area, desk);
     new BehindOthers(sub, area);
     connect(sub, &QMdiSubWindow::windowStateChanged, desk,
             [desk](Qt::WindowStates before, Qt::WindowStates now) {

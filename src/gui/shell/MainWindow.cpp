@@ -18,9 +18,9 @@
 
 #include "data/ConnectionSettings.h"
 #include "data/Database.h"
-#include "gui/shell/Application.h"
-#include "gui/desk/DeskWindow.h"
 #include "gui/backup/BackupCommands.h"
+#include "gui/desk/DeskWindow.h"
+#include "gui/shell/Application.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/ScreenNames.h"
 #include "gui/util/ScreenRegistry.h"
@@ -239,19 +239,7 @@ QWidget* MainWindow::showList(const QString& name) {
     }
     QWidget* screen = ScreenRegistry::createList(name);
     if (!screen) return nullptr;
-    QMdiSubWindow* sub = m_area->addSubWindow(screen);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    // The frame's own "Close" answers to Ctrl+W on this platform; two owners of one key make Qt
-    // fire neither, so the window menu keeps it.
-    if (QMenu* frameMenu = sub->systemMenu()) {
-        for (QAction* a : frameMenu->actions()) {
-            QList<QKeySequence> keys = a->shortcuts();
-            keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_W));
-            keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_O));
-            a->setShortcuts(keys);
-        }
-    }
-    sub->setWindowTitle(screen->windowTitle());
+    QMdiSubWindow* sub = addChildWindow(m_area, screen);
     m_screens.insert(name, sub);
     sub->show();
     FitToMainWindow(screen);

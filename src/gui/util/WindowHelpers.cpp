@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <functional>
@@ -117,6 +118,23 @@ void FitToMainWindow(QWidget* window) {
     if (!sub || !sub->mdiArea()) return;
     const QSize area = sub->mdiArea()->viewport()->size();
     sub->setGeometry(0, 0, area.width(), area.height());
+}
+
+QMdiSubWindow* addChildWindow(QMdiArea* area, QWidget* screen) {
+    QMdiSubWindow* sub = area->addSubWindow(screen);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    // The frame's own "Close" answers to Ctrl+W on this platform; two owners of one key make Qt
+    // fire neither, so the window menu keeps it.
+    if (QMenu* frameMenu = sub->systemMenu()) {
+        for (QAction* a : frameMenu->actions()) {
+            QList<QKeySequence> keys = a->shortcuts();
+            keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_W));
+            keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_O));
+            a->setShortcuts(keys);
+        }
+    }
+    sub->setWindowTitle(screen->windowTitle());
+    return sub;
 }
 
 void closeScreen(QWidget* screen) {

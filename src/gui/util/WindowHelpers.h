@@ -5,6 +5,8 @@
 
 #include "util/Helpers.h"
 
+class QMdiArea;
+class QMdiSubWindow;
 class QWidget;
 
 // Appends "-" and the product title to the caption of every top-level window and MDI child
@@ -25,6 +27,10 @@ void ClearInputs(QWidget* window, const QDateTime& now = QDateTime::currentDateT
 
 // Places a list window at the top left of the main window's work area, as large as that area.
 void FitToMainWindow(QWidget* window);
+
+// Puts a screen into the main window's work area as a child that is deleted when closed and
+// carries the screen's caption.
+QMdiSubWindow* addChildWindow(QMdiArea* area, QWidget* screen);
 
 // Closes a screen: its MDI frame when it sits in the main window, the window itself otherwise.
 void closeScreen(QWidget* screen);
