@@ -11,6 +11,7 @@
 #include "backup/DatabaseBackup.h"
 #include "backup/ServerBackup.h"
 #include "data/Database.h"
+#include "data/SchemaUpgrade.h"
 #include "gui/backup/BackupPaths.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
@@ -153,10 +154,22 @@ bool restoreFromFile(QWidget* parent) {
     QString kept;
     const Result<> restored = backup.restore(file, &kept);
     auto reopened = std::make_unique<Database>(settings);
-    const Result<> opened = reopened->open();
+    Result<> opened = reopened->open();
+    QStringList notices;
+    if (opened) {
+        // A backup made by an earlier version is brought up to date as at every connection.
+        const Result<SchemaStatus> ready = prepareSchema(*reopened);
+        if (!ready) {
+            opened = ready.failure();
+            reopened->refuse(ready.failure());
+        } else {
+            notices = ready->notices;
+        }
+    }
     setCurrentDb(std::move(reopened));
     if (!restored) return showError(restored);
     if (!opened) return showError(opened);
+    if (!notices.isEmpty()) ShowMsg(notices.join(QStringLiteral("\n\n")), msgstyle::kInformation);
     QString done = QStringLiteral("数据库已恢复。恢复前的数据库已另存为:%1")
                        .arg(QDir::toNativeSeparators(kept));
     if (const Result<> logged = DatabaseBackup::recordRestore(CurrentDb(), file, kept); !logged)

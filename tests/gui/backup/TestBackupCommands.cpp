@@ -9,7 +9,9 @@
 
 #include "backup/BackupFolder.h"
 #include "backup/DatabaseBackup.h"
+#include "data/ConnectionSettings.h"
 #include "data/Database.h"
+#include "data/Schema.h"
 #include "gui/backup/BackupCommands.h"
 #include "gui/backup/BackupPaths.h"
 #include "gui/shell/MainWindow.h"
@@ -108,6 +110,38 @@ private slots:
         QTRY_COMPARE(m_window->mdiArea()->subWindowList().size(), 0);
         QCOMPARE(QDir(backupFolder()).entryList({QStringLiteral("*before-restore.sqlite")}).size(),
                  1);
+    }
+
+    // A copy made before the trail existed is brought up to date when the program reconnects,
+    // so the restore itself is recorded and the next write finds its table.
+    void restoreOfAnOlderBackupIsUpgraded() {
+        const Result<QString> copy = DatabaseBackup(m_db->settings().database).backupNow();
+        QVERIFY_RESULT(copy);
+        {
+            ConnectionSettings old = m_db->settings();
+            old.database = *copy;
+            Database backup(old);
+            QVERIFY_RESULT(backup.open());
+            QVERIFY_RESULT(backup.ExeSql(QStringLiteral("drop table {操作日志}")));
+            QVERIFY_RESULT(backup.ExeSql(QStringLiteral("update {数据库版本} set {版本} = 2")));
+            backup.close();
+        }
+        m_picked = *copy;
+        DialogSeam::queueAnswer(msgstyle::kYes);
+        trigger("mnuRestore");
+        const QStringList told = DialogSeam::shownTexts();
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(told[1].startsWith(QStringLiteral("数据库已恢复")) &&
+                     !told[1].contains(QStringLiteral("未能记入操作日志")),
+                 qPrintable(told[1]));
+        QCOMPARE(
+            CurrentDb().GetFirstValue(QStringLiteral("select {版本} from {数据库版本}")).text(),
+            QString::number(schema::kSchemaVersion));
+        QCOMPARE(CurrentDb()
+                     .GetFirstValue(QStringLiteral("select count(*) from {操作日志}"))
+                     .number()
+                     .value_or(-1),
+                 1.0);
     }
 
     void restoreRefusesDamagedFileAndStrangers() {
