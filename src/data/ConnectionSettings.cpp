@@ -85,6 +85,10 @@ QString composeOdbcConnectionString(const ConnectionSettings& s) {
                 << QStringLiteral("user=") + libpqValue(s.user);
         parts << odbcAttribute(QStringLiteral("pqopt"), options.join(QLatin1Char(' ')));
         parts << odbcAttribute(QStringLiteral("PWD"), s.password);
+        if (s.streamResults) {
+            // Through a cursor, 2,000 rows a fetch: the first rows come at once.
+            parts << QStringLiteral("UseDeclareFetch=1") << QStringLiteral("Fetch=2000");
+        }
         return parts.join(QLatin1Char(';')) + QLatin1Char(';');
     }
     if (isFreeTds(driver)) {
