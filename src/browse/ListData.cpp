@@ -1,6 +1,7 @@
 #include "browse/ListData.h"
 
 #include <QDateTime>
+#include <charconv>
 #include <cmath>
 #include <iterator>
 
@@ -10,16 +11,17 @@ namespace {
 
 // "yyyy-MM-dd HH:mm:ss" read by hand: QDateTime::fromString costs microseconds a cell, which a
 // million-row list cannot afford.
-bool parseFixedDateTime(const QString& s, qint64* packed) {
-    if (s.size() != 19 && s.size() != 10) return false;
+template <class Char>
+bool parseFixedDateTime(const Char* s, qsizetype size, qint64* packed) {
+    if (size != 19 && size != 10) return false;
     static const char pattern[] = "0000-00-00 00:00:00";
     qint64 value = 0;
-    for (int i = 0; i < 19; ++i) {
-        if (i >= s.size()) {
+    for (qsizetype i = 0; i < 19; ++i) {
+        if (i >= size) {
             value *= (pattern[i] == '0') ? 10 : 1;
             continue;
         }
-        const char16_t c = s[i].unicode();
+        const auto c = char16_t(s[i]);
         if (pattern[i] == '0') {
             if (c < u'0' || c > u'9') return false;
             value = value * 10 + (c - u'0');
@@ -29,6 +31,10 @@ bool parseFixedDateTime(const QString& s, qint64* packed) {
     }
     *packed = value;
     return true;
+}
+
+bool parseFixedDateTime(const QString& s, qint64* packed) {
+    return parseFixedDateTime(s.utf16(), s.size(), packed);
 }
 
 bool toPacked(const QVariant& v, qint64* packed) {
@@ -145,6 +151,49 @@ void ListData::append(int column, const QVariant& value) {
             break;
     }
     c.nulls.push_back(null);
+}
+
+void ListData::appendText(int column, const char* utf8, int size) {
+    Column& c = m_columns[size_t(column)];
+    if (!utf8) {
+        append(column, QVariant());
+        return;
+    }
+    const char* end = utf8 + size;
+    switch (c.kind) {
+        case ColumnKind::Text:
+            c.texts.append(size == 0 ? QStringLiteral("") : QString::fromUtf8(utf8, size));
+            c.nulls.push_back(false);
+            return;
+        case ColumnKind::Integer: {
+            qint64 n = 0;
+            const auto r = std::from_chars(utf8, end, n);
+            if (r.ec != std::errc() || r.ptr != end) break;  // not an integer: as QVariant reads it
+            c.integers.push_back(n);
+            c.nulls.push_back(false);
+            return;
+        }
+        case ColumnKind::Real: {
+            // from_chars ignores the C locale, which may want a decimal comma.
+            double d = 0;
+            const auto r = std::from_chars(utf8, end, d);
+            if (r.ec != std::errc() || r.ptr != end) break;
+            const bool null = std::isnan(d);
+            c.reals.push_back(null ? 0 : d);
+            c.nulls.push_back(null);
+            return;
+        }
+        case ColumnKind::DateTime: {
+            qint64 packed = 0;
+            if (!parseFixedDateTime(utf8, size, &packed)) break;
+            c.integers.push_back(packed);
+            c.nulls.push_back(false);
+            return;
+        }
+        case ColumnKind::Other:
+            break;
+    }
+    append(column, QString::fromUtf8(utf8, size));
 }
 
 ListData ListData::emptyCopy() const {

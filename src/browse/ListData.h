@@ -36,6 +36,9 @@ public:
     // Appends one cell to `column`; the value is converted to the column's storage. A value that
     // does not convert (text in a number column) is kept as NULL.
     void append(int column, const QVariant& value);
+    // The same for a cell the server sent as text (UTF-8, `size` bytes; null for NULL): numbers
+    // and date-times are read here, without a QVariant or a QDateTime on the way.
+    void appendText(int column, const char* utf8, int size);
     void reserve(int rows);
 
     int rowCount() const { return m_rowCount; }

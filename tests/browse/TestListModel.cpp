@@ -394,8 +394,8 @@ private slots:
         QVERIFY(!r.ok);
         QVERIFY(r.data);
         QCOMPARE(r.data->columnCount(), 0);
-        QVERIFY(!r.error.isEmpty());
-        QCOMPARE(r.error, tdb.db().lastError());
+        // The server's words, naming the table (QPSQL's loader reads through libpq itself).
+        QVERIFY2(r.error.contains(QStringLiteral("无此表")), qPrintable(r.error));
     }
 
     void loaderOnItsOwnConnectionInAWorker() {
