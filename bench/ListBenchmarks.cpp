@@ -3,11 +3,14 @@
 #include <QTableView>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <numeric>
 
 #include "BenchContext.h"
 #include "Measure.h"
 #include "ScreenOpener.h"
+#include "ServerData.h"
 #include "browse/ListData.h"
 #include "browse/ListLoader.h"
 #include "browse/ListModel.h"
@@ -20,31 +23,71 @@ namespace {
 
 constexpr int kFirstRows = 100;
 
-void loadOne(const BenchContext& ctx, ScreenOpener& opener, const QString& suffix,
-             const ListScreenConfig& config) {
-    const int expected = expectedRows(*ctx.db, config);
+// Where a load is measured: the backend the screens read through, and its anchor.
+struct LoadTarget {
+    QString suffix;  // "" for SQLite, "_psql", "_odbc"
+    std::function<double(const QString& sql, const QVariantList& values)> anchorMs;
+    std::function<int(const QString& sql, const QVariantList& values)> anchorRows;
+};
+
+void failLine(const BenchContext& ctx, const QString& name, const QString& why) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(why));
+    std::printf("%s failed\n", qPrintable(name));
+    std::fflush(stdout);
+    ctx.failed = true;
+}
+
+void loadOne(const BenchContext& ctx, ScreenOpener& opener, const LoadTarget& target,
+             const QString& which, const ListScreenConfig& config) {
+    const QString name = which + target.suffix;
+    Database& db = CurrentDb();
+    const int expected = expectedRows(db, config);
     if (config.name.isEmpty() || expected < 0) {
-        std::fprintf(stderr, "%s: no such screen or query\n", qPrintable(suffix));
-        bench::printLine(QStringLiteral("load_") + suffix, -1, -1);
+        failLine(ctx, QStringLiteral("load_") + name, QStringLiteral("no such screen or query"));
         return;
     }
-    const QString sql = ctx.db->expand(config.statement);
+    const QString sql = db.expand(config.statement);
+    // The anchor must have read the same rows as the screen, or the comparison means nothing.
+    const int anchorRows = target.anchorRows(sql, config.values);
+    if (anchorRows >= 0 && anchorRows != expected) {
+        failLine(ctx, QStringLiteral("load_") + name,
+                 QStringLiteral("the anchor printed %1 rows, the query has %2")
+                     .arg(anchorRows)
+                     .arg(expected));
+        return;
+    }
     std::vector<double> loaded, first, stall, shell, shellFirst;
     for (int i = 0; i < ctx.runs; ++i) {
-        const ScreenTiming t = opener.open(config, expected);
+        ListScreen* screen = nullptr;
+        const ScreenTiming t = opener.open(config, expected, &screen);
+        const int shown = screen->model()->rowCount();
+        opener.close(screen);
+        if (shown != expected) {
+            failLine(ctx, QStringLiteral("load_") + name,
+                     QStringLiteral("the screen shows %1 rows, the query has %2")
+                         .arg(shown)
+                         .arg(expected));
+            return;
+        }
         loaded.push_back(t.loadedMs);
         first.push_back(t.firstRowsMs);
         stall.push_back(t.longestStallMs);
-        shell.push_back(bench::sqliteShellMs(ctx.sqliteShell, ctx.dbPath, sql, config.values));
-        shellFirst.push_back(bench::sqliteShellMs(ctx.sqliteShell, ctx.dbPath,
-                                                  sql + QStringLiteral(" limit %1").arg(kFirstRows),
-                                                  config.values));
+        shell.push_back(target.anchorMs(sql, config.values));
+        shellFirst.push_back(
+            target.anchorMs(sql + QStringLiteral(" limit %1").arg(kFirstRows), config.values));
     }
-    std::fprintf(stderr, "load_%s: %d rows\n", qPrintable(suffix), expected);
-    bench::printLine(QStringLiteral("load_") + suffix, bench::median(loaded), bench::median(shell));
-    bench::printLine(QStringLiteral("first_rows_") + suffix, bench::median(first),
+    std::fprintf(stderr, "load_%s: %d rows\n", qPrintable(name), expected);
+    bench::printLine(QStringLiteral("load_") + name, bench::median(loaded), bench::median(shell));
+    bench::printLine(QStringLiteral("first_rows_") + name, bench::median(first),
                      bench::median(shellFirst));
-    bench::printLine(QStringLiteral("ui_stall_") + suffix, bench::median(stall), -1);
+    bench::printLine(QStringLiteral("ui_stall_") + name, bench::median(stall), -1);
+}
+
+void loadAll(const BenchContext& ctx, ScreenOpener& opener, const LoadTarget& target) {
+    loadOne(ctx, opener, target, QStringLiteral("rental_list"),
+            screenConfig(QStringLiteral("frm租车Manage")));
+    loadOne(ctx, opener, target, QStringLiteral("contracts"), allContractsConfig());
+    loadOne(ctx, opener, target, QStringLiteral("query"), screenConfig(QStringLiteral("frmFind")));
 }
 
 // Resets the screen to every row, unfiltered and unsorted, outside the timed part.
@@ -112,11 +155,41 @@ void reportMismatch(const char* what, size_t ours, size_t anchor) {
 
 }  // namespace
 
-void runLoadBenchmarks(const BenchContext& ctx, ScreenOpener& opener) {
-    loadOne(ctx, opener, QStringLiteral("rental_list"),
-            screenConfig(QStringLiteral("frm租车Manage")));
-    loadOne(ctx, opener, QStringLiteral("contracts"), allContractsConfig());
-    loadOne(ctx, opener, QStringLiteral("query"), screenConfig(QStringLiteral("frmFind")));
+void runLoadBenchmarks(BenchContext& ctx, ScreenOpener& opener) {
+    LoadTarget sqlite{QString(),
+                      [&](const QString& sql, const QVariantList& values) {
+                          return bench::sqliteShellMs(ctx.sqliteShell, ctx.dbPath, sql, values);
+                      },
+                      [&](const QString& sql, const QVariantList& values) {
+                          return bench::sqliteShellRows(ctx.sqliteShell, ctx.dbPath, sql, values);
+                      }};
+    loadAll(ctx, opener, sqlite);
+    if (!ctx.hasServer()) return;
+
+    // The screens read through CurrentDb()'s settings: the server's for these lines.
+    for (const ConnectionSettings& settings : {ctx.psql, ctx.odbc}) {
+        auto db = std::make_unique<Database>(settings);
+        const bool odbc = settings.backend == ConnectionSettings::Backend::Odbc;
+        const QString suffix = odbc ? QStringLiteral("_odbc") : QStringLiteral("_psql");
+        if (!db->open()) {
+            failLine(ctx, QStringLiteral("load") + suffix, db->lastError());
+            continue;
+        }
+        SetCurrentDb(std::move(db));
+        LoadTarget server{suffix,
+                          [&](const QString& sql, const QVariantList& values) {
+                              return bench::psqlShellMs(ctx.psqlShell, ctx.psql, sql, values);
+                          },
+                          [&](const QString& sql, const QVariantList& values) {
+                              return bench::psqlShellRows(ctx.psqlShell, ctx.psql, sql, values);
+                          }};
+        loadAll(ctx, opener, server);
+    }
+    ConnectionSettings back;
+    back.database = ctx.dbPath;
+    SetCurrentDb(std::make_unique<Database>(back));
+    ctx.db = &CurrentDb();
+    ctx.db->open();
 }
 
 LoadedList openQueryScreen(const BenchContext& ctx, ScreenOpener& opener) {
