@@ -28,7 +28,13 @@ void ListModel::replaceData(std::shared_ptr<const ListData> data) {
     m_filter.reset();
     m_sortColumn = -1;
     m_sortOrder = Qt::AscendingOrder;
-    m_sorted.clear();
+    m_sorted.reset();
+    m_targetFilter.reset();
+    m_targetSortColumn = -1;
+    m_targetSortOrder = Qt::AscendingOrder;
+    ++m_request;
+    ++m_rowsGeneration;
+    m_sortCache.reset();
     m_order = viewOrder();
     endResetModel();
     listworkers::release(std::move(previous));
@@ -61,11 +67,20 @@ bool ListModel::appendBatch(quint64 generation, std::shared_ptr<ListData> batch)
     }
     const int first = m_data->rowCount();
     const int count = batch->rowCount();
+    // A view change prepared before these rows came is refused from here on.
+    ++m_rowsGeneration;
+    ++m_request;
+    m_targetFilter = m_filter;
+    m_targetSortColumn = m_sortColumn;
+    m_targetSortOrder = m_sortOrder;
+    m_sortCache.reset();
     if (m_filter || m_sortColumn >= 0) {
         // The screen offers neither while loading; done anyway, the new rows take their places.
         beginResetModel();
         m_growing->appendRows(std::move(*batch));
-        if (m_sortColumn >= 0) m_sorted = sortedRows(*m_data, m_sortColumn, m_sortOrder);
+        if (m_sortColumn >= 0)
+            m_sorted = std::make_shared<const std::vector<int>>(
+                sortedRows(*m_data, m_sortColumn, m_sortOrder));
         m_order = viewOrder();
         endResetModel();
         return true;
@@ -97,7 +112,7 @@ ColumnKind ListModel::columnKind(int column) const {
 }
 
 std::vector<int> ListModel::viewOrder() const {
-    const std::vector<int>* base = m_sortColumn >= 0 ? &m_sorted : nullptr;
+    const std::vector<int>* base = m_sortColumn >= 0 ? m_sorted.get() : nullptr;
     if (m_filter) return m_filter->select(*m_data, base);
     if (base) return *base;
     std::vector<int> all(size_t(m_data->rowCount()));
@@ -110,36 +125,95 @@ ListFilter::Outcome ListModel::applyFilter(int column, const QString& value) {
     ListFilter filter;
     const ListFilter::Outcome outcome = ListFilter::make(*m_data, column, value, &filter);
     if (outcome != ListFilter::Outcome::Ready) return outcome;
-    beginResetModel();
-    m_filter = std::move(filter);
-    m_order = viewOrder();
-    endResetModel();
+    const std::shared_ptr<ListViewChange> change = prepareFilter(std::move(filter));
+    change->compute();
+    apply(change);
     return outcome;
 }
 
 void ListModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= m_data->columnCount()) return;
+    const std::shared_ptr<ListViewChange> change = prepareSort(column, order);
+    change->compute();
+    apply(change);
+}
+
+std::shared_ptr<ListViewChange> ListModel::prepare(ListViewChange::Kind kind) {
+    auto change = std::make_shared<ListViewChange>();
+    change->kind = kind;
+    change->rowsGeneration = m_rowsGeneration;
+    change->request = ++m_request;
+    change->data = m_data;
+    change->sortColumn = m_targetSortColumn;
+    change->sortOrder = m_targetSortOrder;
+    change->filter = m_targetFilter;
+    if (m_targetSortColumn >= 0) {
+        if (m_sortCache && m_sortCacheColumn == m_targetSortColumn &&
+            m_sortCacheOrder == m_targetSortOrder)
+            change->sorted = m_sortCache;
+        else if (m_sorted && m_sortColumn == m_targetSortColumn && m_sortOrder == m_targetSortOrder)
+            change->sorted = m_sorted;
+    }
+    return change;
+}
+
+std::shared_ptr<ListViewChange> ListModel::prepareSort(int column, Qt::SortOrder order) {
+    m_targetSortColumn = column;
+    m_targetSortOrder = order;
+    return prepare(ListViewChange::Kind::Sort);
+}
+
+std::shared_ptr<ListViewChange> ListModel::prepareFilter(ListFilter filter) {
+    m_targetFilter = std::move(filter);
+    return prepare(ListViewChange::Kind::Filter);
+}
+
+bool ListModel::apply(const std::shared_ptr<ListViewChange>& change) {
+    if (!change || change->rowsGeneration != m_rowsGeneration || change->data != m_data)
+        return false;
+    if (change->sorted) {
+        m_sortCache = change->sorted;
+        m_sortCacheColumn = change->sortColumn;
+        m_sortCacheOrder = change->sortOrder;
+    }
+    if (change->request != m_request) return false;
+
+    if (change->kind == ListViewChange::Kind::Filter) {
+        beginResetModel();
+        m_filter = change->filter;
+        m_sortColumn = change->sortColumn;
+        m_sortOrder = change->sortOrder;
+        m_sorted = change->sorted;
+        m_order = std::move(change->order);
+        endResetModel();
+        return true;
+    }
+
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<int> records;
     records.reserve(size_t(before.size()));
     for (const QModelIndex& i : before) records.push_back(m_order[size_t(i.row())]);
 
-    m_sortColumn = column;
-    m_sortOrder = order;
-    m_sorted = sortedRows(*m_data, column, order);
-    m_order = viewOrder();
+    m_filter = change->filter;
+    m_sortColumn = change->sortColumn;
+    m_sortOrder = change->sortOrder;
+    m_sorted = change->sorted;
+    m_order = std::move(change->order);
 
     if (!before.isEmpty()) {
         std::vector<int> newRow(size_t(m_data->rowCount()), -1);
         for (size_t r = 0; r < m_order.size(); ++r) newRow[size_t(m_order[r])] = int(r);
         QModelIndexList after;
         after.reserve(before.size());
-        for (qsizetype i = 0; i < before.size(); ++i)
-            after.append(index(newRow[size_t(records[size_t(i)])], before[i].column()));
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            const int row = newRow[size_t(records[size_t(i)])];
+            after.append(row < 0 ? QModelIndex() : index(row, before[i].column()));
+        }
         changePersistentIndexList(before, after);
     }
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    return true;
 }
 
 QVariant ListModel::value(int viewRow, int column) const {

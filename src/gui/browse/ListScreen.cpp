@@ -9,11 +9,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 
 #include "browse/ListData.h"
 #include "browse/ListLoadJob.h"
 #include "browse/ListLoader.h"
 #include "browse/ListModel.h"
+#include "browse/ListViewJob.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "gui/util/DbMessages.h"
@@ -27,6 +29,15 @@ namespace {
 
 const QString kSortAscending = QStringLiteral("排序-升");
 const QString kSortDescending = QStringLiteral("排序-降");
+
+// Below this many rows a sort or a filter takes a few milliseconds: done at once.
+int& inlineViewRows() {
+    static int rows = 50000;
+    return rows;
+}
+
+// A change that ends within this time never shows the busy line.
+constexpr int kBusyDelayMs = 50;
 
 struct Box {
     int left, top, width, height;  // twips
@@ -71,8 +82,13 @@ ListScreen::ListScreen(ListScreenConfig config, QWidget* parent)
 }
 
 ListScreen::~ListScreen() {
-    // The worker may still be reading; from here on it posts nothing to this window.
+    // The workers may still be reading; from here on they post nothing to this window.
     if (m_job) m_job->detach();
+    if (m_viewJob) m_viewJob->detach();
+}
+
+void ListScreen::setInlineViewRows(int rows) {
+    inlineViewRows() = rows;
 }
 
 void ListScreen::buildControls() {
@@ -116,6 +132,13 @@ void ListScreen::buildControls() {
     m_loadStatus->hide();
     m_cancelLoad = button("cmdCancelLoad", QStringLiteral("取消"));
     m_cancelLoad->hide();
+
+    m_busyDelay = new QTimer(this);
+    m_busyDelay->setSingleShot(true);
+    m_busyDelay->setInterval(kBusyDelayMs);
+    connect(m_busyDelay, &QTimer::timeout, this, [this] {
+        if (m_viewJob) showLoadStatus(m_busyText);
+    });
 
     m_model = new ListModel(this);
     m_grid = new QTableView(this);
@@ -197,6 +220,10 @@ void ListScreen::DataRefresh() {
     // A load still running is of an older generation from here on: the model drops what it
     // still sends, and it stops at its next row.
     if (m_job) m_job->cancel();
+    // A sort or filter still computing is of the rows being replaced.
+    if (m_viewJob) m_viewJob->detach();
+    m_viewJob.reset();
+    m_busyDelay->stop();
     const quint64 generation = m_model->beginLoad();
     m_loadGeneration = generation;
     m_firstBatchPending = true;
@@ -234,12 +261,12 @@ void ListScreen::endLoad(quint64 generation, const ListLoader::Outcome& outcome)
     }
     if (m_chooser->count() == 0) fillChooser();
     const int rows = m_model->listData().rowCount();
+    m_loadNote.clear();
     if (outcome.cancelled)
-        showLoadStatus(QStringLiteral("已取消读取,只显示已读取的 %1 行。").arg(rows));
+        m_loadNote = QStringLiteral("已取消读取,只显示已读取的 %1 行。").arg(rows);
     else if (!outcome.ok && rows > 0)
-        showLoadStatus(QStringLiteral("读取出错,只显示已读取的 %1 行。").arg(rows));
-    else
-        showLoadStatus(QString());
+        m_loadNote = QStringLiteral("读取出错,只显示已读取的 %1 行。").arg(rows);
+    showLoadStatus(m_loadNote);
     if (!outcome.ok && !outcome.cancelled) ShowDbError(outcome.error);
     emit loadFinished();
 }
@@ -295,10 +322,40 @@ void ListScreen::cmdFilter_Click() {
                 msgstyle::kInformation);
         return;
     }
-    if (m_model->applyFilter(column, m_value->text()) == ListFilter::Outcome::NeedsValue) {
+    ListFilter filter;
+    const ListFilter::Outcome outcome =
+        ListFilter::make(m_model->listData(), column, m_value->text(), &filter);
+    if (outcome == ListFilter::Outcome::NeedsValue) {
         ShowMsg(QStringLiteral("请输入查询条件"), msgstyle::kInformation);
         m_value->setFocus(Qt::OtherFocusReason);
     }
+    if (outcome != ListFilter::Outcome::Ready) return;
+    runViewChange(m_model->prepareFilter(std::move(filter)), QStringLiteral("正在筛选…"));
+}
+
+void ListScreen::runViewChange(std::shared_ptr<ListViewChange> change, const QString& busyText) {
+    if (m_model->listData().rowCount() < inlineViewRows()) {
+        change->compute();
+        m_model->apply(change);
+        return;
+    }
+    // An older change still computing is overtaken: the model would refuse its result anyway.
+    if (m_viewJob) m_viewJob->detach();
+    m_busyText = busyText;
+    m_viewJob =
+        ListViewJob::start(this, std::move(change),
+                           [this](std::shared_ptr<ListViewChange> done) { viewChangeDone(done); });
+    if (m_loadStatus->isHidden() || m_loadStatus->text() == m_loadNote)
+        m_busyDelay->start();
+    else
+        showLoadStatus(busyText);  // the line of an earlier change is still up: update it
+}
+
+void ListScreen::viewChangeDone(const std::shared_ptr<ListViewChange>& change) {
+    m_viewJob.reset();
+    m_busyDelay->stop();
+    m_model->apply(change);
+    showLoadStatus(m_loadNote);
 }
 
 void ListScreen::cmdBack_Click() {
@@ -314,6 +371,8 @@ void ListScreen::cmdPrint_Click() {
 void ListScreen::cmdClose_Click() {
     if (m_job) m_job->detach();
     m_job.reset();
+    if (m_viewJob) m_viewJob->detach();
+    m_viewJob.reset();
     m_model->setListData(nullptr);
     CloseScreen(this);
 }
@@ -336,8 +395,8 @@ void ListScreen::DG_HeadClick(int column) {
     const bool ascending = sortState() != kSortAscending;
     m_print->setProperty(kTagProperty, ascending ? kSortAscending : kSortDescending);
     const Qt::SortOrder order = ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
-    m_model->sort(column, order);
     m_grid->horizontalHeader()->setSortIndicator(column, order);
+    runViewChange(m_model->prepareSort(column, order), QStringLiteral("正在排序…"));
 }
 
 void ListScreen::DG_DblClick() {
