@@ -9,7 +9,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql
-                libqt6sql6-odbc libxlsxwriter-dev libsodium-dev libsqlite3-dev libpq-dev qtkeychain-qt6-dev
+                libqt6sql6-odbc libxlsxwriter-dev libsodium-dev libsqlite3-dev libpq-dev unixodbc-dev qtkeychain-qt6-dev
                 fonts-noto-cjk xdg-utils)
 TEST_PACKAGES=(postgresql odbc-postgresql unixodbc python3 python3-openpyxl sqlite3)
 

@@ -1,6 +1,7 @@
 #include "browse/ListData.h"
 
 #include <QDateTime>
+#include <QStringDecoder>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -161,10 +162,16 @@ void ListData::appendText(int column, const char* utf8, int size) {
     }
     const char* end = utf8 + size;
     switch (c.kind) {
-        case ColumnKind::Text:
-            c.texts.append(size == 0 ? QStringLiteral("") : QString::fromUtf8(utf8, size));
+        case ColumnKind::Text: {
+            // Decoded into one buffer of this thread's: a QString a cell costs an allocation.
+            thread_local std::vector<QChar> buffer;
+            thread_local QStringDecoder decoder(QStringDecoder::Utf8);
+            if (buffer.size() < size_t(size)) buffer.resize(size_t(size) * 2);
+            const QChar* last = decoder.appendToBuffer(buffer.data(), QByteArrayView(utf8, size));
+            c.texts.append(QStringView(buffer.data(), last - buffer.data()));
             c.nulls.push_back(false);
             return;
+        }
         case ColumnKind::Integer: {
             qint64 n = 0;
             const auto r = std::from_chars(utf8, end, n);
@@ -194,6 +201,62 @@ void ListData::appendText(int column, const char* utf8, int size) {
             break;
     }
     append(column, QString::fromUtf8(utf8, size));
+}
+
+void ListData::appendText(int column, QStringView text) {
+    Column& c = m_columns[size_t(column)];
+    qint64 packed = 0;
+    if (c.kind == ColumnKind::Text) {
+        c.texts.append(text);
+    } else if (c.kind == ColumnKind::DateTime &&
+               parseFixedDateTime(text.utf16(), text.size(), &packed)) {
+        c.integers.push_back(packed);
+    } else {
+        append(column, text.isEmpty() ? QStringLiteral("") : text.toString());
+        return;
+    }
+    c.nulls.push_back(false);
+}
+
+void ListData::appendString(int column, const QString& text) {
+    Column& c = m_columns[size_t(column)];
+    if (c.kind != ColumnKind::Text) {
+        append(column, text.isNull() ? QStringLiteral("") : text);
+        return;
+    }
+    c.texts.append(text);
+    c.nulls.push_back(false);
+}
+
+void ListData::appendInteger(int column, qint64 value) {
+    Column& c = m_columns[size_t(column)];
+    if (c.kind != ColumnKind::Integer) {
+        append(column, value);
+        return;
+    }
+    c.integers.push_back(value);
+    c.nulls.push_back(false);
+}
+
+void ListData::appendReal(int column, double value) {
+    Column& c = m_columns[size_t(column)];
+    if (c.kind != ColumnKind::Real) {
+        append(column, value);
+        return;
+    }
+    const bool null = std::isnan(value);
+    c.reals.push_back(null ? 0 : value);
+    c.nulls.push_back(null);
+}
+
+void ListData::appendPackedDateTime(int column, qint64 packed) {
+    Column& c = m_columns[size_t(column)];
+    if (c.kind != ColumnKind::DateTime) {
+        append(column, unpackDateTime(packed));
+        return;
+    }
+    c.integers.push_back(packed);
+    c.nulls.push_back(false);
 }
 
 ListData ListData::emptyCopy() const {

@@ -39,6 +39,13 @@ public:
     // The same for a cell the server sent as text (UTF-8, `size` bytes; null for NULL): numbers
     // and date-times are read here, without a QVariant or a QDateTime on the way.
     void appendText(int column, const char* utf8, int size);
+    // The same for UTF-16 text; `text` need not outlive the call.
+    void appendText(int column, QStringView text);
+    // Cells that a reader already has in the column's own type, not NULL.
+    void appendString(int column, const QString& text);
+    void appendInteger(int column, qint64 value);
+    void appendReal(int column, double value);
+    void appendPackedDateTime(int column, qint64 packed);
     void reserve(int rows);
 
     int rowCount() const { return m_rowCount; }

@@ -8,6 +8,7 @@
 
 #include "browse/ListBatcher.h"
 #include "browse/ListData.h"
+#include "browse/OdbcListReader.h"
 #include "browse/PgListReader.h"
 #include "data/ColumnKind.h"
 #include "data/Database.h"
@@ -32,9 +33,16 @@ ListLoader::Outcome ListLoader::stream(Database& db, const QString& statement,
                                        const Batching& batching, const Deliver& deliver) {
     Outcome outcome;
     ListBatcher batcher(batching, deliver, &outcome);
-    if (PgListReader::canRead(db)) {
-        PgListReader::stream(db, statement, values, cancel, batcher, &outcome);
+    const bool pg = PgListReader::canRead(db);
+    if (pg || OdbcListReader::canRead(db)) {
+        if (pg)
+            PgListReader::stream(db, statement, values, cancel, batcher, &outcome);
+        else
+            OdbcListReader::stream(db, statement, values, cancel, batcher, &outcome);
         batcher.finish();
+        // An empty result: its columns, for the headers and the chooser.
+        if (outcome.ok && outcome.rows == 0 && !outcome.columns && batcher.hasColumns())
+            outcome.columns = std::make_shared<ListData>(batcher.columns().emptyCopy());
         return outcome;
     }
 

@@ -166,10 +166,7 @@ void PgListReader::stream(Database& db, const QString& statement, const QVariant
         const ExecStatusType status = PQresultStatus(r.get());
         if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
             if (!batcher.hasColumns()) batcher.setColumns(columnsOf(r.get()));
-            if (status == PGRES_TUPLES_OK) {  // the end: no row in it
-                if (outcome->rows == 0 && !outcome->columns) outcome->columns = columnsOf(r.get());
-                continue;
-            }
+            if (status == PGRES_TUPLES_OK) continue;  // the end: no row in it
             if (cancel && cancel->load(std::memory_order_relaxed)) {
                 outcome->cancelled = true;
                 if (PGcancel* handle = PQgetCancel(conn)) {

@@ -44,6 +44,24 @@ void TextColumn::append(const QString& text) {
     pushEntry(text);
 }
 
+void TextColumn::append(QStringView text) {
+    if (m_dictionary) {
+        // Looked up through a QString over the caller's characters: no copy unless it is new.
+        const QString key =
+            QString::fromRawData(reinterpret_cast<const QChar*>(text.utf16()), text.size());
+        const auto it = m_lookup.constFind(key);
+        if (it != m_lookup.constEnd()) {
+            ++m_rows;
+            m_codes.push_back(*it);
+            return;
+        }
+        append(text.toString());
+        return;
+    }
+    ++m_rows;
+    pushEntry(text);
+}
+
 void TextColumn::becomePlain() {
     if (!m_dictionary) return;
     size_t total = 0;

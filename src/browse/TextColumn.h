@@ -20,6 +20,9 @@ public:
 
     void reserve(size_t rows);
     void append(const QString& text);
+    // The same without a QString of its own when the text is already known or goes into the
+    // shared buffer.
+    void append(QStringView text);
 
     size_t size() const { return m_rows; }
     QStringView at(size_t row) const { return entry(m_dictionary ? size_t(m_codes[row]) : row); }

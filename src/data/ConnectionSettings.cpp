@@ -86,8 +86,9 @@ QString composeOdbcConnectionString(const ConnectionSettings& s) {
         parts << odbcAttribute(QStringLiteral("pqopt"), options.join(QLatin1Char(' ')));
         parts << odbcAttribute(QStringLiteral("PWD"), s.password);
         if (s.streamResults) {
-            // Through a cursor, 2,000 rows a fetch: the first rows come at once.
-            parts << QStringLiteral("UseDeclareFetch=1") << QStringLiteral("Fetch=2000");
+            // Through a cursor, 10,000 rows a fetch: the first rows come at once, and the round
+            // trips cost little beside the rows.
+            parts << QStringLiteral("UseDeclareFetch=1") << QStringLiteral("Fetch=10000");
         }
         return parts.join(QLatin1Char(';')) + QLatin1Char(';');
     }

@@ -106,6 +106,9 @@ private slots:
             << QStringLiteral("select * from {汽车租赁信息}") << QVariantList{};
         QTest::newRow("customers") << QStringLiteral("select * from {客户信息}") << QVariantList{};
         QTest::newRow("cars") << QStringLiteral("select * from {车辆信息}") << QVariantList{};
+        QTest::newRow("a date-time bound")
+            << contracts + QStringLiteral(" where {租车时间} >= ? order by {ID}")
+            << QVariantList{QDateTime(QDate(2024, 6, 1), QTime(12, 0))};
         QTest::newRow("a date-time bound, no row")
             << contracts + QStringLiteral(" where {租车时间} > ?")
             << QVariantList{QDateTime(QDate(2100, 1, 1), QTime(0, 0))};
@@ -151,6 +154,28 @@ private slots:
             m_db->settings(), QStringLiteral("select {身份证号} from {客户信息}"), {});
         QVERIFY(loaded.outcome.ok);
         QVERIFY(!loaded.data->column(0).texts.isDictionary());
+    }
+
+    void longEmptyAndNullTexts() {
+        // Longer than a reader's cell buffer, with characters of every UTF-8 length.
+        QString address;
+        for (int i = 0; i < 700; ++i) address += QStringLiteral("北京市a€𠀋");
+        const qint64 id = m_db->insert(QStringLiteral("客户信息"),
+                                       {{QStringLiteral("客户名称"), QStringLiteral("长地址")},
+                                        {QStringLiteral("地址"), address},
+                                        {QStringLiteral("电话"), QStringLiteral("")},
+                                        {QStringLiteral("EMAIL"), QVariant()}});
+        QVERIFY(id > 0);
+        const Loaded loaded = loadLikeAScreen(
+            m_db->settings(),
+            QStringLiteral("select {地址}, {电话}, {EMAIL} from {客户信息} where {ID} = ?"), {id});
+        QVERIFY2(loaded.outcome.ok, qPrintable(loaded.outcome.error));
+        QCOMPARE(loaded.data->rowCount(), 1);
+        QCOMPARE(loaded.data->text(0, 0), address);
+        QVERIFY(!loaded.data->isNull(0, 1));
+        QCOMPARE(loaded.data->value(0, 1), QVariant(QStringLiteral("")));
+        QVERIFY(loaded.data->isNull(0, 2));
+        QVERIFY(m_db->exec(QStringLiteral("delete from {客户信息} where {ID} = ?"), {id}));
     }
 
     void failureNamesTheTable() {
