@@ -2,8 +2,10 @@
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <climits>
+#include <numeric>
 #include <thread>
 
 #include "browse/ListData.h"
@@ -185,6 +187,71 @@ private slots:
         m.setListData(sampleData());
         m.sort(column, Qt::SortOrder(order));
         QCOMPARE(records(m), rows);
+    }
+
+    // Enough rows for a column of its own texts to leave the dictionary, with the cases a sort on
+    // the first units of a text gets wrong: long shared prefixes, texts that are a prefix of
+    // others, U+0000 inside and at the end, surrogate pairs, empty texts, NULLs and ties.
+    void sortLargeTextColumns_data() {
+        QTest::addColumn<bool>("plain");
+        QTest::addColumn<int>("order");
+        QTest::newRow("plain asc") << true << int(Qt::AscendingOrder);
+        QTest::newRow("plain desc") << true << int(Qt::DescendingOrder);
+        QTest::newRow("dictionary asc") << false << int(Qt::AscendingOrder);
+        QTest::newRow("dictionary desc") << false << int(Qt::DescendingOrder);
+    }
+
+    void sortLargeTextColumns() {
+        QFETCH(bool, plain);
+        QFETCH(int, order);
+        const QString nul(1, QChar(0));
+        const QString tails[] = {QString(),
+                                 QStringLiteral("客户"),
+                                 QStringLiteral("客户名称客户名称"),
+                                 QStringLiteral("客户名称客户名称客户名称客户名称x"),
+                                 QStringLiteral("客户名称客户名称客户名称客户名称"),
+                                 QStringLiteral("客户名称客户名称") + nul,
+                                 QStringLiteral("客户名称客户名称") + nul + nul,
+                                 nul,
+                                 QStringLiteral("\U00020000\U00020001"),
+                                 QStringLiteral("\uffff"),
+                                 QStringLiteral("ABCDEFGHabcdefgh")};
+        // Rows for more than one thread, so that parts of the sort meet inside runs of ties.
+        const int rows = 2 * 65536 + 1000;
+        auto d = std::make_shared<ListData>();
+        d->addColumn(QStringLiteral("名称"), ColumnKind::Text);
+        QList<QVariant> cells;
+        for (int r = 0; r < rows; ++r) {
+            const int k = r % 66000;  // 66,000 values, each twice: more than a dictionary holds
+            const QString tail = tails[size_t(k % 11)];
+            QVariant cell;
+            if (r % 97 == 5)
+                cell = QVariant();
+            else if (plain)
+                cell = QString::number(k * 7919 % 6000) + tail;
+            else
+                cell = QStringLiteral("前缀前缀前缀前缀") + tail;
+            cells << cell;
+            d->append(0, cell);
+            d->endRow();
+        }
+        QCOMPARE(d->column(0).texts.isDictionary(), !plain);
+
+        QList<int> expected(rows);
+        std::iota(expected.begin(), expected.end(), 0);
+        const bool asc = order == Qt::AscendingOrder;
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            const QVariant& x = cells[a];
+            const QVariant& y = cells[b];
+            if (x.isNull() != y.isNull()) return asc ? x.isNull() : y.isNull();
+            if (x.isNull()) return false;
+            const int c = x.toString().compare(y.toString(), Qt::CaseSensitive);
+            return asc ? c < 0 : c > 0;
+        });
+        ListModel m;
+        m.setListData(d);
+        m.sort(0, Qt::SortOrder(order));
+        QCOMPARE(records(m), expected);
     }
 
     void sortKeepsPersistentIndexesOnTheirRecord() {
