@@ -1,6 +1,11 @@
 #include "ListBenchmarks.h"
 
+#include <QComboBox>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -17,6 +22,7 @@
 #include "data/Database.h"
 #include "gui/browse/ListScreen.h"
 #include "gui/browse/ListScreenConfig.h"
+#include "gui/util/WindowHelpers.h"
 #include "util/NumberText.h"
 
 namespace {
@@ -102,24 +108,60 @@ double repaintMs(const LoadedList& list) {
     return bench::nowMs() - start;
 }
 
-// One operation on the loaded rows, twice timed: the model call (the work on the rows and the
-// grid's own reaction to the changed model), and until the grid has painted the result. Prints
-// "name" and "name_shown", both against the plain loop `anchor`.
+// Waits until the screen has applied its sort or filter (it may compute it on a worker), and
+// returns the longest time the event loop did not run meanwhile.
+double waitApplied(ListScreen* screen) {
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(2);
+    double last = bench::nowMs(), longest = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const double now = bench::nowMs();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (!screen->isBusy()) loop.quit();
+    });
+    tick.start();
+    if (screen->isBusy()) loop.exec();
+    return longest;
+}
+
+// One operation as the clerk starts it on the screen, timed until the grid's model has its
+// result, and until the grid has painted it ("name_shown"), both against the plain loop
+// `anchor`; "ui_stall_name" is the longest the window did not answer meanwhile.
 void onScreen(const LoadedList& list, const QString& name, int runs,
               const std::function<void()>& operation, const std::function<double()>& anchor) {
-    std::vector<double> model, shown, plain;
+    std::vector<double> model, shown, plain, stall;
     for (int i = 0; i < runs; ++i) {
         resetList(list);
         const double start = bench::nowMs();
         operation();
+        const double started = bench::nowMs() - start;  // the click itself, on the window's thread
+        const double stalled = std::max(started, waitApplied(list.screen));
         model.push_back(bench::nowMs() - start);
         waitForPaint(list.screen->grid()->viewport());
         shown.push_back(bench::nowMs() - start);
+        stall.push_back(stalled);
         plain.push_back(anchor());
     }
     const double floor = bench::median(plain);
     bench::printLine(name, bench::median(model), floor);
     bench::printLine(name + QStringLiteral("_shown"), bench::median(shown), floor);
+    bench::printLine(QStringLiteral("ui_stall_") + name, bench::median(stall), -1);
+}
+
+// The screen's own actions: a header click (ascending each time) and the filter row.
+void clickHeader(ListScreen* screen, int column) {
+    screen->findChild<QPushButton*>(QStringLiteral("cmdPrint"))
+        ->setProperty(kTagProperty, QString());
+    screen->DG_HeadClick(column);
+}
+
+void filterOnScreen(ListScreen* screen, const QString& column, const QString& value) {
+    auto* chooser = screen->findChild<QComboBox*>(QStringLiteral("Combo1"));
+    chooser->setCurrentIndex(chooser->findText(column));  // the query screen's is a fixed list
+    screen->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(value);
+    screen->cmdFilter_Click();
 }
 
 struct TextValues {
@@ -206,20 +248,32 @@ LoadedList openQueryScreen(const BenchContext& ctx, ScreenOpener& opener) {
 }
 
 void runFilterSortBenchmarks(const BenchContext& ctx, const LoadedList& list) {
+    const char* names[] = {"filter_text",  "filter_text_dictionary", "filter_number", "sort_text",
+                           "sort_text_id", "sort_text_dictionary",   "sort_number"};
     if (!list.screen) {
-        for (const char* name : {"filter_text", "filter_number", "sort_text", "sort_number"})
-            bench::printLine(QString::fromLatin1(name), -1, -1);
+        for (const char* name : names) bench::printLine(QString::fromLatin1(name), -1, -1);
         return;
     }
     ListModel* model = list.screen->model();
     const ListData& data = *list.data;
     const int n = data.rowCount();
+    // Plain text (a name almost every customer has of their own), the customer's display text
+    // (plain, long), a dictionary text (a thousand plates) and a number.
     const int nameColumn = data.columnIndex(QStringLiteral("客户名称"));
+    const int idColumn = data.columnIndex(QStringLiteral("客户ID"));
+    const int modelColumn = data.columnIndex(QStringLiteral("车辆名称"));
+    const int plateColumn = data.columnIndex(QStringLiteral("车牌ID"));
     const int feeColumn = data.columnIndex(QStringLiteral("租车费用"));
-    if (nameColumn < 0 || feeColumn < 0 || n == 0) {
-        std::fprintf(stderr, "query screen: columns 客户名称/租车费用 missing or no rows\n");
+    if (nameColumn < 0 || idColumn < 0 || modelColumn < 0 || plateColumn < 0 || feeColumn < 0 ||
+        n == 0) {
+        std::fprintf(stderr, "query screen: columns missing or no rows\n");
         return;
     }
+    const auto kind = [&](int column) {
+        return data.column(column).texts.isDictionary() ? "dictionary" : "plain";
+    };
+    std::fprintf(stderr, "%d rows; 客户名称 %s, 客户ID %s, 车辆名称 %s, 车牌ID %s\n", n,
+                 kind(nameColumn), kind(idColumn), kind(modelColumn), kind(plateColumn));
 
     {
         resetList(list);
@@ -227,31 +281,35 @@ void runFilterSortBenchmarks(const BenchContext& ctx, const LoadedList& list) {
         for (int i = 0; i < 5; ++i) r.push_back(repaintMs(list));
         std::fprintf(stderr, "the grid repainting alone: %.2f ms\n", bench::median(r));
     }
-    // The surname 王 has no letter case, so a case-sensitive search is the cheapest correct loop.
-    const QString needle = QStringLiteral("王");
-    const TextValues names = textValues(data, nameColumn);
-    size_t anchorCount = 0;
-    onScreen(
-        list, QStringLiteral("filter_text"), ctx.runs,
-        [&] { model->applyFilter(nameColumn, needle); },
-        [&] {
-            const double start = bench::nowMs();
-            std::vector<int> rows;
-            for (int i = 0; i < n; ++i) {
-                if (!names.nulls[size_t(i)] && names.texts[size_t(i)].contains(needle))
-                    rows.push_back(i);
-            }
-            anchorCount = rows.size();
-            return bench::nowMs() - start;
-        });
-    reportMismatch("filter_text", size_t(model->rowCount()), anchorCount);
+    const auto filterLine = [&](const QString& line, int column, const QString& needle) {
+        // The value has no letter case, so a case-sensitive search is the cheapest correct loop.
+        const TextValues values = textValues(data, column);
+        size_t anchorCount = 0;
+        onScreen(
+            list, line, ctx.runs,
+            [&] { filterOnScreen(list.screen, data.columnName(column), needle); },
+            [&] {
+                const double start = bench::nowMs();
+                std::vector<int> rows;
+                for (int i = 0; i < n; ++i) {
+                    if (!values.nulls[size_t(i)] && values.texts[size_t(i)].contains(needle))
+                        rows.push_back(i);
+                }
+                anchorCount = rows.size();
+                return bench::nowMs() - start;
+            });
+        reportMismatch(qPrintable(line), size_t(model->rowCount()), anchorCount);
+    };
+    filterLine(QStringLiteral("filter_text"), nameColumn, QStringLiteral("王"));
+    filterLine(QStringLiteral("filter_text_dictionary"), modelColumn, QStringLiteral("丰田"));
 
     const std::vector<double> fees = realValues(data, feeColumn);
     const double wanted = fees[size_t(n / 3)];
     const QString typed = numberText(wanted);
+    size_t anchorCount = 0;
     onScreen(
         list, QStringLiteral("filter_number"), ctx.runs,
-        [&] { model->applyFilter(feeColumn, typed); },
+        [&] { filterOnScreen(list.screen, data.columnName(feeColumn), typed); },
         [&] {
             const double start = bench::nowMs();
             std::vector<int> rows;
@@ -263,22 +321,26 @@ void runFilterSortBenchmarks(const BenchContext& ctx, const LoadedList& list) {
         });
     reportMismatch("filter_number", size_t(model->rowCount()), anchorCount);
 
-    onScreen(
-        list, QStringLiteral("sort_text"), ctx.runs,
-        [&] { model->sort(nameColumn, Qt::AscendingOrder); },
-        [&] {
-            const double start = bench::nowMs();
-            std::vector<int> rows(static_cast<size_t>(n));
-            std::iota(rows.begin(), rows.end(), 0);
-            std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-                return names.texts[size_t(a)] < names.texts[size_t(b)];
+    const auto sortLine = [&](const QString& line, int column) {
+        const TextValues values = textValues(data, column);
+        onScreen(
+            list, line, ctx.runs, [&] { clickHeader(list.screen, column); },
+            [&] {
+                const double start = bench::nowMs();
+                std::vector<int> rows(static_cast<size_t>(n));
+                std::iota(rows.begin(), rows.end(), 0);
+                std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+                    return values.texts[size_t(a)] < values.texts[size_t(b)];
+                });
+                return bench::nowMs() - start;
             });
-            return bench::nowMs() - start;
-        });
+    };
+    sortLine(QStringLiteral("sort_text"), nameColumn);
+    sortLine(QStringLiteral("sort_text_id"), idColumn);
+    sortLine(QStringLiteral("sort_text_dictionary"), plateColumn);
 
     onScreen(
-        list, QStringLiteral("sort_number"), ctx.runs,
-        [&] { model->sort(feeColumn, Qt::AscendingOrder); },
+        list, QStringLiteral("sort_number"), ctx.runs, [&] { clickHeader(list.screen, feeColumn); },
         [&] {
             const double start = bench::nowMs();
             std::vector<int> rows(static_cast<size_t>(n));
