@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QStringDecoder>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -297,6 +298,58 @@ void ListData::appendRows(ListData&& batch) {
     }
     m_rowCount += batch.m_rowCount;
     batch.m_rowCount = 0;
+}
+
+namespace {
+
+template <class T>
+bool fits(const std::vector<T>& to, const std::vector<T>& from) {
+    return to.size() + from.size() <= to.capacity();
+}
+
+template <class T>
+std::vector<T> withRoom(const std::vector<T>& from, size_t room) {
+    std::vector<T> copy;
+    copy.reserve(std::max(room, from.size()));
+    copy.assign(from.begin(), from.end());
+    return copy;
+}
+
+}  // namespace
+
+bool ListData::fitsInPlace(const ListData& batch) const {
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const Column& to = m_columns[i];
+        const Column& from = batch.m_columns[i];
+        if (!to.texts.fitsInPlace(from.texts) || !fits(to.integers, from.integers) ||
+            !fits(to.reals, from.reals) || !fits(to.others, from.others) ||
+            !fits(to.nulls, from.nulls))
+            return false;
+    }
+    return true;
+}
+
+ListData ListData::withRoomFor(const ListData& batch) const {
+    const size_t rows = 2 * size_t(m_rowCount + batch.m_rowCount);
+    ListData copy;
+    copy.m_rowCount = m_rowCount;
+    copy.m_columns.reserve(m_columns.size());
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const Column& from = m_columns[i];
+        Column c;
+        c.name = from.name;
+        c.kind = from.kind;
+        c.texts = from.texts.withRoom(
+            rows, 2 * (from.texts.charCount() + batch.m_columns[i].texts.charCount()));
+        // Only the arrays a column of its kind fills get room.
+        const auto room = [&](size_t used) { return used ? rows : 0; };
+        c.integers = withRoom(from.integers, room(from.integers.size()));
+        c.reals = withRoom(from.reals, room(from.reals.size()));
+        c.others = withRoom(from.others, room(from.others.size()));
+        c.nulls = withRoom(from.nulls, rows);
+        copy.m_columns.push_back(std::move(c));
+    }
+    return copy;
 }
 
 int ListData::columnIndex(const QString& name) const {

@@ -75,6 +75,11 @@ public:
     // Moves the rows of `batch` (same columns, as made by emptyCopy()) onto the end. The arrays
     // grow geometrically, so a load that arrives in many batches is not copied once per batch.
     void appendRows(ListData&& batch);
+    // Whether appendRows(batch) would keep every large array where it is.
+    bool fitsInPlace(const ListData& batch) const;
+    // A copy of the rows with room for twice them and `batch`: what appendRows() would make of
+    // them, made where the caller chooses (a worker, not the window's thread).
+    ListData withRoomFor(const ListData& batch) const;
 
 private:
     std::vector<Column> m_columns;

@@ -1,5 +1,8 @@
 #include "browse/ListModel.h"
 
+#include <QMetaObject>
+#include <QThreadPool>
+#include <mutex>
 #include <numeric>
 
 #include "browse/ListData.h"
@@ -7,14 +10,36 @@
 #include "browse/ListSort.h"
 #include "browse/ListWorkers.h"
 
+// A copy of the loaded rows with room to grow, made on a worker while the window shows the rows
+// it has. The model changes nothing of them meanwhile; it keeps the batches that come.
+struct ListModel::Growth {
+    std::mutex mutex;
+    ListModel* model;  // null once the model has dropped it
+    std::shared_ptr<const ListData> from;
+    std::shared_ptr<ListData> batch;
+    std::shared_ptr<ListData> grown;
+};
+
 ListModel::ListModel(QObject* parent)
     : QAbstractTableModel(parent), m_data(std::make_shared<const ListData>()) {}
 
 ListModel::~ListModel() {
+    dropGrowth();
     listworkers::release(std::move(m_data));
 }
 
+void ListModel::dropGrowth() {
+    if (m_growth) {
+        std::lock_guard<std::mutex> lock(m_growth->mutex);
+        m_growth->model = nullptr;
+    }
+    m_growth.reset();
+    m_waiting.clear();
+    m_finishWaiting = false;
+}
+
 void ListModel::setListData(std::shared_ptr<const ListData> data) {
+    dropGrowth();
     ++m_generation;
     m_growing = nullptr;
     m_replaceOnBatch = false;
@@ -41,6 +66,7 @@ void ListModel::replaceData(std::shared_ptr<const ListData> data) {
 }
 
 quint64 ListModel::beginLoad() {
+    dropGrowth();
     ++m_generation;
     m_growing = nullptr;
     m_replaceOnBatch = true;
@@ -59,6 +85,30 @@ bool ListModel::appendBatch(quint64 generation, std::shared_ptr<ListData> batch)
     }
     if (!m_growing) return false;
     if (batch->rowCount() == 0) return true;
+    if (m_growth) {
+        m_waiting.push_back(std::move(batch));
+        return true;
+    }
+    insertRows(std::move(batch));
+    return true;
+}
+
+void ListModel::rowsChanged() {
+    // A view change prepared before these rows came is refused from here on.
+    ++m_rowsGeneration;
+    ++m_request;
+    m_targetFilter = m_filter;
+    m_targetSortColumn = m_sortColumn;
+    m_targetSortOrder = m_sortOrder;
+    m_sortCache.reset();
+}
+
+void ListModel::insertRows(std::shared_ptr<ListData> batch) {
+    if (!m_filter && m_sortColumn < 0 && m_data->rowCount() >= kGrowOnWorkerRows &&
+        !m_growing->fitsInPlace(*batch)) {
+        startGrowth(std::move(batch));
+        return;
+    }
     if (m_data.use_count() > 1) {
         // A snapshot still reads these rows, perhaps on another thread: grow a copy instead.
         auto copy = std::make_shared<ListData>(*m_growing);
@@ -67,13 +117,7 @@ bool ListModel::appendBatch(quint64 generation, std::shared_ptr<ListData> batch)
     }
     const int first = m_data->rowCount();
     const int count = batch->rowCount();
-    // A view change prepared before these rows came is refused from here on.
-    ++m_rowsGeneration;
-    ++m_request;
-    m_targetFilter = m_filter;
-    m_targetSortColumn = m_sortColumn;
-    m_targetSortOrder = m_sortOrder;
-    m_sortCache.reset();
+    rowsChanged();
     if (m_filter || m_sortColumn >= 0) {
         // The screen offers neither while loading; done anyway, the new rows take their places.
         beginResetModel();
@@ -83,14 +127,77 @@ bool ListModel::appendBatch(quint64 generation, std::shared_ptr<ListData> batch)
                 sortedRows(*m_data, m_sortColumn, m_sortOrder));
         m_order = viewOrder();
         endResetModel();
-        return true;
+        return;
     }
     beginInsertRows({}, first, first + count - 1);
     m_growing->appendRows(std::move(*batch));
     m_order.resize(size_t(first + count));
     std::iota(m_order.begin() + first, m_order.end(), first);
     endInsertRows();
-    return true;
+}
+
+void ListModel::startGrowth(std::shared_ptr<ListData> batch) {
+    auto growth = std::make_shared<Growth>();
+    growth->model = this;
+    growth->from = m_data;
+    growth->batch = std::move(batch);
+    m_growth = growth;
+    listworkers::pool()->start([growth] {
+        auto grown = std::make_shared<ListData>(growth->from->withRoomFor(*growth->batch));
+        grown->appendRows(std::move(*growth->batch));
+        growth->grown = std::move(grown);
+        // Held while posting: dropGrowth() waits for it, so the model is alive here.
+        std::lock_guard<std::mutex> lock(growth->mutex);
+        if (!growth->model) return;
+        QMetaObject::invokeMethod(
+            growth->model,
+            [growth] {
+                if (growth->model)
+                    growth->model->landGrowth(growth);
+                else
+                    listworkers::release(std::move(growth->grown));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ListModel::landGrowth(const std::shared_ptr<Growth>& growth) {
+    if (growth != m_growth) {
+        listworkers::release(std::move(growth->grown));
+        return;
+    }
+    m_growth.reset();
+    growth->from.reset();
+    showGrown(std::move(growth->grown));
+    // The batches that came meanwhile, in order, until one needs to grow the arrays again.
+    while (!m_growth && !m_waiting.empty()) {
+        std::shared_ptr<ListData> next = std::move(m_waiting.front());
+        m_waiting.erase(m_waiting.begin());
+        insertRows(std::move(next));
+    }
+    if (!m_growth && m_finishWaiting) {
+        m_finishWaiting = false;
+        settle();
+    }
+}
+
+void ListModel::showGrown(std::shared_ptr<ListData> grown) {
+    const int first = m_data->rowCount();
+    const int count = grown->rowCount() - first;
+    rowsChanged();
+    beginInsertRows({}, first, first + count - 1);
+    std::shared_ptr<const ListData> previous = std::move(m_data);
+    m_growing = grown.get();
+    m_data = std::move(grown);
+    m_order.resize(size_t(first + count));
+    std::iota(m_order.begin() + first, m_order.end(), first);
+    endInsertRows();
+    listworkers::release(std::move(previous));
+}
+
+void ListModel::settle() {
+    m_growing = nullptr;
+    emit loadSettled(m_generation);
 }
 
 bool ListModel::finishLoad(quint64 generation, std::shared_ptr<ListData> columns) {
@@ -99,7 +206,10 @@ bool ListModel::finishLoad(quint64 generation, std::shared_ptr<ListData> columns
         m_replaceOnBatch = false;
         replaceData(std::move(columns));
     }
-    m_growing = nullptr;
+    if (m_growth)
+        m_finishWaiting = true;
+    else
+        settle();
     return true;
 }
 

@@ -38,8 +38,11 @@ public:
     // False, and nothing changes, for a batch of another generation.
     bool appendBatch(quint64 generation, std::shared_ptr<ListData> batch);
     // Ends the load. When no batch came, the grid shows `columns` without rows (null: nothing).
-    // The rows are frozen from here on.
+    // The rows are frozen from here on. loadSettled() follows once every row is in, at once or
+    // after the rows still being moved into larger arrays.
     bool finishLoad(quint64 generation, std::shared_ptr<ListData> columns);
+    // Rows of the load that wait for their arrays to grow on a worker.
+    bool isSettling() const { return m_growth != nullptr; }
 
     // The column of that name (ignoring case and blanks around it), -1 when there is none.
     int columnIndex(const QString& name) const;
@@ -76,14 +79,32 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
+signals:
+    void loadSettled(quint64 generation);
+
 private:
+    struct Growth;
+    // Lists this long grow their arrays on a worker: copying them takes longer than a window
+    // may stand still.
+    static constexpr int kGrowOnWorkerRows = 100000;
+    void startGrowth(std::shared_ptr<ListData> batch);
+    void landGrowth(const std::shared_ptr<Growth>& growth);
+    void dropGrowth();
+    void insertRows(std::shared_ptr<ListData> batch);
+    void showGrown(std::shared_ptr<ListData> grown);
+    void settle();
+    void rowsChanged();
+
     std::vector<int> viewOrder() const;
     void replaceData(std::shared_ptr<const ListData> data);
 
     std::shared_ptr<const ListData> m_data;
     // m_data itself while a load appends to it; the model made it and alone may change it.
     ListData* m_growing = nullptr;
-    bool m_replaceOnBatch = false;  // the rows shown are of the previous load
+    bool m_replaceOnBatch = false;     // the rows shown are of the previous load
+    std::shared_ptr<Growth> m_growth;  // the rows moving into larger arrays on a worker
+    std::vector<std::shared_ptr<ListData>> m_waiting;  // batches that came meanwhile
+    bool m_finishWaiting = false;                      // finishLoad() came meanwhile
     std::shared_ptr<ListViewChange> prepare(ListViewChange::Kind kind);
 
     // What the grid shows.

@@ -36,6 +36,12 @@ public:
 
     // Moves the rows of `batch` onto the end; the arrays grow geometrically.
     void appendRows(TextColumn&& batch);
+    // Whether appendRows(batch) would keep the arrays where they are: no growth of the large ones
+    // and no turn into a plain column, which both copy every row.
+    bool fitsInPlace(const TextColumn& batch) const;
+    // A copy of the rows with room for `rows` rows and `chars` characters in all.
+    TextColumn withRoom(size_t rows, size_t chars) const;
+    size_t charCount() const { return m_chars.size(); }
 
 private:
     QStringView entry(size_t i) const {

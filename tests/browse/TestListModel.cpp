@@ -350,6 +350,55 @@ private slots:
         QCOMPARE(m.rowCount(), 6);
     }
 
+    // A long list's arrays grow on a worker: the rows that come meanwhile wait and follow in
+    // order, the load ends only once they are in, and a reload drops what is still moving.
+    void largeLoadGrowsOnAWorker() {
+        const auto batch = [](int first, int last) {
+            auto d = std::make_shared<ListData>();
+            d->addColumn(QStringLiteral("编号"), ColumnKind::Integer);
+            d->addColumn(QStringLiteral("名称"), ColumnKind::Text);
+            for (int r = first; r < last; ++r) {
+                d->append(0, r);
+                d->append(1, r % 5 == 0 ? QVariant() : QVariant(QStringLiteral("客户%1").arg(r)));
+                d->endRow();
+            }
+            return d;
+        };
+        ListModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy settled(&m, &ListModel::loadSettled);
+        const int total = 200000, step = 20000;
+        const quint64 load = m.beginLoad();
+        bool settling = false;
+        for (int first = 0; first < total; first += step) {
+            QVERIFY(m.appendBatch(load, batch(first, first + step)));
+            settling = settling || m.isSettling();
+        }
+        QVERIFY(settling);
+        QVERIFY(m.finishLoad(load, nullptr));
+        QTRY_COMPARE(settled.size(), 1);
+        QCOMPARE(settled[0].at(0).toULongLong(), load);
+        QVERIFY(!m.isSettling());
+        QCOMPARE(m.rowCount(), total);
+        for (int r : {0, 99999, 100000, 123456, 160001, total - 1}) {
+            QCOMPARE(m.data(m.index(r, 0)).toString(), QString::number(r));
+            QCOMPARE(m.value(r, 1),
+                     r % 5 == 0 ? QVariant() : QVariant(QStringLiteral("客户%1").arg(r)));
+        }
+
+        const quint64 reload = m.beginLoad();
+        QVERIFY(m.appendBatch(reload, batch(0, 150000)));
+        for (int first = 150000; !m.isSettling(); first += step)
+            QVERIFY(m.appendBatch(reload, batch(first, first + step)));
+        const quint64 last = m.beginLoad();
+        QVERIFY(m.appendBatch(last, batch(0, 10)));
+        QVERIFY(m.finishLoad(last, nullptr));
+        QCOMPARE(settled.size(), 2);
+        QTest::qWait(300);  // the dropped rows would have arrived by now
+        QCOMPARE(m.rowCount(), 10);
+        QCOMPARE(m.data(m.index(9, 1)).toString(), QStringLiteral("客户9"));
+    }
+
     void loadWithoutRows() {
         ListModel m;
         QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);

@@ -141,6 +141,7 @@ void ListScreen::buildControls() {
     });
 
     m_model = new ListModel(this);
+    connect(m_model, &ListModel::loadSettled, this, &ListScreen::settleLoad);
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("DG"));
     m_grid->setModel(m_model);
@@ -252,7 +253,15 @@ void ListScreen::receiveBatch(quint64 generation, std::shared_ptr<ListData> batc
 
 void ListScreen::endLoad(quint64 generation, const ListLoader::Outcome& outcome) {
     if (generation != m_loadGeneration || !m_job) return;
+    m_loadOutcome = outcome;
+    // The load counts as running until the model has every row in (settleLoad).
     m_model->finishLoad(generation, outcome.columns);
+}
+
+void ListScreen::settleLoad(quint64 generation) {
+    if (generation != m_loadGeneration || !m_job) return;
+    const ListLoader::Outcome outcome = std::move(m_loadOutcome);
+    m_loadOutcome = {};
     m_job.reset();
     setLoadingControls(false);
     if (m_firstBatchPending) {

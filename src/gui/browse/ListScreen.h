@@ -85,6 +85,7 @@ private:
     void followCurrentColumn();
     void receiveBatch(quint64 generation, std::shared_ptr<ListData> batch);
     void endLoad(quint64 generation, const ListLoader::Outcome& outcome);
+    void settleLoad(quint64 generation);
     void setLoadingControls(bool loading);
     void showLoadStatus(const QString& text);
     void runViewChange(std::shared_ptr<ListViewChange> change, const QString& busyText);
@@ -107,6 +108,7 @@ private:
     std::shared_ptr<ListLoadJob> m_job;  // the running load; null when none
     quint64 m_loadGeneration = 0;
     bool m_firstBatchPending = false;
+    ListLoader::Outcome m_loadOutcome;       // of a load whose last rows are still being put in
     QString m_loadNote;                      // what the strip says once a load has ended
     std::shared_ptr<ListViewJob> m_viewJob;  // the newest sort or filter on a worker
     QTimer* m_busyDelay = nullptr;           // shows the busy line only for a long change
