@@ -38,7 +38,7 @@ for a in "$@"; do
 done
 
 if [ "$server" -eq 1 ]; then
-    state="$data_dir/pg-cluster.env"
+    state="$data_dir/pg-cluster-$$.env"  # one per run: two runs may share the data
     # On N cores the server shares the bench's N processors, as on a machine that small.
     pin=()
     if [ -n "$cores" ]; then
