@@ -15,6 +15,11 @@
 #include "data/Database.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
+#include "util/Processors.h"
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace {
 
@@ -397,6 +402,29 @@ private slots:
         QTest::qWait(300);  // the dropped rows would have arrived by now
         QCOMPARE(m.rowCount(), 10);
         QCOMPARE(m.data(m.index(9, 1)).toString(), QStringLiteral("客户9"));
+    }
+
+    // The list threads count the processors the program may run on (taskset), not the machine's.
+    void processorsFollowTheAffinity() {
+#if defined(__linux__)
+        cpu_set_t all;
+        QCOMPARE(sched_getaffinity(0, sizeof all, &all), 0);
+        QCOMPARE(usableProcessors(), CPU_COUNT(&all));
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        QCOMPARE(sched_setaffinity(0, sizeof one, &one), 0);
+        const int pinned = usableProcessors();
+        QCOMPARE(sched_setaffinity(0, sizeof all, &all), 0);
+        QCOMPARE(pinned, 1);
+#else
+        QSKIP("affinity is Linux's");
+#endif
     }
 
     void loadWithoutRows() {
