@@ -22,6 +22,7 @@ void ListBatcher::setColumns(std::shared_ptr<ListData> columns, int knownSize) {
 ListData& ListBatcher::row() {
     if (!m_batch) {
         m_batch = std::make_shared<ListData>(m_columns->emptyCopy());
+        if (m_shape) m_batch->startLike(*m_shape);
         if (m_knownSize > 0)
             m_batch->reserve(std::min(m_target, m_knownSize - m_outcome->rows));
         else if (m_target < INT_MAX)
@@ -41,6 +42,9 @@ void ListBatcher::finish() {
 
 void ListBatcher::handOver() {
     m_outcome->rows += m_batch->rowCount();
+    m_batch->settleTextShapes();
+    m_shape = std::make_shared<ListData>(m_batch->emptyCopy());
+    m_shape->startLike(*m_batch);
     m_deliver(std::move(m_batch));
     m_batch.reset();
     m_target = int(std::min<qint64>(qint64(m_target) * 2, m_batching.maxRows));

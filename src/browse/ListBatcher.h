@@ -36,6 +36,7 @@ private:
     ListLoader::Outcome* m_outcome;
     std::shared_ptr<ListData> m_columns;  // the shape every batch copies
     std::shared_ptr<ListData> m_batch;
+    std::shared_ptr<ListData> m_shape;  // the columns as the last batch left them, without rows
     int m_target;
     int m_waitMs;
     int m_knownSize = -1;

@@ -352,6 +352,21 @@ ListData ListData::withRoomFor(const ListData& batch) const {
     return copy;
 }
 
+void ListData::settleTextShapes() {
+    for (Column& c : m_columns) {
+        if (c.kind == ColumnKind::Text) c.texts.settleShape();
+    }
+}
+
+void ListData::startLike(const ListData& previousBatch) {
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        Column& c = m_columns[i];
+        if (c.kind == ColumnKind::Text && c.texts.size() == 0 &&
+            !previousBatch.m_columns[i].texts.isDictionary())
+            c.texts.makePlain();
+    }
+}
+
 int ListData::columnIndex(const QString& name) const {
     const QString wanted = name.trimmed();
     for (int i = 0; i < columnCount(); ++i)

@@ -72,6 +72,10 @@ public:
 
     // The same columns without rows: where the next batch of a load is collected.
     ListData emptyCopy() const;
+    // A batch of a load, before it is handed over: its text columns of mostly distinct values
+    // turn plain (TextColumn::settleShape), and the next batch's do so from the start.
+    void settleTextShapes();
+    void startLike(const ListData& previousBatch);
     // Moves the rows of `batch` (same columns, as made by emptyCopy()) onto the end. The arrays
     // grow geometrically, so a load that arrives in many batches is not copied once per batch.
     void appendRows(ListData&& batch);

@@ -169,3 +169,9 @@ TextColumn TextColumn::withRoom(size_t rows, size_t chars) const {
     }
     return copy;
 }
+
+bool TextColumn::settleShape() {
+    if (m_dictionary && m_rows >= kJudgeBatchAfterRows && distinctCount() * 2 > m_rows)
+        becomePlain();
+    return !m_dictionary;
+}

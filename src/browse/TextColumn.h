@@ -18,7 +18,16 @@ public:
     // Rows a dictionary sees before its share of distinct values is judged.
     static constexpr size_t kJudgeAfterRows = 8192;
 
+    // Rows a batch of a load needs before its share of distinct values decides the column's
+    // shape for the rest of the load.
+    static constexpr size_t kJudgeBatchAfterRows = 4096;
+
     void reserve(size_t rows);
+    // Plain from here on, as a column turns once its values are too many for a dictionary.
+    void makePlain() { becomePlain(); }
+    // A batch of a load: plain when most of its values are distinct. Done on the loader's
+    // thread, so that the window only appends texts and the next batches start plain.
+    bool settleShape();
     void append(const QString& text);
     // The same without a QString of its own when the text is already known or goes into the
     // shared buffer.

@@ -8,6 +8,7 @@
 #include <numeric>
 #include <thread>
 
+#include "browse/ListBatcher.h"
 #include "browse/ListData.h"
 #include "browse/ListLoader.h"
 #include "browse/ListModel.h"
@@ -425,6 +426,52 @@ private slots:
 #else
         QSKIP("affinity is Linux's");
 #endif
+    }
+
+    // A loader's batches of mostly distinct texts turn plain once one is large enough to judge,
+    // and the later ones start plain, so that the window only appends them; a column of few
+    // values stays a dictionary. The rows are unchanged either way.
+    void batchesSettleTheirTextShape() {
+        auto columns = std::make_shared<ListData>();
+        columns->addColumn(QStringLiteral("客户ID"), ColumnKind::Text);
+        columns->addColumn(QStringLiteral("合同状态"), ColumnKind::Text);
+        std::vector<std::shared_ptr<ListData>> batches;
+        const ListLoader::Deliver deliver = [&](std::shared_ptr<ListData> b) {
+            batches.push_back(std::move(b));
+        };
+        ListLoader::Outcome outcome;
+        {
+            ListLoader::Batching batching{1000, 1000000, 8192, 1000000};
+            ListBatcher batcher(batching, deliver, &outcome);
+            batcher.setColumns(columns);
+            for (int r = 0; r < 30000; ++r) {
+                ListData& row = batcher.row();
+                row.appendText(0, QStringLiteral("客户%1").arg(r));
+                row.appendText(1, r % 3 ? QStringLiteral("归还") : QStringLiteral("出租"));
+                batcher.endRow();
+            }
+            batcher.finish();
+        }
+        QList<int> sizes;
+        QList<bool> plain;
+        for (const auto& b : batches) {
+            sizes << b->rowCount();
+            plain << !b->column(0).texts.isDictionary();
+            QVERIFY(b->column(1).texts.isDictionary());
+        }
+        QCOMPARE(sizes, (QList<int>{1000, 2000, 4000, 8000, 8192, 6808}));
+        QCOMPARE(plain, (QList<bool>{false, false, false, true, true, true}));
+
+        ListModel m;
+        const quint64 load = m.beginLoad();
+        for (auto& b : batches) QVERIFY(m.appendBatch(load, std::move(b)));
+        QVERIFY(m.finishLoad(load, nullptr));
+        QCOMPARE(m.rowCount(), 30000);
+        for (int r : {0, 999, 6999, 7000, 15000, 29999}) {
+            QCOMPARE(m.data(m.index(r, 0)).toString(), QStringLiteral("客户%1").arg(r));
+            QCOMPARE(m.data(m.index(r, 1)).toString(),
+                     r % 3 ? QStringLiteral("归还") : QStringLiteral("出租"));
+        }
     }
 
     void loadWithoutRows() {
