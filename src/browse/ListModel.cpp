@@ -85,7 +85,7 @@ bool ListModel::appendBatch(quint64 generation, std::shared_ptr<ListData> batch)
     }
     if (!m_growing) return false;
     if (batch->rowCount() == 0) return true;
-    if (m_growth) {
+    if (isSettling()) {
         m_waiting.push_back(std::move(batch));
         return true;
     }
@@ -169,13 +169,23 @@ void ListModel::landGrowth(const std::shared_ptr<Growth>& growth) {
     m_growth.reset();
     growth->from.reset();
     showGrown(std::move(growth->grown));
-    // The batches that came meanwhile, in order, until one needs to grow the arrays again.
-    while (!m_growth && !m_waiting.empty()) {
+    drainWaiting();
+}
+
+void ListModel::drainWaiting() {
+    if (m_growth) return;
+    // The batches that came meanwhile, in order, one each time round the event loop: many of
+    // them in one go would hold the window up as long as the growth they waited for.
+    if (!m_waiting.empty()) {
         std::shared_ptr<ListData> next = std::move(m_waiting.front());
         m_waiting.erase(m_waiting.begin());
         insertRows(std::move(next));
+        if (!m_growth && !m_waiting.empty()) {
+            QMetaObject::invokeMethod(this, &ListModel::drainWaiting, Qt::QueuedConnection);
+            return;
+        }
     }
-    if (!m_growth && m_finishWaiting) {
+    if (!isSettling() && m_finishWaiting) {
         m_finishWaiting = false;
         settle();
     }
@@ -206,7 +216,7 @@ bool ListModel::finishLoad(quint64 generation, std::shared_ptr<ListData> columns
         m_replaceOnBatch = false;
         replaceData(std::move(columns));
     }
-    if (m_growth)
+    if (isSettling())
         m_finishWaiting = true;
     else
         settle();

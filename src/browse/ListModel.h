@@ -42,7 +42,7 @@ public:
     // after the rows still being moved into larger arrays.
     bool finishLoad(quint64 generation, std::shared_ptr<ListData> columns);
     // Rows of the load that wait for their arrays to grow on a worker.
-    bool isSettling() const { return m_growth != nullptr; }
+    bool isSettling() const { return m_growth != nullptr || !m_waiting.empty(); }
 
     // The column of that name (ignoring case and blanks around it), -1 when there is none.
     int columnIndex(const QString& name) const;
@@ -89,6 +89,7 @@ private:
     static constexpr int kGrowOnWorkerRows = 100000;
     void startGrowth(std::shared_ptr<ListData> batch);
     void landGrowth(const std::shared_ptr<Growth>& growth);
+    void drainWaiting();
     void dropGrowth();
     void insertRows(std::shared_ptr<ListData> batch);
     void showGrown(std::shared_ptr<ListData> grown);
