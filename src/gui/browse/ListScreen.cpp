@@ -152,6 +152,9 @@ void ListScreen::buildControls() {
     m_grid->horizontalHeader()->setSortIndicatorShown(true);
     m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
+    // Rows of one height: the header then keeps no size per row, and a million rows arriving
+    // in batches do not make it walk all its rows at each one.
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 
     connect(m_filter, &QPushButton::clicked, this, &ListScreen::cmdFilter_Click);
     connect(m_value, &QLineEdit::returnPressed, this, &ListScreen::cmdFilter_Click);
