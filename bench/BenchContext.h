@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "data/ConnectionSettings.h"
+
 class Database;
 struct ListScreenConfig;
 
@@ -9,9 +11,19 @@ struct ListScreenConfig;
 struct BenchContext {
     QString dbPath;
     QString sqliteShell;  // empty when the sqlite3 shell is not installed
-    QString workDir;      // scratch space: exports, the start-up probe's program directory
+    QString workDir;      // scratch space: exports, the start-up program's directory
     int runs = 5;
     Database* db = nullptr;  // CurrentDb(), open on dbPath
+
+    // The same data on a PostgreSQL server, read through QPSQL and through psqlODBC; psqlShell
+    // is the anchor. Empty server: no server lines.
+    ConnectionSettings psql;
+    ConnectionSettings odbc;
+    QString psqlShell;
+    bool hasServer() const { return !psql.server.isEmpty(); }
+
+    // Set when a line failed (an anchor's row count differs from ours): the run exits non-zero.
+    mutable bool failed = false;
 };
 
 // The list screens measured: the shipped rental list (open contracts only), the same screen

@@ -211,6 +211,7 @@ bool DataGenerator::fillCustomers(Database& db) {
     };
     std::vector<Row> rows;
     rows.reserve(m_sizes.customers);
+    QSet<QString> names;
     for (int i = 0; i < m_sizes.customers; ++i) {
         const Region& region = rng.pick(kRegions);
         const bool male = rng.chance(55);
@@ -229,8 +230,15 @@ bool DataGenerator::fillCustomers(Database& db) {
         } while (identities.contains(identity));
         identities.insert(identity);
 
-        const QString name =
-            u(rng.pick(kSurnames)) + (male ? u(rng.pick(kGivenMale)) : u(rng.pick(kGivenFemale)));
+        QString name = u(rng.pick(kSurnames));
+        if (!m_sizes.wideNames) {
+            name += male ? u(rng.pick(kGivenMale)) : u(rng.pick(kGivenFemale));
+        } else {
+            const int length = rng.chance(20) ? 1 : 2;
+            for (int k = 0; k < length; ++k)
+                name += male ? u(rng.pick(kGivenCharsMale)) : u(rng.pick(kGivenCharsFemale));
+        }
+        names.insert(name);
         const int prefix[] = {3, 5, 7, 8, 9};
         const QString phone = QStringLiteral("1%1").arg(prefix[rng.below(5)]) + digits(rng, 9);
         QString employer = rng.chance(70)
@@ -261,6 +269,7 @@ bool DataGenerator::fillCustomers(Database& db) {
     }
     const QStringList columns = {"客户名称", "性别", "年龄", "身份证号", "电话",
                                  "工作单位", "地址", "邮编", "EMAIL",    "会员类型"};
+    if (m_progress) m_progress(QStringLiteral("客户信息: %1 distinct names").arg(names.size()));
     return insertRows(
         db, QStringLiteral("客户信息"), columns,
         [&](int r, QVariantList& out) {

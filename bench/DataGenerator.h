@@ -19,9 +19,12 @@ class DataGenerator {
 public:
     struct Sizes {
         int cars = 1000;
-        int customers = 50000;
+        int customers = 250000;
         int memberTypes = 6;
         int contracts = 1000000;
+        // Given names of one or two characters from a pool, as a shop with years of customers
+        // sees them (customer names mostly distinct); false: a few dozen common given names.
+        bool wideNames = true;
     };
 
     DataGenerator(Sizes sizes, std::uint64_t seed);

@@ -44,10 +44,11 @@ void sideBySide(const QString& name, int runs, const std::function<double()>& ou
     printLine(name, median(a), median(b));
 }
 
-double sqliteShellMs(const QString& shell, const QString& dbPath, const QString& statement,
-                     const QVariantList& values) {
-    if (shell.isEmpty()) return -1;
-    // The shell takes a parameter's value as an SQL literal, so text values are quoted here.
+namespace {
+
+// The shell's script: the statement with its "?" bound through .parameter. The shell takes a
+// parameter's value as an SQL literal, so text values are quoted here.
+QByteArray sqliteScript(const QString& statement, const QVariantList& values) {
     QByteArray script;
     for (int i = 0; i < values.size(); ++i) {
         QString literal = values[i].toString();
@@ -57,7 +58,15 @@ double sqliteShellMs(const QString& shell, const QString& dbPath, const QString&
         script += QStringLiteral(".parameter set ?%1 %2\n").arg(i + 1).arg(literal).toUtf8();
     }
     script += statement.toUtf8() + ";\n";
+    return script;
+}
 
+}  // namespace
+
+double sqliteShellMs(const QString& shell, const QString& dbPath, const QString& statement,
+                     const QVariantList& values) {
+    if (shell.isEmpty()) return -1;
+    const QByteArray script = sqliteScript(statement, values);
     QProcess shellProcess;
     shellProcess.setStandardOutputFile(QProcess::nullDevice());
     const double start = nowMs();
@@ -70,6 +79,27 @@ double sqliteShellMs(const QString& shell, const QString& dbPath, const QString&
         return -1;
     }
     return nowMs() - start;
+}
+
+int sqliteShellRows(const QString& shell, const QString& dbPath, const QString& statement,
+                    const QVariantList& values) {
+    if (shell.isEmpty()) return -1;
+    // One line a row (no text here holds a line break); counted by wc, not in this process.
+    QProcess shellProcess, count;
+    shellProcess.setStandardOutputProcess(&count);
+    count.start(QStringLiteral("wc"), {QStringLiteral("-l")});
+    shellProcess.start(shell, {QStringLiteral("-batch"), dbPath});
+    if (!shellProcess.waitForStarted()) return -1;
+    shellProcess.write(sqliteScript(statement, values));
+    shellProcess.closeWriteChannel();
+    if (!shellProcess.waitForFinished(-1) || shellProcess.exitCode() != 0 ||
+        !count.waitForFinished(-1)) {
+        std::fprintf(stderr, "sqlite3: %s\n", shellProcess.readAllStandardError().constData());
+        return -1;
+    }
+    bool ok = false;
+    const int rows = count.readAllStandardOutput().trimmed().toInt(&ok);
+    return ok ? rows : -1;
 }
 
 namespace {

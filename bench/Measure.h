@@ -25,6 +25,10 @@ void sideBySide(const QString& name, int runs, const std::function<double()>& ou
 double sqliteShellMs(const QString& shell, const QString& dbPath, const QString& statement,
                      const QVariantList& values);
 
+// The rows the same shell command prints, outside any timing; -1 when it could not run.
+int sqliteShellRows(const QString& shell, const QString& dbPath, const QString& statement,
+                    const QVariantList& values);
+
 // Kilobytes from /proc/self/status: the resident set now and its peak so far.
 long residentKb();
 long peakResidentKb();

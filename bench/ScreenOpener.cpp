@@ -50,7 +50,9 @@ ScreenTiming ScreenOpener::open(const ListScreenConfig& config, int expectedRows
     const auto check = [&] {
         if (timing.loadedMs < 0 && screen->model()->rowCount() >= expectedRows)
             timing.loadedMs = bench::nowMs() - start;
-        if (!done && timing.loadedMs >= 0 && timing.firstRowsMs >= 0) {
+        // Every row in is the figure; the screen still has to hear that the load has ended
+        // before it takes a click.
+        if (!done && timing.loadedMs >= 0 && timing.firstRowsMs >= 0 && !screen->isLoading()) {
             done = true;
             loop.quit();
         }

@@ -8,6 +8,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "BackupBenchmark.h"
 #include "BenchContext.h"
@@ -18,6 +24,7 @@
 #include "Measure.h"
 #include "MemoryBenchmark.h"
 #include "ScreenOpener.h"
+#include "ServerData.h"
 #include "StartupBenchmark.h"
 #include "data/Database.h"
 #include "gui/browse/ListScreen.h"
@@ -49,10 +56,39 @@ bool generate(const QString& path, const DataGenerator::Sizes& sizes, quint64 se
     return true;
 }
 
+// --cores N: the first N of the processors this process may run on, before any thread starts, so
+// that the program's threads, the start-up program and the anchors all see only those.
+bool pinToCores(int argc, char* argv[]) {
+    int cores = 0;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--cores") == 0) cores = std::atoi(argv[i + 1]);
+    }
+    if (cores <= 0) return true;
+#if defined(__linux__)
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &chosen);
+            ++taken;
+        }
+    }
+    if (taken < cores || sched_setaffinity(0, sizeof chosen, &chosen) != 0) return false;
+    std::fprintf(stderr, "pinned to %d processors\n", taken);
+    return true;
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!pinToCores(argc, argv)) return fail(QStringLiteral("cannot pin to the --cores asked for"));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("carrental-bench"));
 
@@ -77,7 +113,7 @@ int main(int argc, char* argv[]) {
                                      QStringLiteral("n"), QStringLiteral("1000"));
     const QCommandLineOption customersOpt(QStringLiteral("customers"),
                                           QStringLiteral("Customers to generate."),
-                                          QStringLiteral("n"), QStringLiteral("50000"));
+                                          QStringLiteral("n"), QStringLiteral("250000"));
     const QCommandLineOption contractsOpt(QStringLiteral("contracts"),
                                           QStringLiteral("Contracts to generate."),
                                           QStringLiteral("n"), QStringLiteral("1000000"));
@@ -89,8 +125,31 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption probeOpt(QStringLiteral("memory-probe"),
                                       QStringLiteral("(internal) measure one screen's memory."),
                                       QStringLiteral("screen"));
+    const QCommandLineOption narrowOpt(
+        QStringLiteral("narrow-names"),
+        QStringLiteral("Generate given names from a few dozen common ones (dictionary columns)."));
+    const QCommandLineOption coresOpt(QStringLiteral("cores"),
+                                      QStringLiteral("Run on the first N usable processors."),
+                                      QStringLiteral("n"));
+    const QCommandLineOption serverOpt(
+        QStringLiteral("psql-server"),
+        QStringLiteral("PostgreSQL host:port for the QPSQL and ODBC lines (password: PGPASSWORD)."),
+        QStringLiteral("host:port"));
+    const QCommandLineOption serverUserOpt(QStringLiteral("psql-user"),
+                                           QStringLiteral("PostgreSQL user."),
+                                           QStringLiteral("user"), QStringLiteral("postgres"));
+    const QCommandLineOption odbcDriverOpt(
+        QStringLiteral("odbc-driver"), QStringLiteral("psqlODBC's driver name."),
+        QStringLiteral("name"), QStringLiteral("PostgreSQL Unicode"));
+    const QCommandLineOption schemaOpt(
+        QStringLiteral("psql-schema"), QStringLiteral("The PostgreSQL schema script."),
+        QStringLiteral("file"), QStringLiteral(CARRENTAL_SOURCE_DIR "/schema/postgresql.sql"));
+    const QCommandLineOption psqlOpt(QStringLiteral("psql"),
+                                     QStringLiteral("The psql shell (the server anchor)."),
+                                     QStringLiteral("path"));
     cli.addOptions({dbOpt, workOpt, runsOpt, onlyOpt, shellOpt, carsOpt, customersOpt, contractsOpt,
-                    seedOpt, smallOpt, probeOpt});
+                    seedOpt, smallOpt, probeOpt, narrowOpt, coresOpt, serverOpt, serverUserOpt,
+                    odbcDriverOpt, schemaOpt, psqlOpt});
     cli.process(app);
 
     // Nothing may wait for a clerk: every message box answers itself.
@@ -105,17 +164,19 @@ int main(int argc, char* argv[]) {
     sizes.cars = cli.value(carsOpt).toInt();
     sizes.customers = cli.value(customersOpt).toInt();
     sizes.contracts = cli.value(contractsOpt).toInt();
+    sizes.wideNames = !cli.isSet(narrowOpt);
     if (cli.isSet(smallOpt)) {
-        sizes = {50, 500, 6, 2000};
+        sizes = {50, 500, 6, 2000, sizes.wideNames};
         ctx.runs = cli.isSet(runsOpt) ? ctx.runs : 1;
     }
     const quint64 seed = cli.value(seedOpt).toULongLong();
     // One file per size and seed, so a later run with the same figures reuses it.
-    const QString generatedName = QStringLiteral("bench-%1-%2-%3-%4.sqlite")
+    const QString generatedName = QStringLiteral("bench-%1-%2-%3-%4%5.sqlite")
                                       .arg(sizes.cars)
                                       .arg(sizes.customers)
                                       .arg(sizes.contracts)
-                                      .arg(seed);
+                                      .arg(seed)
+                                      .arg(sizes.wideNames ? QString() : QStringLiteral("-narrow"));
     ctx.dbPath = cli.isSet(dbOpt) ? cli.value(dbOpt) : QDir(ctx.workDir).filePath(generatedName);
     ctx.sqliteShell = cli.isSet(shellOpt)
                           ? cli.value(shellOpt)
@@ -124,6 +185,25 @@ int main(int argc, char* argv[]) {
     if (!cli.isSet(probeOpt) && !QFileInfo::exists(ctx.dbPath) &&
         !generate(ctx.dbPath, sizes, seed))
         return fail(QStringLiteral("could not generate ") + ctx.dbPath);
+
+    if (cli.isSet(serverOpt) && !cli.isSet(probeOpt)) {
+        ConnectionSettings server;
+        server.backend = ConnectionSettings::Backend::Postgres;
+        server.server = cli.value(serverOpt);
+        server.user = cli.value(serverUserOpt);
+        server.password = qEnvironmentVariable("PGPASSWORD");
+        const QString name = prepareServerData(server, sizes, seed, cli.value(schemaOpt));
+        if (name.isEmpty()) return fail(QStringLiteral("could not prepare the server's data"));
+        ctx.psql = server;
+        ctx.psql.database = name;
+        ctx.odbc = ctx.psql;
+        ctx.odbc.backend = ConnectionSettings::Backend::Odbc;
+        ctx.odbc.odbcDriver = cli.value(odbcDriverOpt);
+        ctx.psqlShell = cli.isSet(psqlOpt) ? cli.value(psqlOpt)
+                                           : QStandardPaths::findExecutable(QStringLiteral("psql"));
+        if (ctx.psqlShell.isEmpty())
+            std::fprintf(stderr, "no psql shell: the server anchors print n/a\n");
+    }
 
     ConnectionSettings settings;
     settings.database = ctx.dbPath;
@@ -159,5 +239,5 @@ int main(int argc, char* argv[]) {
         if (wanted("backup")) runBackupBenchmark(ctx);
     }
     resetCurrentDb();
-    return code;
+    return ctx.failed ? 1 : code;
 }

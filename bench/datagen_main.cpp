@@ -1,7 +1,7 @@
 // carrental_datagen: fills a new car-rental database with generated shop data.
 //
 //   carrental_datagen --db FILE [--replace] [--cars N] [--customers N] [--member-types N]
-//                     [--contracts N] [--seed S]
+//                     [--contracts N] [--seed S] [--narrow-names]
 //   carrental_datagen --psql-server HOST[:PORT] --psql-database NAME --psql-user USER
 //                     [--schema FILE] ...   (password from PGPASSWORD)
 #include <QCommandLineParser>
@@ -52,8 +52,8 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption carsOpt(QStringLiteral("cars"), QStringLiteral("Cars (1000)."),
                                      QStringLiteral("n"), QStringLiteral("1000"));
     const QCommandLineOption customersOpt(QStringLiteral("customers"),
-                                          QStringLiteral("Customers (50000)."), QStringLiteral("n"),
-                                          QStringLiteral("50000"));
+                                          QStringLiteral("Customers (250000)."),
+                                          QStringLiteral("n"), QStringLiteral("250000"));
     const QCommandLineOption membersOpt(QStringLiteral("member-types"),
                                         QStringLiteral("Member types (6)."), QStringLiteral("n"),
                                         QStringLiteral("6"));
@@ -62,8 +62,11 @@ int main(int argc, char* argv[]) {
                                           QStringLiteral("n"), QStringLiteral("1000000"));
     const QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Random seed (2024)."),
                                      QStringLiteral("n"), QStringLiteral("2024"));
+    const QCommandLineOption narrowOpt(
+        QStringLiteral("narrow-names"),
+        QStringLiteral("Given names from a few dozen common ones instead of a wide variety."));
     cli.addOptions({dbOpt, replaceOpt, serverOpt, databaseOpt, userOpt, schemaOpt, carsOpt,
-                    customersOpt, membersOpt, contractsOpt, seedOpt});
+                    customersOpt, membersOpt, contractsOpt, seedOpt, narrowOpt});
     cli.process(app);
 
     DataGenerator::Sizes sizes;
@@ -71,6 +74,7 @@ int main(int argc, char* argv[]) {
     sizes.customers = cli.value(customersOpt).toInt();
     sizes.memberTypes = cli.value(membersOpt).toInt();
     sizes.contracts = cli.value(contractsOpt).toInt();
+    sizes.wideNames = !cli.isSet(narrowOpt);
     if (sizes.cars < 1 || sizes.customers < 1 || sizes.contracts < 0)
         return fail(QStringLiteral("need at least one car and one customer"));
 

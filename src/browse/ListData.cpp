@@ -1,6 +1,9 @@
 #include "browse/ListData.h"
 
 #include <QDateTime>
+#include <QStringDecoder>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <iterator>
 
@@ -10,16 +13,17 @@ namespace {
 
 // "yyyy-MM-dd HH:mm:ss" read by hand: QDateTime::fromString costs microseconds a cell, which a
 // million-row list cannot afford.
-bool parseFixedDateTime(const QString& s, qint64* packed) {
-    if (s.size() != 19 && s.size() != 10) return false;
+template <class Char>
+bool parseFixedDateTime(const Char* s, qsizetype size, qint64* packed) {
+    if (size != 19 && size != 10) return false;
     static const char pattern[] = "0000-00-00 00:00:00";
     qint64 value = 0;
-    for (int i = 0; i < 19; ++i) {
-        if (i >= s.size()) {
+    for (qsizetype i = 0; i < 19; ++i) {
+        if (i >= size) {
             value *= (pattern[i] == '0') ? 10 : 1;
             continue;
         }
-        const char16_t c = s[i].unicode();
+        const auto c = char16_t(s[i]);
         if (pattern[i] == '0') {
             if (c < u'0' || c > u'9') return false;
             value = value * 10 + (c - u'0');
@@ -29,6 +33,10 @@ bool parseFixedDateTime(const QString& s, qint64* packed) {
     }
     *packed = value;
     return true;
+}
+
+bool parseFixedDateTime(const QString& s, qint64* packed) {
+    return parseFixedDateTime(s.utf16(), s.size(), packed);
 }
 
 bool toPacked(const QVariant& v, qint64* packed) {
@@ -147,6 +155,111 @@ void ListData::append(int column, const QVariant& value) {
     c.nulls.push_back(null);
 }
 
+void ListData::appendText(int column, const char* utf8, int size) {
+    Column& c = m_columns[size_t(column)];
+    if (!utf8) {
+        append(column, QVariant());
+        return;
+    }
+    const char* end = utf8 + size;
+    switch (c.kind) {
+        case ColumnKind::Text: {
+            // Decoded into one buffer of this thread's: a QString a cell costs an allocation.
+            thread_local std::vector<QChar> buffer;
+            thread_local QStringDecoder decoder(QStringDecoder::Utf8);
+            if (buffer.size() < size_t(size)) buffer.resize(size_t(size) * 2);
+            const QChar* last = decoder.appendToBuffer(buffer.data(), QByteArrayView(utf8, size));
+            c.texts.append(QStringView(buffer.data(), last - buffer.data()));
+            c.nulls.push_back(false);
+            return;
+        }
+        case ColumnKind::Integer: {
+            qint64 n = 0;
+            const auto r = std::from_chars(utf8, end, n);
+            if (r.ec != std::errc() || r.ptr != end) break;  // not an integer: as QVariant reads it
+            c.integers.push_back(n);
+            c.nulls.push_back(false);
+            return;
+        }
+        case ColumnKind::Real: {
+            // from_chars ignores the C locale, which may want a decimal comma.
+            double d = 0;
+            const auto r = std::from_chars(utf8, end, d);
+            if (r.ec != std::errc() || r.ptr != end) break;
+            const bool null = std::isnan(d);
+            c.reals.push_back(null ? 0 : d);
+            c.nulls.push_back(null);
+            return;
+        }
+        case ColumnKind::DateTime: {
+            qint64 packed = 0;
+            if (!parseFixedDateTime(utf8, size, &packed)) break;
+            c.integers.push_back(packed);
+            c.nulls.push_back(false);
+            return;
+        }
+        case ColumnKind::Other:
+            break;
+    }
+    append(column, QString::fromUtf8(utf8, size));
+}
+
+void ListData::appendText(int column, QStringView text) {
+    Column& c = m_columns[size_t(column)];
+    qint64 packed = 0;
+    if (c.kind == ColumnKind::Text) {
+        c.texts.append(text);
+    } else if (c.kind == ColumnKind::DateTime &&
+               parseFixedDateTime(text.utf16(), text.size(), &packed)) {
+        c.integers.push_back(packed);
+    } else {
+        append(column, text.isEmpty() ? QStringLiteral("") : text.toString());
+        return;
+    }
+    c.nulls.push_back(false);
+}
+
+void ListData::appendString(int column, const QString& text) {
+    Column& c = m_columns[size_t(column)];
+    if (c.kind != ColumnKind::Text) {
+        append(column, text.isNull() ? QStringLiteral("") : text);
+        return;
+    }
+    c.texts.append(text);
+    c.nulls.push_back(false);
+}
+
+void ListData::appendInteger(int column, qint64 value) {
+    Column& c = m_columns[size_t(column)];
+    if (c.kind != ColumnKind::Integer) {
+        append(column, value);
+        return;
+    }
+    c.integers.push_back(value);
+    c.nulls.push_back(false);
+}
+
+void ListData::appendReal(int column, double value) {
+    Column& c = m_columns[size_t(column)];
+    if (c.kind != ColumnKind::Real) {
+        append(column, value);
+        return;
+    }
+    const bool null = std::isnan(value);
+    c.reals.push_back(null ? 0 : value);
+    c.nulls.push_back(null);
+}
+
+void ListData::appendPackedDateTime(int column, qint64 packed) {
+    Column& c = m_columns[size_t(column)];
+    if (c.kind != ColumnKind::DateTime) {
+        append(column, unpackDateTime(packed));
+        return;
+    }
+    c.integers.push_back(packed);
+    c.nulls.push_back(false);
+}
+
 ListData ListData::emptyCopy() const {
     ListData out;
     for (const Column& c : m_columns) out.addColumn(c.name, c.kind);
@@ -185,6 +298,73 @@ void ListData::appendRows(ListData&& batch) {
     }
     m_rowCount += batch.m_rowCount;
     batch.m_rowCount = 0;
+}
+
+namespace {
+
+template <class T>
+bool fits(const std::vector<T>& to, const std::vector<T>& from) {
+    return to.size() + from.size() <= to.capacity();
+}
+
+template <class T>
+std::vector<T> withRoom(const std::vector<T>& from, size_t room) {
+    std::vector<T> copy;
+    copy.reserve(std::max(room, from.size()));
+    copy.assign(from.begin(), from.end());
+    return copy;
+}
+
+}  // namespace
+
+bool ListData::fitsInPlace(const ListData& batch) const {
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const Column& to = m_columns[i];
+        const Column& from = batch.m_columns[i];
+        if (!to.texts.fitsInPlace(from.texts) || !fits(to.integers, from.integers) ||
+            !fits(to.reals, from.reals) || !fits(to.others, from.others) ||
+            !fits(to.nulls, from.nulls))
+            return false;
+    }
+    return true;
+}
+
+ListData ListData::withRoomFor(const ListData& batch) const {
+    const size_t rows = 2 * size_t(m_rowCount + batch.m_rowCount);
+    ListData copy;
+    copy.m_rowCount = m_rowCount;
+    copy.m_columns.reserve(m_columns.size());
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const Column& from = m_columns[i];
+        Column c;
+        c.name = from.name;
+        c.kind = from.kind;
+        c.texts = from.texts.withRoom(
+            rows, 2 * (from.texts.charCount() + batch.m_columns[i].texts.charCount()));
+        // Only the arrays a column of its kind fills get room.
+        const auto room = [&](size_t used) { return used ? rows : 0; };
+        c.integers = withRoom(from.integers, room(from.integers.size()));
+        c.reals = withRoom(from.reals, room(from.reals.size()));
+        c.others = withRoom(from.others, room(from.others.size()));
+        c.nulls = withRoom(from.nulls, rows);
+        copy.m_columns.push_back(std::move(c));
+    }
+    return copy;
+}
+
+void ListData::settleTextShapes() {
+    for (Column& c : m_columns) {
+        if (c.kind == ColumnKind::Text) c.texts.settleShape();
+    }
+}
+
+void ListData::startLike(const ListData& previousBatch) {
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        Column& c = m_columns[i];
+        if (c.kind == ColumnKind::Text && c.texts.size() == 0 &&
+            !previousBatch.m_columns[i].texts.isDictionary())
+            c.texts.makePlain();
+    }
 }
 
 int ListData::columnIndex(const QString& name) const {

@@ -36,6 +36,16 @@ public:
     // Appends one cell to `column`; the value is converted to the column's storage. A value that
     // does not convert (text in a number column) is kept as NULL.
     void append(int column, const QVariant& value);
+    // The same for a cell the server sent as text (UTF-8, `size` bytes; null for NULL): numbers
+    // and date-times are read here, without a QVariant or a QDateTime on the way.
+    void appendText(int column, const char* utf8, int size);
+    // The same for UTF-16 text; `text` need not outlive the call.
+    void appendText(int column, QStringView text);
+    // Cells that a reader already has in the column's own type, not NULL.
+    void appendString(int column, const QString& text);
+    void appendInteger(int column, qint64 value);
+    void appendReal(int column, double value);
+    void appendPackedDateTime(int column, qint64 packed);
     void reserve(int rows);
 
     int rowCount() const { return m_rowCount; }
@@ -62,9 +72,18 @@ public:
 
     // The same columns without rows: where the next batch of a load is collected.
     ListData emptyCopy() const;
+    // A batch of a load, before it is handed over: its text columns of mostly distinct values
+    // turn plain (TextColumn::settleShape), and the next batch's do so from the start.
+    void settleTextShapes();
+    void startLike(const ListData& previousBatch);
     // Moves the rows of `batch` (same columns, as made by emptyCopy()) onto the end. The arrays
     // grow geometrically, so a load that arrives in many batches is not copied once per batch.
     void appendRows(ListData&& batch);
+    // Whether appendRows(batch) would keep every large array where it is.
+    bool fitsInPlace(const ListData& batch) const;
+    // A copy of the rows with room for twice them and `batch`: what appendRows() would make of
+    // them, made where the caller chooses (a worker, not the window's thread).
+    ListData withRoomFor(const ListData& batch) const;
 
 private:
     std::vector<Column> m_columns;

@@ -82,7 +82,9 @@ void ListLoadJob::run() {
         outcome.cancelled = true;
     } else {
         // Made, used and dropped on this thread, as Qt SQL requires.
-        Database db(m_request.settings);
+        ConnectionSettings settings = m_request.settings;
+        settings.streamResults = true;
+        Database db(settings);
         if (const auto opened = db.open(); !opened) {
             outcome.error = opened.failure().text;
         } else {

@@ -1,13 +1,15 @@
 #include "browse/ListLoader.h"
 
-#include <QElapsedTimer>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
 #include <climits>
 
+#include "browse/ListBatcher.h"
 #include "browse/ListData.h"
+#include "browse/OdbcListReader.h"
+#include "browse/PgListReader.h"
 #include "data/ColumnKind.h"
 #include "data/Database.h"
 
@@ -30,52 +32,42 @@ ListLoader::Outcome ListLoader::stream(Database& db, const QString& statement,
                                        const QVariantList& values, const std::atomic<bool>* cancel,
                                        const Batching& batching, const Deliver& deliver) {
     Outcome outcome;
-    std::shared_ptr<ListData> columns;  // the shape every batch copies
-    std::shared_ptr<ListData> batch;
-    int target = batching.firstRows;
-    int waitMs = batching.firstMs;
-    int knownSize = -1;
-    QElapsedTimer sinceHandOver;
-
-    const auto handOver = [&] {
-        outcome.rows += batch->rowCount();
-        deliver(std::move(batch));
-        batch.reset();
-        target = int(std::min<qint64>(qint64(target) * 2, batching.maxRows));
-        waitMs = batching.laterMs;
-        sinceHandOver.restart();
-    };
+    ListBatcher batcher(batching, deliver, &outcome);
+    const bool pg = PgListReader::canRead(db);
+    if (pg || OdbcListReader::canRead(db)) {
+        if (pg)
+            PgListReader::stream(db, statement, values, cancel, batcher, &outcome);
+        else
+            OdbcListReader::stream(db, statement, values, cancel, batcher, &outcome);
+        batcher.finish();
+        // An empty result: its columns, for the headers and the chooser.
+        if (outcome.ok && outcome.rows == 0 && !outcome.columns && batcher.hasColumns())
+            outcome.columns = std::make_shared<ListData>(batcher.columns().emptyCopy());
+        return outcome;
+    }
 
     const auto read = db.forEachRow(statement, values, [&](const QSqlQuery& q) {
         if (cancel && cancel->load(std::memory_order_relaxed)) {
             outcome.cancelled = true;
             return false;
         }
-        if (!columns) {
-            columns = std::make_shared<ListData>();
+        if (!batcher.hasColumns()) {
+            auto columns = std::make_shared<ListData>();
             addColumns(*columns, q.record());
-            knownSize = q.size();
-            sinceHandOver.start();  // the wait for the first row is not reading time
+            batcher.setColumns(std::move(columns), q.size());
         }
-        if (!batch) {
-            batch = std::make_shared<ListData>(columns->emptyCopy());
-            if (knownSize > 0)
-                batch->reserve(std::min(target, knownSize - outcome.rows));
-            else if (target < INT_MAX)
-                batch->reserve(target);
-        }
-        for (int c = 0; c < batch->columnCount(); ++c) batch->append(c, q.value(c));
-        batch->endRow();
-        if (batch->rowCount() >= target || sinceHandOver.elapsed() >= waitMs) handOver();
+        ListData& row = batcher.row();
+        for (int c = 0; c < row.columnCount(); ++c) row.append(c, q.value(c));
+        batcher.endRow();
         return true;
     });
-    if (batch && batch->rowCount() > 0) handOver();
+    batcher.finish();
     if (outcome.cancelled) return outcome;
     if (!read) {
         outcome.error = read.failure().text;
         return outcome;
     }
-    if (!columns) {
+    if (!batcher.hasColumns()) {
         // No row came, so the streaming pass never saw the columns; an empty result is cheap to
         // run again whole, and an empty grid still shows its headers and fills the chooser.
         const auto rs = db.OpenRecordset(statement, values);

@@ -1,5 +1,8 @@
 #include "browse/ListModel.h"
 
+#include <QMetaObject>
+#include <QThreadPool>
+#include <mutex>
 #include <numeric>
 
 #include "browse/ListData.h"
@@ -7,14 +10,36 @@
 #include "browse/ListSort.h"
 #include "browse/ListWorkers.h"
 
+// A copy of the loaded rows with room to grow, made on a worker while the window shows the rows
+// it has. The model changes nothing of them meanwhile; it keeps the batches that come.
+struct ListModel::Growth {
+    std::mutex mutex;
+    ListModel* model;  // null once the model has dropped it
+    std::shared_ptr<const ListData> from;
+    std::shared_ptr<ListData> batch;
+    std::shared_ptr<ListData> grown;
+};
+
 ListModel::ListModel(QObject* parent)
     : QAbstractTableModel(parent), m_data(std::make_shared<const ListData>()) {}
 
 ListModel::~ListModel() {
+    dropGrowth();
     listworkers::release(std::move(m_data));
 }
 
+void ListModel::dropGrowth() {
+    if (m_growth) {
+        std::lock_guard<std::mutex> lock(m_growth->mutex);
+        m_growth->model = nullptr;
+    }
+    m_growth.reset();
+    m_waiting.clear();
+    m_finishWaiting = false;
+}
+
 void ListModel::setListData(std::shared_ptr<const ListData> data) {
+    dropGrowth();
     ++m_generation;
     m_growing = nullptr;
     m_replaceOnBatch = false;
@@ -28,13 +53,20 @@ void ListModel::replaceData(std::shared_ptr<const ListData> data) {
     m_filter.reset();
     m_sortColumn = -1;
     m_sortOrder = Qt::AscendingOrder;
-    m_sorted.clear();
+    m_sorted.reset();
+    m_targetFilter.reset();
+    m_targetSortColumn = -1;
+    m_targetSortOrder = Qt::AscendingOrder;
+    ++m_request;
+    ++m_rowsGeneration;
+    m_sortCache.reset();
     m_order = viewOrder();
     endResetModel();
     listworkers::release(std::move(previous));
 }
 
 quint64 ListModel::beginLoad() {
+    dropGrowth();
     ++m_generation;
     m_growing = nullptr;
     m_replaceOnBatch = true;
@@ -53,6 +85,30 @@ bool ListModel::appendBatch(quint64 generation, std::shared_ptr<ListData> batch)
     }
     if (!m_growing) return false;
     if (batch->rowCount() == 0) return true;
+    if (isSettling()) {
+        m_waiting.push_back(std::move(batch));
+        return true;
+    }
+    insertRows(std::move(batch));
+    return true;
+}
+
+void ListModel::rowsChanged() {
+    // A view change prepared before these rows came is refused from here on.
+    ++m_rowsGeneration;
+    ++m_request;
+    m_targetFilter = m_filter;
+    m_targetSortColumn = m_sortColumn;
+    m_targetSortOrder = m_sortOrder;
+    m_sortCache.reset();
+}
+
+void ListModel::insertRows(std::shared_ptr<ListData> batch) {
+    if (!m_filter && m_sortColumn < 0 && m_data->rowCount() >= kGrowOnWorkerRows &&
+        !m_growing->fitsInPlace(*batch)) {
+        startGrowth(std::move(batch));
+        return;
+    }
     if (m_data.use_count() > 1) {
         // A snapshot still reads these rows, perhaps on another thread: grow a copy instead.
         auto copy = std::make_shared<ListData>(*m_growing);
@@ -61,21 +117,97 @@ bool ListModel::appendBatch(quint64 generation, std::shared_ptr<ListData> batch)
     }
     const int first = m_data->rowCount();
     const int count = batch->rowCount();
+    rowsChanged();
     if (m_filter || m_sortColumn >= 0) {
         // The screen offers neither while loading; done anyway, the new rows take their places.
         beginResetModel();
         m_growing->appendRows(std::move(*batch));
-        if (m_sortColumn >= 0) m_sorted = sortedRows(*m_data, m_sortColumn, m_sortOrder);
+        if (m_sortColumn >= 0)
+            m_sorted = std::make_shared<const std::vector<int>>(
+                sortedRows(*m_data, m_sortColumn, m_sortOrder));
         m_order = viewOrder();
         endResetModel();
-        return true;
+        return;
     }
     beginInsertRows({}, first, first + count - 1);
     m_growing->appendRows(std::move(*batch));
     m_order.resize(size_t(first + count));
     std::iota(m_order.begin() + first, m_order.end(), first);
     endInsertRows();
-    return true;
+}
+
+void ListModel::startGrowth(std::shared_ptr<ListData> batch) {
+    auto growth = std::make_shared<Growth>();
+    growth->model = this;
+    growth->from = m_data;
+    growth->batch = std::move(batch);
+    m_growth = growth;
+    listworkers::pool()->start([growth] {
+        auto grown = std::make_shared<ListData>(growth->from->withRoomFor(*growth->batch));
+        grown->appendRows(std::move(*growth->batch));
+        growth->grown = std::move(grown);
+        // Held while posting: dropGrowth() waits for it, so the model is alive here.
+        std::lock_guard<std::mutex> lock(growth->mutex);
+        if (!growth->model) return;
+        QMetaObject::invokeMethod(
+            growth->model,
+            [growth] {
+                if (growth->model)
+                    growth->model->landGrowth(growth);
+                else
+                    listworkers::release(std::move(growth->grown));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ListModel::landGrowth(const std::shared_ptr<Growth>& growth) {
+    if (growth != m_growth) {
+        listworkers::release(std::move(growth->grown));
+        return;
+    }
+    m_growth.reset();
+    growth->from.reset();
+    showGrown(std::move(growth->grown));
+    drainWaiting();
+}
+
+void ListModel::drainWaiting() {
+    if (m_growth) return;
+    // The batches that came meanwhile, in order, one each time round the event loop: many of
+    // them in one go would hold the window up as long as the growth they waited for.
+    if (!m_waiting.empty()) {
+        std::shared_ptr<ListData> next = std::move(m_waiting.front());
+        m_waiting.erase(m_waiting.begin());
+        insertRows(std::move(next));
+        if (!m_growth && !m_waiting.empty()) {
+            QMetaObject::invokeMethod(this, &ListModel::drainWaiting, Qt::QueuedConnection);
+            return;
+        }
+    }
+    if (!isSettling() && m_finishWaiting) {
+        m_finishWaiting = false;
+        settle();
+    }
+}
+
+void ListModel::showGrown(std::shared_ptr<ListData> grown) {
+    const int first = m_data->rowCount();
+    const int count = grown->rowCount() - first;
+    rowsChanged();
+    beginInsertRows({}, first, first + count - 1);
+    std::shared_ptr<const ListData> previous = std::move(m_data);
+    m_growing = grown.get();
+    m_data = std::move(grown);
+    m_order.resize(size_t(first + count));
+    std::iota(m_order.begin() + first, m_order.end(), first);
+    endInsertRows();
+    listworkers::release(std::move(previous));
+}
+
+void ListModel::settle() {
+    m_growing = nullptr;
+    emit loadSettled(m_generation);
 }
 
 bool ListModel::finishLoad(quint64 generation, std::shared_ptr<ListData> columns) {
@@ -84,7 +216,10 @@ bool ListModel::finishLoad(quint64 generation, std::shared_ptr<ListData> columns
         m_replaceOnBatch = false;
         replaceData(std::move(columns));
     }
-    m_growing = nullptr;
+    if (isSettling())
+        m_finishWaiting = true;
+    else
+        settle();
     return true;
 }
 
@@ -97,7 +232,7 @@ ColumnKind ListModel::columnKind(int column) const {
 }
 
 std::vector<int> ListModel::viewOrder() const {
-    const std::vector<int>* base = m_sortColumn >= 0 ? &m_sorted : nullptr;
+    const std::vector<int>* base = m_sortColumn >= 0 ? m_sorted.get() : nullptr;
     if (m_filter) return m_filter->select(*m_data, base);
     if (base) return *base;
     std::vector<int> all(size_t(m_data->rowCount()));
@@ -110,36 +245,95 @@ ListFilter::Outcome ListModel::applyFilter(int column, const QString& value) {
     ListFilter filter;
     const ListFilter::Outcome outcome = ListFilter::make(*m_data, column, value, &filter);
     if (outcome != ListFilter::Outcome::Ready) return outcome;
-    beginResetModel();
-    m_filter = std::move(filter);
-    m_order = viewOrder();
-    endResetModel();
+    const std::shared_ptr<ListViewChange> change = prepareFilter(std::move(filter));
+    change->compute();
+    apply(change);
     return outcome;
 }
 
 void ListModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= m_data->columnCount()) return;
+    const std::shared_ptr<ListViewChange> change = prepareSort(column, order);
+    change->compute();
+    apply(change);
+}
+
+std::shared_ptr<ListViewChange> ListModel::prepare(ListViewChange::Kind kind) {
+    auto change = std::make_shared<ListViewChange>();
+    change->kind = kind;
+    change->rowsGeneration = m_rowsGeneration;
+    change->request = ++m_request;
+    change->data = m_data;
+    change->sortColumn = m_targetSortColumn;
+    change->sortOrder = m_targetSortOrder;
+    change->filter = m_targetFilter;
+    if (m_targetSortColumn >= 0) {
+        if (m_sortCache && m_sortCacheColumn == m_targetSortColumn &&
+            m_sortCacheOrder == m_targetSortOrder)
+            change->sorted = m_sortCache;
+        else if (m_sorted && m_sortColumn == m_targetSortColumn && m_sortOrder == m_targetSortOrder)
+            change->sorted = m_sorted;
+    }
+    return change;
+}
+
+std::shared_ptr<ListViewChange> ListModel::prepareSort(int column, Qt::SortOrder order) {
+    m_targetSortColumn = column;
+    m_targetSortOrder = order;
+    return prepare(ListViewChange::Kind::Sort);
+}
+
+std::shared_ptr<ListViewChange> ListModel::prepareFilter(ListFilter filter) {
+    m_targetFilter = std::move(filter);
+    return prepare(ListViewChange::Kind::Filter);
+}
+
+bool ListModel::apply(const std::shared_ptr<ListViewChange>& change) {
+    if (!change || change->rowsGeneration != m_rowsGeneration || change->data != m_data)
+        return false;
+    if (change->sorted) {
+        m_sortCache = change->sorted;
+        m_sortCacheColumn = change->sortColumn;
+        m_sortCacheOrder = change->sortOrder;
+    }
+    if (change->request != m_request) return false;
+
+    if (change->kind == ListViewChange::Kind::Filter) {
+        beginResetModel();
+        m_filter = change->filter;
+        m_sortColumn = change->sortColumn;
+        m_sortOrder = change->sortOrder;
+        m_sorted = change->sorted;
+        m_order = std::move(change->order);
+        endResetModel();
+        return true;
+    }
+
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<int> records;
     records.reserve(size_t(before.size()));
     for (const QModelIndex& i : before) records.push_back(m_order[size_t(i.row())]);
 
-    m_sortColumn = column;
-    m_sortOrder = order;
-    m_sorted = sortedRows(*m_data, column, order);
-    m_order = viewOrder();
+    m_filter = change->filter;
+    m_sortColumn = change->sortColumn;
+    m_sortOrder = change->sortOrder;
+    m_sorted = change->sorted;
+    m_order = std::move(change->order);
 
     if (!before.isEmpty()) {
         std::vector<int> newRow(size_t(m_data->rowCount()), -1);
         for (size_t r = 0; r < m_order.size(); ++r) newRow[size_t(m_order[r])] = int(r);
         QModelIndexList after;
         after.reserve(before.size());
-        for (qsizetype i = 0; i < before.size(); ++i)
-            after.append(index(newRow[size_t(records[size_t(i)])], before[i].column()));
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            const int row = newRow[size_t(records[size_t(i)])];
+            after.append(row < 0 ? QModelIndex() : index(row, before[i].column()));
+        }
         changePersistentIndexList(before, after);
     }
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    return true;
 }
 
 QVariant ListModel::value(int viewRow, int column) const {

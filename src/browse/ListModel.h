@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "browse/ListFilter.h"
+#include "browse/ListViewChange.h"
 
 class ListData;
 class TableSnapshot;
@@ -37,8 +38,11 @@ public:
     // False, and nothing changes, for a batch of another generation.
     bool appendBatch(quint64 generation, std::shared_ptr<ListData> batch);
     // Ends the load. When no batch came, the grid shows `columns` without rows (null: nothing).
-    // The rows are frozen from here on.
+    // The rows are frozen from here on. loadSettled() follows once every row is in, at once or
+    // after the rows still being moved into larger arrays.
     bool finishLoad(quint64 generation, std::shared_ptr<ListData> columns);
+    // Rows of the load that wait for their arrays to grow on a worker.
+    bool isSettling() const { return m_growth != nullptr || !m_waiting.empty(); }
 
     // The column of that name (ignoring case and blanks around it), -1 when there is none.
     int columnIndex(const QString& name) const;
@@ -50,6 +54,15 @@ public:
 
     // Orders every row by the column; the filter stays in force.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // The same two in steps, for a caller that computes them on a worker (ListViewChange). Each
+    // request builds on the one before, computed or not: a filter asked for while a sort is
+    // still being computed filters the new order. Only the newest request is applied. Compute
+    // on this thread while a load is appending rows.
+    std::shared_ptr<ListViewChange> prepareSort(int column, Qt::SortOrder order);
+    std::shared_ptr<ListViewChange> prepareFilter(ListFilter filter);
+    // False, and nothing changes, for a change that a newer request or new rows overtook.
+    bool apply(const std::shared_ptr<ListViewChange>& change);
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
@@ -66,18 +79,51 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
+signals:
+    void loadSettled(quint64 generation);
+
 private:
+    struct Growth;
+    // Lists this long grow their arrays on a worker: copying them takes longer than a window
+    // may stand still.
+    static constexpr int kGrowOnWorkerRows = 100000;
+    void startGrowth(std::shared_ptr<ListData> batch);
+    void landGrowth(const std::shared_ptr<Growth>& growth);
+    void drainWaiting();
+    void dropGrowth();
+    void insertRows(std::shared_ptr<ListData> batch);
+    void showGrown(std::shared_ptr<ListData> grown);
+    void settle();
+    void rowsChanged();
+
     std::vector<int> viewOrder() const;
     void replaceData(std::shared_ptr<const ListData> data);
 
     std::shared_ptr<const ListData> m_data;
     // m_data itself while a load appends to it; the model made it and alone may change it.
     ListData* m_growing = nullptr;
-    bool m_replaceOnBatch = false;  // the rows shown are of the previous load
+    bool m_replaceOnBatch = false;     // the rows shown are of the previous load
+    std::shared_ptr<Growth> m_growth;  // the rows moving into larger arrays on a worker
+    std::vector<std::shared_ptr<ListData>> m_waiting;  // batches that came meanwhile
+    bool m_finishWaiting = false;                      // finishLoad() came meanwhile
+    std::shared_ptr<ListViewChange> prepare(ListViewChange::Kind kind);
+
+    // What the grid shows.
     std::optional<ListFilter> m_filter;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
-    std::vector<int> m_sorted;  // every row in sort order; empty while unsorted
-    std::vector<int> m_order;   // the rows the grid shows, in its order
+    std::shared_ptr<const std::vector<int>> m_sorted;  // every row in sort order; null: unsorted
+    std::vector<int> m_order;                          // the rows the grid shows, in its order
     quint64 m_generation = 0;
+
+    // What the newest request asks for; the same as the shown state when nothing is pending.
+    std::optional<ListFilter> m_targetFilter;
+    int m_targetSortColumn = -1;
+    Qt::SortOrder m_targetSortOrder = Qt::AscendingOrder;
+    quint64 m_request = 0;
+    quint64 m_rowsGeneration = 0;  // counts every change of the rows themselves
+    // The last order computed, kept for the requests after it (a filter on a pending sort).
+    std::shared_ptr<const std::vector<int>> m_sortCache;
+    int m_sortCacheColumn = -1;
+    Qt::SortOrder m_sortCacheOrder = Qt::AscendingOrder;
 };

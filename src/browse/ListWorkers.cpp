@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThread>
 #include <QThreadPool>
 
 #include "browse/ListData.h"
+#include "util/Processors.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -23,7 +23,7 @@ QThreadPool* listworkers::pool() {
     if (!pool) {
         pool = new QThreadPool(QCoreApplication::instance());
         // Several list windows may be loading at once; each worker mostly waits on its rows.
-        pool->setMaxThreadCount(qMax(8, QThread::idealThreadCount()));
+        pool->setMaxThreadCount(qMax(8, usableProcessors()));
     }
     return pool;
 }

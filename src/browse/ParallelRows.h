@@ -4,6 +4,8 @@
 #include <thread>
 #include <vector>
 
+#include "util/Processors.h"
+
 // Filter and sort over a million loaded rows must answer at once; below that, one thread is
 // quicker than starting several. The work only reads shared column storage, so plain threads
 // need no locking.
@@ -12,9 +14,10 @@ namespace parallelrows {
 inline constexpr size_t kMinRowsPerThread = 65536;
 
 inline unsigned threadsFor(size_t n) {
-    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    // Asked once: the affinity of a running program does not change under it.
+    static const size_t usable = size_t(usableProcessors());
     return unsigned(
-        std::min<size_t>({size_t(hw), size_t(16), std::max<size_t>(1, n / kMinRowsPerThread)}));
+        std::min<size_t>({usable, size_t(16), std::max<size_t>(1, n / kMinRowsPerThread)}));
 }
 
 // Runs work(first, last, part) over [0, n) split into `parts` consecutive ranges.

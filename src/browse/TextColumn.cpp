@@ -44,6 +44,24 @@ void TextColumn::append(const QString& text) {
     pushEntry(text);
 }
 
+void TextColumn::append(QStringView text) {
+    if (m_dictionary) {
+        // Looked up through a QString over the caller's characters: no copy unless it is new.
+        const QString key =
+            QString::fromRawData(reinterpret_cast<const QChar*>(text.utf16()), text.size());
+        const auto it = m_lookup.constFind(key);
+        if (it != m_lookup.constEnd()) {
+            ++m_rows;
+            m_codes.push_back(*it);
+            return;
+        }
+        append(text.toString());
+        return;
+    }
+    ++m_rows;
+    pushEntry(text);
+}
+
 void TextColumn::becomePlain() {
     if (!m_dictionary) return;
     size_t total = 0;
@@ -111,4 +129,49 @@ void TextColumn::appendRows(TextColumn&& batch) {
     }
     m_rows += batch.m_rows;
     batch = TextColumn();
+}
+
+bool TextColumn::fitsInPlace(const TextColumn& batch) const {
+    if (m_rows == 0 || batch.m_rows == 0) return true;
+    if (m_dictionary) {
+        if (!batch.m_dictionary) return false;
+        size_t added = 0;
+        for (auto it = batch.m_lookup.constBegin(); it != batch.m_lookup.constEnd(); ++it)
+            added += m_lookup.contains(it.key()) ? 0 : 1;
+        // A dictionary's own values are few: only its codes are worth the question.
+        return !tooManyDistinct(distinctCount() + added, m_rows + batch.m_rows) &&
+               m_codes.size() + batch.m_rows <= m_codes.capacity();
+    }
+    size_t chars = batch.m_chars.size();
+    if (batch.m_dictionary) {
+        chars = 0;
+        for (const quint16 c : batch.m_codes) chars += size_t(batch.entry(c).size());
+    }
+    return m_chars.size() + chars <= m_chars.capacity() &&
+           m_offsets.size() + batch.m_rows <= m_offsets.capacity();
+}
+
+TextColumn TextColumn::withRoom(size_t rows, size_t chars) const {
+    TextColumn copy;
+    copy.m_rows = m_rows;
+    copy.m_dictionary = m_dictionary;
+    copy.m_lookup = m_lookup;
+    if (m_dictionary) {
+        copy.m_chars = m_chars;
+        copy.m_offsets = m_offsets;
+        copy.m_codes.reserve(std::max(rows, m_codes.size()));
+        copy.m_codes.assign(m_codes.begin(), m_codes.end());
+    } else {
+        copy.m_chars.reserve(std::max(chars, m_chars.size()));
+        copy.m_chars.assign(m_chars.begin(), m_chars.end());
+        copy.m_offsets.reserve(std::max(rows + 1, m_offsets.size()));
+        copy.m_offsets.assign(m_offsets.begin(), m_offsets.end());
+    }
+    return copy;
+}
+
+bool TextColumn::settleShape() {
+    if (m_dictionary && m_rows >= kJudgeBatchAfterRows && distinctCount() * 2 > m_rows)
+        becomePlain();
+    return !m_dictionary;
 }

@@ -18,8 +18,20 @@ public:
     // Rows a dictionary sees before its share of distinct values is judged.
     static constexpr size_t kJudgeAfterRows = 8192;
 
+    // Rows a batch of a load needs before its share of distinct values decides the column's
+    // shape for the rest of the load.
+    static constexpr size_t kJudgeBatchAfterRows = 4096;
+
     void reserve(size_t rows);
+    // Plain from here on, as a column turns once its values are too many for a dictionary.
+    void makePlain() { becomePlain(); }
+    // A batch of a load: plain when most of its values are distinct. Done on the loader's
+    // thread, so that the window only appends texts and the next batches start plain.
+    bool settleShape();
     void append(const QString& text);
+    // The same without a QString of its own when the text is already known or goes into the
+    // shared buffer.
+    void append(QStringView text);
 
     size_t size() const { return m_rows; }
     QStringView at(size_t row) const { return entry(m_dictionary ? size_t(m_codes[row]) : row); }
@@ -33,6 +45,12 @@ public:
 
     // Moves the rows of `batch` onto the end; the arrays grow geometrically.
     void appendRows(TextColumn&& batch);
+    // Whether appendRows(batch) would keep the arrays where they are: no growth of the large ones
+    // and no turn into a plain column, which both copy every row.
+    bool fitsInPlace(const TextColumn& batch) const;
+    // A copy of the rows with room for `rows` rows and `chars` characters in all.
+    TextColumn withRoom(size_t rows, size_t chars) const;
+    size_t charCount() const { return m_chars.size(); }
 
 private:
     QStringView entry(size_t i) const {

@@ -103,6 +103,11 @@ QString composeOdbcConnectionString(const ConnectionSettings& s) {
                 << QStringLiteral("user=") + libpqValue(s.user);
         parts << odbcAttribute(QStringLiteral("pqopt"), options.join(QLatin1Char(' ')));
         parts << odbcAttribute(QStringLiteral("PWD"), s.password);
+        if (s.streamResults) {
+            // Through a cursor, 10,000 rows a fetch: the first rows come at once, and the round
+            // trips cost little beside the rows.
+            parts << QStringLiteral("UseDeclareFetch=1") << QStringLiteral("Fetch=10000");
+        }
         return parts.join(QLatin1Char(';')) + QLatin1Char(';');
     }
     if (isFreeTds(driver)) {

@@ -13,6 +13,11 @@ struct ConnectionSettings {
     QString database;    // SqlDataBase: the SQLite file, or the database's name on the server
     QString odbcDriver;  // SqlOdbcDriver: "FreeTDS", "ODBC Driver 18 for SQL Server", ...
 
+    // A connection that only streams large lists: the driver hands rows over as they come
+    // (psqlODBC otherwise reads a whole result before the first row). Off for the program's
+    // main connection, whose statements keep the driver's defaults.
+    bool streamResults = false;
+
     bool isServer() const { return backend != Backend::Sqlite; }
     QString host() const;
     int port() const;  // 0: the driver's default

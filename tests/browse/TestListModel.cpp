@@ -2,10 +2,13 @@
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <climits>
+#include <numeric>
 #include <thread>
 
+#include "browse/ListBatcher.h"
 #include "browse/ListData.h"
 #include "browse/ListLoader.h"
 #include "browse/ListModel.h"
@@ -13,6 +16,11 @@
 #include "data/Database.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
+#include "util/Processors.h"
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace {
 
@@ -194,6 +202,71 @@ private slots:
         QCOMPARE(records(m), rows);
     }
 
+    // Enough rows for a column of its own texts to leave the dictionary, with the cases a sort on
+    // the first units of a text gets wrong: long shared prefixes, texts that are a prefix of
+    // others, U+0000 inside and at the end, surrogate pairs, empty texts, NULLs and ties.
+    void sortLargeTextColumns_data() {
+        QTest::addColumn<bool>("plain");
+        QTest::addColumn<int>("order");
+        QTest::newRow("plain asc") << true << int(Qt::AscendingOrder);
+        QTest::newRow("plain desc") << true << int(Qt::DescendingOrder);
+        QTest::newRow("dictionary asc") << false << int(Qt::AscendingOrder);
+        QTest::newRow("dictionary desc") << false << int(Qt::DescendingOrder);
+    }
+
+    void sortLargeTextColumns() {
+        QFETCH(bool, plain);
+        QFETCH(int, order);
+        const QString nul(1, QChar(0));
+        const QString tails[] = {QString(),
+                                 QStringLiteral("客户"),
+                                 QStringLiteral("客户名称客户名称"),
+                                 QStringLiteral("客户名称客户名称客户名称客户名称x"),
+                                 QStringLiteral("客户名称客户名称客户名称客户名称"),
+                                 QStringLiteral("客户名称客户名称") + nul,
+                                 QStringLiteral("客户名称客户名称") + nul + nul,
+                                 nul,
+                                 QStringLiteral("\U00020000\U00020001"),
+                                 QStringLiteral("\uffff"),
+                                 QStringLiteral("ABCDEFGHabcdefgh")};
+        // Rows for more than one thread, so that parts of the sort meet inside runs of ties.
+        const int rows = 2 * 65536 + 1000;
+        auto d = std::make_shared<ListData>();
+        d->addColumn(QStringLiteral("名称"), ColumnKind::Text);
+        QList<QVariant> cells;
+        for (int r = 0; r < rows; ++r) {
+            const int k = r % 66000;  // 66,000 values, each twice: more than a dictionary holds
+            const QString tail = tails[size_t(k % 11)];
+            QVariant cell;
+            if (r % 97 == 5)
+                cell = QVariant();
+            else if (plain)
+                cell = QString::number(k * 7919 % 6000) + tail;
+            else
+                cell = QStringLiteral("前缀前缀前缀前缀") + tail;
+            cells << cell;
+            d->append(0, cell);
+            d->endRow();
+        }
+        QCOMPARE(d->column(0).texts.isDictionary(), !plain);
+
+        QList<int> expected(rows);
+        std::iota(expected.begin(), expected.end(), 0);
+        const bool asc = order == Qt::AscendingOrder;
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            const QVariant& x = cells[a];
+            const QVariant& y = cells[b];
+            if (x.isNull() != y.isNull()) return asc ? x.isNull() : y.isNull();
+            if (x.isNull()) return false;
+            const int c = x.toString().compare(y.toString(), Qt::CaseSensitive);
+            return asc ? c < 0 : c > 0;
+        });
+        ListModel m;
+        m.setListData(d);
+        m.sort(0, Qt::SortOrder(order));
+        QCOMPARE(records(m), expected);
+    }
+
     void sortKeepsPersistentIndexesOnTheirRecord() {
         ListModel m;
         m.setListData(sampleData());
@@ -288,6 +361,124 @@ private slots:
         QVERIFY(!m.appendBatch(dropped, sampleBatch(3, 6)));
         QVERIFY(!m.finishLoad(dropped, nullptr));
         QCOMPARE(m.rowCount(), 6);
+    }
+
+    // A long list's arrays grow on a worker: the rows that come meanwhile wait and follow in
+    // order, the load ends only once they are in, and a reload drops what is still moving.
+    void largeLoadGrowsOnAWorker() {
+        const auto batch = [](int first, int last) {
+            auto d = std::make_shared<ListData>();
+            d->addColumn(QStringLiteral("编号"), ColumnKind::Integer);
+            d->addColumn(QStringLiteral("名称"), ColumnKind::Text);
+            for (int r = first; r < last; ++r) {
+                d->append(0, r);
+                d->append(1, r % 5 == 0 ? QVariant() : QVariant(QStringLiteral("客户%1").arg(r)));
+                d->endRow();
+            }
+            return d;
+        };
+        ListModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy settled(&m, &ListModel::loadSettled);
+        const int total = 200000, step = 20000;
+        const quint64 load = m.beginLoad();
+        bool settling = false;
+        for (int first = 0; first < total; first += step) {
+            QVERIFY(m.appendBatch(load, batch(first, first + step)));
+            settling = settling || m.isSettling();
+        }
+        QVERIFY(settling);
+        QVERIFY(m.finishLoad(load, nullptr));
+        QTRY_COMPARE(settled.size(), 1);
+        QCOMPARE(settled[0].at(0).toULongLong(), load);
+        QVERIFY(!m.isSettling());
+        QCOMPARE(m.rowCount(), total);
+        for (int r : {0, 99999, 100000, 123456, 160001, total - 1}) {
+            QCOMPARE(m.data(m.index(r, 0)).toString(), QString::number(r));
+            QCOMPARE(m.value(r, 1),
+                     r % 5 == 0 ? QVariant() : QVariant(QStringLiteral("客户%1").arg(r)));
+        }
+
+        const quint64 reload = m.beginLoad();
+        QVERIFY(m.appendBatch(reload, batch(0, 150000)));
+        for (int first = 150000; !m.isSettling(); first += step)
+            QVERIFY(m.appendBatch(reload, batch(first, first + step)));
+        const quint64 last = m.beginLoad();
+        QVERIFY(m.appendBatch(last, batch(0, 10)));
+        QVERIFY(m.finishLoad(last, nullptr));
+        QCOMPARE(settled.size(), 2);
+        QTest::qWait(300);  // the dropped rows would have arrived by now
+        QCOMPARE(m.rowCount(), 10);
+        QCOMPARE(m.data(m.index(9, 1)).toString(), QStringLiteral("客户9"));
+    }
+
+    // The list threads count the processors the program may run on (taskset), not the machine's.
+    void processorsFollowTheAffinity() {
+#if defined(__linux__)
+        cpu_set_t all;
+        QCOMPARE(sched_getaffinity(0, sizeof all, &all), 0);
+        QCOMPARE(usableProcessors(), CPU_COUNT(&all));
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        QCOMPARE(sched_setaffinity(0, sizeof one, &one), 0);
+        const int pinned = usableProcessors();
+        QCOMPARE(sched_setaffinity(0, sizeof all, &all), 0);
+        QCOMPARE(pinned, 1);
+#else
+        QSKIP("affinity is Linux's");
+#endif
+    }
+
+    // A loader's batches of mostly distinct texts turn plain once one is large enough to judge,
+    // and the later ones start plain, so that the window only appends them; a column of few
+    // values stays a dictionary. The rows are unchanged either way.
+    void batchesSettleTheirTextShape() {
+        auto columns = std::make_shared<ListData>();
+        columns->addColumn(QStringLiteral("客户ID"), ColumnKind::Text);
+        columns->addColumn(QStringLiteral("合同状态"), ColumnKind::Text);
+        std::vector<std::shared_ptr<ListData>> batches;
+        const ListLoader::Deliver deliver = [&](std::shared_ptr<ListData> b) {
+            batches.push_back(std::move(b));
+        };
+        ListLoader::Outcome outcome;
+        {
+            ListLoader::Batching batching{1000, 1000000, 8192, 1000000};
+            ListBatcher batcher(batching, deliver, &outcome);
+            batcher.setColumns(columns);
+            for (int r = 0; r < 30000; ++r) {
+                ListData& row = batcher.row();
+                row.appendText(0, QStringLiteral("客户%1").arg(r));
+                row.appendText(1, r % 3 ? QStringLiteral("归还") : QStringLiteral("出租"));
+                batcher.endRow();
+            }
+            batcher.finish();
+        }
+        QList<int> sizes;
+        QList<bool> plain;
+        for (const auto& b : batches) {
+            sizes << b->rowCount();
+            plain << !b->column(0).texts.isDictionary();
+            QVERIFY(b->column(1).texts.isDictionary());
+        }
+        QCOMPARE(sizes, (QList<int>{1000, 2000, 4000, 8000, 8192, 6808}));
+        QCOMPARE(plain, (QList<bool>{false, false, false, true, true, true}));
+
+        ListModel m;
+        const quint64 load = m.beginLoad();
+        for (auto& b : batches) QVERIFY(m.appendBatch(load, std::move(b)));
+        QVERIFY(m.finishLoad(load, nullptr));
+        QCOMPARE(m.rowCount(), 30000);
+        for (int r : {0, 999, 6999, 7000, 15000, 29999}) {
+            QCOMPARE(m.data(m.index(r, 0)).toString(), QStringLiteral("客户%1").arg(r));
+            QCOMPARE(m.data(m.index(r, 1)).toString(),
+                     r % 3 ? QStringLiteral("归还") : QStringLiteral("出租"));
+        }
     }
 
     void loadWithoutRows() {
@@ -401,9 +592,8 @@ private slots:
         QVERIFY(!r.ok);
         QVERIFY(r.data);
         QCOMPARE(r.data->columnCount(), 0);
-        QVERIFY(!r.error.isEmpty());
-        QCOMPARE(r.error,
-                 tdb.db().OpenRecordset(QStringLiteral("select * from {无此表}")).failure().text);
+        // The server's words, naming the table (QPSQL's loader reads through libpq itself).
+        QVERIFY2(r.error.contains(QStringLiteral("无此表")), qPrintable(r.error));
     }
 
     void loaderOnItsOwnConnectionInAWorker() {

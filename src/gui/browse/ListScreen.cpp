@@ -9,11 +9,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 
 #include "browse/ListData.h"
 #include "browse/ListLoadJob.h"
 #include "browse/ListLoader.h"
 #include "browse/ListModel.h"
+#include "browse/ListViewJob.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "gui/util/DbMessages.h"
@@ -29,6 +31,15 @@ namespace {
 
 const QString kSortAscending = QStringLiteral("排序-升");
 const QString kSortDescending = QStringLiteral("排序-降");
+
+// Below this many rows a sort or a filter takes a few milliseconds: done at once.
+int& inlineViewRows() {
+    static int rows = 50000;
+    return rows;
+}
+
+// A change that ends within this time never shows the busy line.
+constexpr int kBusyDelayMs = 50;
 
 struct Box {
     int left, top, width, height;  // twips
@@ -73,8 +84,13 @@ ListScreen::ListScreen(ListScreenConfig config, QWidget* parent)
 }
 
 ListScreen::~ListScreen() {
-    // The worker may still be reading; from here on it posts nothing to this window.
+    // The workers may still be reading; from here on they post nothing to this window.
     if (m_job) m_job->detach();
+    if (m_viewJob) m_viewJob->detach();
+}
+
+void ListScreen::setInlineViewRows(int rows) {
+    inlineViewRows() = rows;
 }
 
 void ListScreen::buildControls() {
@@ -120,7 +136,15 @@ void ListScreen::buildControls() {
     m_cancelLoad = button("cmdCancelLoad", caption::kCancel);
     m_cancelLoad->hide();
 
+    m_busyDelay = new QTimer(this);
+    m_busyDelay->setSingleShot(true);
+    m_busyDelay->setInterval(kBusyDelayMs);
+    connect(m_busyDelay, &QTimer::timeout, this, [this] {
+        if (m_viewJob) showLoadStatus(m_busyText);
+    });
+
     m_model = new ListModel(this);
+    connect(m_model, &ListModel::loadSettled, this, &ListScreen::settleLoad);
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("DG"));
     m_grid->setModel(m_model);
@@ -131,6 +155,9 @@ void ListScreen::buildControls() {
     m_grid->horizontalHeader()->setSortIndicatorShown(true);
     m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
+    // Rows of one height: the header then keeps no size per row, and a million rows arriving
+    // in batches do not make it walk all its rows at each one.
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 
     connect(m_filter, &QPushButton::clicked, this, &ListScreen::cmdFilter_Click);
     connect(m_value, &QLineEdit::returnPressed, this, &ListScreen::cmdFilter_Click);
@@ -200,6 +227,10 @@ void ListScreen::DataRefresh() {
     // A load still running is of an older generation from here on: the model drops what it
     // still sends, and it stops at its next row.
     if (m_job) m_job->cancel();
+    // A sort or filter still computing is of the rows being replaced.
+    if (m_viewJob) m_viewJob->detach();
+    m_viewJob.reset();
+    m_busyDelay->stop();
     const quint64 generation = m_model->beginLoad();
     m_loadGeneration = generation;
     m_firstBatchPending = true;
@@ -229,7 +260,15 @@ void ListScreen::receiveBatch(quint64 generation, std::shared_ptr<ListData> batc
 
 void ListScreen::endLoad(quint64 generation, const ListLoader::Outcome& outcome) {
     if (generation != m_loadGeneration || !m_job) return;
+    m_loadOutcome = outcome;
+    // The load counts as running until the model has every row in (settleLoad).
     m_model->finishLoad(generation, outcome.columns);
+}
+
+void ListScreen::settleLoad(quint64 generation) {
+    if (generation != m_loadGeneration || !m_job) return;
+    const ListLoader::Outcome outcome = std::move(m_loadOutcome);
+    m_loadOutcome = {};
     m_job.reset();
     setLoadingControls(false);
     if (m_firstBatchPending) {
@@ -239,12 +278,12 @@ void ListScreen::endLoad(quint64 generation, const ListLoader::Outcome& outcome)
     }
     if (m_chooser->count() == 0) fillChooser();
     const int rows = m_model->listData().rowCount();
+    m_loadNote.clear();
     if (outcome.cancelled)
-        showLoadStatus(QStringLiteral("已取消读取,只显示已读取的 %1 行。").arg(rows));
+        m_loadNote = QStringLiteral("已取消读取,只显示已读取的 %1 行。").arg(rows);
     else if (!outcome.ok && rows > 0)
-        showLoadStatus(QStringLiteral("读取出错,只显示已读取的 %1 行。").arg(rows));
-    else
-        showLoadStatus(QString());
+        m_loadNote = QStringLiteral("读取出错,只显示已读取的 %1 行。").arg(rows);
+    showLoadStatus(m_loadNote);
     if (!outcome.ok && !outcome.cancelled) showError(Failure{outcome.error});
     emit loadFinished();
 }
@@ -300,7 +339,9 @@ void ListScreen::cmdFilter_Click() {
                 msgstyle::kInformation);
         return;
     }
-    const ListFilter::Outcome outcome = m_model->applyFilter(column, m_value->text());
+    ListFilter filter;
+    const ListFilter::Outcome outcome =
+        ListFilter::make(m_model->listData(), column, m_value->text(), &filter);
     if (outcome == ListFilter::Outcome::NeedsValue || outcome == ListFilter::Outcome::NeedsDate) {
         ShowMsg(outcome == ListFilter::Outcome::NeedsDate
                     ? QStringLiteral("请按 2026-12-24 的格式输入日期")
@@ -308,6 +349,33 @@ void ListScreen::cmdFilter_Click() {
                 msgstyle::kInformation);
         m_value->setFocus(Qt::OtherFocusReason);
     }
+    if (outcome != ListFilter::Outcome::Ready) return;
+    runViewChange(m_model->prepareFilter(std::move(filter)), QStringLiteral("正在筛选…"));
+}
+
+void ListScreen::runViewChange(std::shared_ptr<ListViewChange> change, const QString& busyText) {
+    if (m_model->listData().rowCount() < inlineViewRows()) {
+        change->compute();
+        m_model->apply(change);
+        return;
+    }
+    // An older change still computing is overtaken: the model would refuse its result anyway.
+    if (m_viewJob) m_viewJob->detach();
+    m_busyText = busyText;
+    m_viewJob =
+        ListViewJob::start(this, std::move(change),
+                           [this](std::shared_ptr<ListViewChange> done) { viewChangeDone(done); });
+    if (m_loadStatus->isHidden() || m_loadStatus->text() == m_loadNote)
+        m_busyDelay->start();
+    else
+        showLoadStatus(busyText);  // the line of an earlier change is still up: update it
+}
+
+void ListScreen::viewChangeDone(const std::shared_ptr<ListViewChange>& change) {
+    m_viewJob.reset();
+    m_busyDelay->stop();
+    m_model->apply(change);
+    showLoadStatus(m_loadNote);
 }
 
 void ListScreen::cmdBack_Click() {
@@ -323,6 +391,8 @@ void ListScreen::cmdPrint_Click() {
 void ListScreen::cmdClose_Click() {
     if (m_job) m_job->detach();
     m_job.reset();
+    if (m_viewJob) m_viewJob->detach();
+    m_viewJob.reset();
     m_model->setListData(nullptr);
     closeScreen(this);
 }
@@ -345,8 +415,8 @@ void ListScreen::DG_HeadClick(int column) {
     const bool ascending = sortState() != kSortAscending;
     m_print->setProperty(kTagProperty, ascending ? kSortAscending : kSortDescending);
     const Qt::SortOrder order = ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
-    m_model->sort(column, order);
     m_grid->horizontalHeader()->setSortIndicator(column, order);
+    runViewChange(m_model->prepareSort(column, order), QStringLiteral("正在排序…"));
 }
 
 void ListScreen::DG_DblClick() {

@@ -7,13 +7,17 @@
 #include "gui/browse/ListScreenConfig.h"
 
 class ListData;
+class ListFilter;
 class ListLoadJob;
 class ListModel;
+class ListViewJob;
+struct ListViewChange;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QTimer;
 
 // A browsing screen over one table or view: the rows load once, then the clerk filters by one
 // column, sorts by header clicks, reloads, exports what is shown and opens the matching editor
@@ -23,6 +27,10 @@ class QTableView;
 // window stays usable, with the count read so far and a button to stop. Until the load ends the
 // filter, the header sort and the print button wait (they would see only part of the rows); a
 // stopped or failed load keeps the rows read so far.
+//
+// On a large list a sort or a filter is computed on a worker: the grid keeps its rows meanwhile,
+// and one that takes longer than a moment says so under the grid ("正在排序…", "正在筛选…"). A
+// newer click overtakes one still running.
 class ListScreen : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY(ListScreen)
@@ -39,6 +47,11 @@ public:
     QString sortState() const;
 
     bool isLoading() const { return m_job != nullptr; }
+    // A sort or filter is being computed on a worker.
+    bool isBusy() const { return m_viewJob != nullptr; }
+
+    // Lists of fewer rows sort and filter at once, on the window's thread (tests lower it).
+    static void setInlineViewRows(int rows);
 
 signals:
     // A load has ended: every row is in, or it was stopped or failed.
@@ -72,8 +85,11 @@ private:
     void followCurrentColumn();
     void receiveBatch(quint64 generation, std::shared_ptr<ListData> batch);
     void endLoad(quint64 generation, const ListLoader::Outcome& outcome);
+    void settleLoad(quint64 generation);
     void setLoadingControls(bool loading);
     void showLoadStatus(const QString& text);
+    void runViewChange(std::shared_ptr<ListViewChange> change, const QString& busyText);
+    void viewChangeDone(const std::shared_ptr<ListViewChange>& change);
 
     ListScreenConfig m_config;
     ListModel* m_model = nullptr;
@@ -92,4 +108,9 @@ private:
     std::shared_ptr<ListLoadJob> m_job;  // the running load; null when none
     quint64 m_loadGeneration = 0;
     bool m_firstBatchPending = false;
+    ListLoader::Outcome m_loadOutcome;       // of a load whose last rows are still being put in
+    QString m_loadNote;                      // what the strip says once a load has ended
+    std::shared_ptr<ListViewJob> m_viewJob;  // the newest sort or filter on a worker
+    QTimer* m_busyDelay = nullptr;           // shows the busy line only for a long change
+    QString m_busyText;
 };

@@ -310,14 +310,14 @@ private slots:
                       {},
                       QStringLiteral("frm汽车Edit"),
                       ListScreenConfig::Layout::Standard});
-        const auto probe = m_db->db().OpenRecordset(QStringLiteral("select * from {无此表}"));
-        QVERIFY(!probe);
-        const QString driverText = probe.failure().text;
         s.show();
         QVERIFY(QTest::qWaitForWindowExposed(&s));
         QVERIFY(waitLoaded(s));
-        QCOMPARE(DialogSeam::shownTexts(), QStringList{driverText});
-        QVERIFY(DialogSeam::shownTexts().first().contains(QStringLiteral("无此表")));
+        // The server's own words, naming what is missing (the loader reads on a connection of its
+        // own, which may word it differently from the window's).
+        QCOMPARE(DialogSeam::shownTexts().size(), 1);
+        const QString driverText = DialogSeam::shownTexts().first();
+        QVERIFY2(driverText.contains(QStringLiteral("无此表")), qPrintable(driverText));
         QCOMPARE(s.model()->rowCount(), 0);
         QCOMPARE(s.model()->columnCount(), 0);
         child<QComboBox>(s, "Combo1")->setEditText(QStringLiteral("ID"));

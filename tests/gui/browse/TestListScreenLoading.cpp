@@ -17,6 +17,7 @@
 #include "browse/ListData.h"
 #include "browse/ListLoadJob.h"
 #include "browse/ListModel.h"
+#include "browse/ListViewJob.h"
 #include "data/Database.h"
 #include "gui/browse/BrowseScreens.h"
 #include "gui/browse/ListScreen.h"
@@ -117,8 +118,60 @@ private slots:
     }
 
     void cleanup() {
+        ListViewSeam::setBeforePost({});
+        ListScreen::setInlineViewRows(50000);
         QVERIFY(ListLoadJob::waitForAll(30000));
         m_db.reset();
+    }
+
+    void longSortAndFilterRunOffTheWindowsThread() {
+        seedCustomers(*m_db, 30);
+        auto s = create();
+        s->show();
+        QVERIFY(waitLoaded(*s));
+        // Every sort and filter goes to a worker, and each is held there until released.
+        ListScreen::setInlineViewRows(0);
+        QSemaphore computed, release;
+        ListViewSeam::setBeforePost([&] {
+            computed.release();
+            release.tryAcquire(1, 30000);
+        });
+        auto* status = child<QLabel>(*s, "lblLoadStatus");
+        auto* grid = child<QTableView>(*s, "DG");
+        const int nameColumn = s->model()->columnIndex(QStringLiteral("客户名称"));
+
+        clickHeader(grid, nameColumn);
+        QVERIFY(s->isBusy());
+        QTRY_VERIFY(!status->isHidden());
+        QCOMPARE(status->text(), QStringLiteral("正在排序…"));
+        QVERIFY(showsCustomersInOrder(*s, 30));  // the grid keeps its rows meanwhile
+        // The window answers the keyboard while the sort is computed.
+        auto* value = child<QLineEdit>(*s, "Text1");
+        value->setFocus();
+        value->setText(QStringLiteral("客户"));
+        QTest::keyClick(value, Qt::Key_1);
+        QCOMPARE(value->text(), QStringLiteral("客户1"));
+
+        // A filter asked for meanwhile filters the new order.
+        child<QComboBox>(*s, "Combo1")->setEditText(QStringLiteral("客户名称"));
+        QTest::keyClick(value, Qt::Key_Return);
+        QCOMPARE(status->text(), QStringLiteral("正在筛选…"));
+        release.release(2);
+        QTRY_VERIFY(!s->isBusy());
+        QVERIFY(status->isHidden());
+        QStringList expected{QStringLiteral("客户1")};
+        for (int i = 10; i <= 19; ++i) expected << QStringLiteral("客户%1").arg(i);
+        QCOMPARE(columnTexts(*s, QStringLiteral("客户名称")), expected);
+        QCOMPARE(s->model()->sortColumn(), nameColumn);
+        QVERIFY(s->model()->isFiltered());
+
+        // A window closed while a sort is computed is safe: the result goes nowhere.
+        clickHeader(grid, nameColumn);
+        QVERIFY(computed.tryAcquire(3, 30000));
+        s.reset();
+        release.release();
+        QVERIFY(ListLoadJob::waitForAll(30000));
+        QVERIFY(DialogSeam::shownTexts().isEmpty());
     }
 
     void manyBatchesArriveCompleteAndInOrder() {

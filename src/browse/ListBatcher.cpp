@@ -1,0 +1,53 @@
+#include "browse/ListBatcher.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "browse/ListData.h"
+
+ListBatcher::ListBatcher(const ListLoader::Batching& batching, const ListLoader::Deliver& deliver,
+                         ListLoader::Outcome* outcome)
+    : m_batching(batching),
+      m_deliver(deliver),
+      m_outcome(outcome),
+      m_target(batching.firstRows),
+      m_waitMs(batching.firstMs) {}
+
+void ListBatcher::setColumns(std::shared_ptr<ListData> columns, int knownSize) {
+    m_columns = std::move(columns);
+    m_knownSize = knownSize;
+    m_sinceHandOver.start();  // the wait for the first row is not reading time
+}
+
+ListData& ListBatcher::row() {
+    if (!m_batch) {
+        m_batch = std::make_shared<ListData>(m_columns->emptyCopy());
+        if (m_shape) m_batch->startLike(*m_shape);
+        if (m_knownSize > 0)
+            m_batch->reserve(std::min(m_target, m_knownSize - m_outcome->rows));
+        else if (m_target < INT_MAX)
+            m_batch->reserve(m_target);
+    }
+    return *m_batch;
+}
+
+void ListBatcher::endRow() {
+    m_batch->endRow();
+    if (m_batch->rowCount() >= m_target || m_sinceHandOver.elapsed() >= m_waitMs) handOver();
+}
+
+void ListBatcher::finish() {
+    if (m_batch && m_batch->rowCount() > 0) handOver();
+}
+
+void ListBatcher::handOver() {
+    m_outcome->rows += m_batch->rowCount();
+    m_batch->settleTextShapes();
+    m_shape = std::make_shared<ListData>(m_batch->emptyCopy());
+    m_shape->startLike(*m_batch);
+    m_deliver(std::move(m_batch));
+    m_batch.reset();
+    m_target = int(std::min<qint64>(qint64(m_target) * 2, m_batching.maxRows));
+    m_waitMs = m_batching.laterMs;
+    m_sinceHandOver.restart();
+}

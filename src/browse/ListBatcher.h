@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <memory>
+
+#include "browse/ListLoader.h"
+
+class ListData;
+
+// Collects a streamed result's rows into batches and hands them over as ListLoader::Batching
+// says: whichever reader produces the rows (Qt SQL, libpq), the batches look alike.
+class ListBatcher {
+    Q_DISABLE_COPY(ListBatcher)
+
+public:
+    ListBatcher(const ListLoader::Batching& batching, const ListLoader::Deliver& deliver,
+                ListLoader::Outcome* outcome);
+
+    // The columns, once, before the first row; `knownSize` is the result's size when the reader
+    // knows it, else -1. Starts the clock of the first batch.
+    void setColumns(std::shared_ptr<ListData> columns, int knownSize = -1);
+    bool hasColumns() const { return m_columns != nullptr; }
+    const ListData& columns() const { return *m_columns; }
+
+    // Where the next row's cells go; call endRow() once it has every cell.
+    ListData& row();
+    void endRow();
+    // Hands over what is left.
+    void finish();
+
+private:
+    void handOver();
+
+    const ListLoader::Batching m_batching;
+    const ListLoader::Deliver& m_deliver;
+    ListLoader::Outcome* m_outcome;
+    std::shared_ptr<ListData> m_columns;  // the shape every batch copies
+    std::shared_ptr<ListData> m_batch;
+    std::shared_ptr<ListData> m_shape;  // the columns as the last batch left them, without rows
+    int m_target;
+    int m_waitMs;
+    int m_knownSize = -1;
+    QElapsedTimer m_sinceHandOver;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+#include <atomic>
+
+#include "browse/ListLoader.h"
+
+class Database;
+class ListBatcher;
+
+// Reads a list's rows from a QODBC connection to psqlODBC through the ODBC API itself: Qt's
+// driver asks for each cell on its own and turns every timestamp into a QDateTime (a time-zone
+// lookup each); here the rows come in blocks into bound column buffers, texts as UTF-16,
+// date-times as their fields, packed without a QDateTime. The values stay bound.
+class OdbcListReader {
+public:
+    // An open QODBC connection to psqlODBC (the driver this is proven on), whose driver reads
+    // blocks of rows.
+    static bool canRead(const Database& db);
+
+    // As PgListReader::stream.
+    static void stream(Database& db, const QString& statement, const QVariantList& values,
+                       const std::atomic<bool>* cancel, ListBatcher& batcher,
+                       ListLoader::Outcome* outcome);
+};

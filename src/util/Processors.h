@@ -1,0 +1,6 @@
+#pragma once
+
+// The processors this process may run on: what `taskset`, a container's CPU set or the
+// desktop's own limits leave it. std::thread::hardware_concurrency() counts every processor of
+// the machine, so threads sized by it would queue behind each other on a pinned process.
+int usableProcessors();

@@ -1,0 +1,197 @@
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "DataGenerator.h"
+#include "browse/ListData.h"
+#include "browse/ListLoadJob.h"
+#include "browse/ListLoader.h"
+#include "browse/ListSort.h"
+#include "data/Database.h"
+#include "support/TestDatabase.h"
+#include "support/TestSupport.h"
+#include "support/VerifyResult.h"
+
+namespace {
+
+// Small, but of every shape the lists meet: NULLs, empty texts, amounts with cents, open and
+// returned contracts, and enough customers that their identity numbers make a plain text column.
+const DataGenerator::Sizes kSizes{30, 9000, 6, 1500, true};
+constexpr quint64 kSeed = 7;
+
+struct Loaded {
+    std::shared_ptr<ListData> data;
+    ListLoader::Outcome outcome;
+};
+
+// The list as a screen loads it: a worker on a connection of its own, batch by batch.
+Loaded loadLikeAScreen(const ConnectionSettings& settings, const QString& statement,
+                       const QVariantList& values) {
+    Loaded loaded;
+    bool done = false;
+    QObject receiver;
+    ListLoader::Batching small;  // many batches even at this size
+    small.firstRows = 50;
+    small.maxRows = 200;
+    auto job = ListLoadJob::start(
+        &receiver, {settings, statement, values, small},
+        [&](std::shared_ptr<ListData> batch) {
+            if (loaded.data)
+                loaded.data->appendRows(std::move(*batch));
+            else
+                loaded.data = std::move(batch);
+        },
+        [&](const ListLoader::Outcome& outcome) {
+            loaded.outcome = outcome;
+            done = true;
+        });
+    if (!QTest::qWaitFor([&] { return done; }, 60000)) job->detach();
+    if (!loaded.data) loaded.data = loaded.outcome.columns;
+    return loaded;
+}
+
+// The rows ordered by the ID column, so that a statement without "order by" compares too.
+std::vector<int> byId(const ListData& d) {
+    return sortedRows(d, d.columnIndex(QStringLiteral("ID")), Qt::AscendingOrder);
+}
+
+}  // namespace
+
+class TestListBackends : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        testsupport::initEnvironment();
+        m_db = std::make_unique<TestDatabase>();
+        {
+            // The data goes in through QPSQL on the ODBC backend too: what is compared is how
+            // the lists read it, and psqlODBC refuses the generator's many-row statements.
+            ConnectionSettings filling = m_db->settings();
+            if (filling.backend == ConnectionSettings::Backend::Odbc)
+                filling.backend = ConnectionSettings::Backend::Postgres;
+            Database db(filling);
+            QVERIFY_RESULT(db.open());
+            DataGenerator onBackend(kSizes, kSeed);
+            QVERIFY2(onBackend.fill(db), qPrintable(onBackend.lastError()));
+        }
+
+        ConnectionSettings file;
+        file.database = QDir(m_dir.path()).filePath(QStringLiteral("reference.sqlite"));
+        m_reference = std::make_unique<Database>(file);
+        DataGenerator onFile(kSizes, kSeed);
+        QVERIFY(m_reference->open());
+        QVERIFY(m_reference->createSqliteSchemaIfEmpty());
+        QVERIFY2(onFile.fill(*m_reference), qPrintable(onFile.lastError()));
+    }
+
+    void cleanupTestCase() {
+        m_reference.reset();
+        m_db.reset();
+    }
+
+    void sameCellsAsSqlite_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QVariantList>("values");
+        const QString contracts = QStringLiteral(
+            "select {ID}, {合同编号}, {车牌ID}, {客户ID}, {租赁模式}, {租车时间}, {还车时间}, "
+            "{证件是否齐全}, {租车费用}, {实收押金费用}, {合同状态} from {汽车租赁信息}");
+        QTest::newRow("all contracts")
+            << contracts + QStringLiteral(" order by {ID}") << QVariantList{};
+        QTest::newRow("open contracts, a bound value")
+            << contracts + QStringLiteral(" where {合同状态} = ? order by {ID}")
+            << QVariantList{QStringLiteral("出租")};
+        QTest::newRow("vFind") << QStringLiteral("select * from {vFind}") << QVariantList{};
+        QTest::newRow("every contract column")
+            << QStringLiteral("select * from {汽车租赁信息}") << QVariantList{};
+        QTest::newRow("customers") << QStringLiteral("select * from {客户信息}") << QVariantList{};
+        QTest::newRow("cars") << QStringLiteral("select * from {车辆信息}") << QVariantList{};
+        QTest::newRow("a date-time bound")
+            << contracts + QStringLiteral(" where {租车时间} >= ? order by {ID}")
+            << QVariantList{QDateTime(QDate(2024, 6, 1), QTime(12, 0))};
+        QTest::newRow("a date-time bound, no row")
+            << contracts + QStringLiteral(" where {租车时间} > ?")
+            << QVariantList{QDateTime(QDate(2100, 1, 1), QTime(0, 0))};
+    }
+
+    void sameCellsAsSqlite() {
+        QFETCH(QString, statement);
+        QFETCH(QVariantList, values);
+        const ListLoader::Result expected = ListLoader::load(*m_reference, statement, values);
+        QVERIFY2(expected.ok, qPrintable(expected.error));
+        const Loaded actual = loadLikeAScreen(m_db->settings(), statement, values);
+        QVERIFY2(actual.outcome.ok, qPrintable(actual.outcome.error));
+        QVERIFY(actual.data);
+
+        const ListData& want = *expected.data;
+        const ListData& got = *actual.data;
+        QCOMPARE(got.columnCount(), want.columnCount());
+        for (int c = 0; c < want.columnCount(); ++c) {
+            QCOMPARE(got.columnName(c), want.columnName(c));
+            QCOMPARE(got.columnKind(c), want.columnKind(c));
+        }
+        QCOMPARE(got.rowCount(), want.rowCount());
+        if (QTest::currentDataTag() != QLatin1String("a date-time bound, no row"))
+            QVERIFY(want.rowCount() > 0);
+        const std::vector<int> wantRows = byId(want);
+        const std::vector<int> gotRows = byId(got);
+        for (size_t i = 0; i < wantRows.size(); ++i) {
+            for (int c = 0; c < want.columnCount(); ++c) {
+                const int w = wantRows[i], g = gotRows[i];
+                const QString where = QStringLiteral("row %1, %2").arg(i).arg(want.columnName(c));
+                QVERIFY2(got.isNull(g, c) == want.isNull(w, c), qPrintable(where));
+                QVERIFY2(got.value(g, c) == want.value(w, c),
+                         qPrintable(where + QStringLiteral(": ") + got.text(g, c) +
+                                    QStringLiteral(" != ") + want.text(w, c)));
+                QVERIFY2(got.text(g, c) == want.text(w, c), qPrintable(where));
+            }
+        }
+    }
+
+    void plainTextColumnIsReallyPlain() {
+        // Identity numbers are a plain text column here, or the plain path went untested.
+        const Loaded loaded = loadLikeAScreen(
+            m_db->settings(), QStringLiteral("select {身份证号} from {客户信息}"), {});
+        QVERIFY(loaded.outcome.ok);
+        QVERIFY(!loaded.data->column(0).texts.isDictionary());
+    }
+
+    void longEmptyAndNullTexts() {
+        // Longer than a reader's cell buffer, with characters of every UTF-8 length.
+        QString address;
+        for (int i = 0; i < 700; ++i) address += QStringLiteral("北京市a€𠀋");
+        const qint64 id = m_db->insert(QStringLiteral("客户信息"),
+                                       {{QStringLiteral("客户名称"), QStringLiteral("长地址")},
+                                        {QStringLiteral("地址"), address},
+                                        {QStringLiteral("电话"), QStringLiteral("")},
+                                        {QStringLiteral("EMAIL"), QVariant()}});
+        QVERIFY(id > 0);
+        const Loaded loaded = loadLikeAScreen(
+            m_db->settings(),
+            QStringLiteral("select {地址}, {电话}, {EMAIL} from {客户信息} where {ID} = ?"), {id});
+        QVERIFY2(loaded.outcome.ok, qPrintable(loaded.outcome.error));
+        QCOMPARE(loaded.data->rowCount(), 1);
+        QCOMPARE(loaded.data->text(0, 0), address);
+        QVERIFY(!loaded.data->isNull(0, 1));
+        QCOMPARE(loaded.data->value(0, 1), QVariant(QStringLiteral("")));
+        QVERIFY(loaded.data->isNull(0, 2));
+        QVERIFY(m_db->exec(QStringLiteral("delete from {客户信息} where {ID} = ?"), {id}));
+    }
+
+    void failureNamesTheTable() {
+        const Loaded loaded =
+            loadLikeAScreen(m_db->settings(), QStringLiteral("select * from {无此表}"), {});
+        QVERIFY(!loaded.outcome.ok);
+        QVERIFY2(loaded.outcome.error.contains(QStringLiteral("无此表")),
+                 qPrintable(loaded.outcome.error));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<Database> m_reference;
+};
+
+QTEST_GUILESS_MAIN(TestListBackends)
+#include "TestListBackends.moc"
