@@ -13,6 +13,7 @@ inline const QString kCustomerList = QStringLiteral("frm客户信息Manage");
 inline const QString kRentalList = QStringLiteral("frm租车Manage");
 inline const QString kReturnList = QStringLiteral("frm还车Manage");
 inline const QString kQuery = QStringLiteral("frmFind");
+inline const QString kBookingList = QStringLiteral("frm预订Manage");
 
 inline const QString kCarEditor = QStringLiteral("frm汽车Edit");
 inline const QString kAdminEditor = QStringLiteral("frm管理员Edit");
@@ -20,12 +21,15 @@ inline const QString kMemberTypeEditor = QStringLiteral("frm会员类型Edit");
 inline const QString kCustomerEditor = QStringLiteral("frm客户信息Edit");
 inline const QString kRentalEditor = QStringLiteral("frm租车Edit");
 inline const QString kReturn = QStringLiteral("frm还车");
+inline const QString kBookingEditor = QStringLiteral("frm预订Edit");
 
 inline QStringList lists() {
-    return {kCarList, kAdminList, kMemberTypeList, kCustomerList, kRentalList, kReturnList, kQuery};
+    return {kCarList,    kAdminList,  kMemberTypeList, kCustomerList,
+            kRentalList, kReturnList, kQuery,          kBookingList};
 }
 inline QStringList editors() {
-    return {kCarEditor, kAdminEditor, kMemberTypeEditor, kCustomerEditor, kRentalEditor, kReturn};
+    return {kCarEditor,    kAdminEditor, kMemberTypeEditor, kCustomerEditor,
+            kRentalEditor, kReturn,      kBookingEditor};
 }
 
 }  // namespace screens
