@@ -1,4 +1,6 @@
+#include <QThread>
 #include <QtTest>
+#include <memory>
 
 #include "booking/BookingService.h"
 #include "data/Database.h"
@@ -40,6 +42,7 @@ private slots:
     void refusesIncompleteBookings();
     void cancelAndDone();
     void databaseRuleKeepsOpenBookingsApart();
+    void writerThatSkipsTheCheckIsNamed();
 };
 
 // What already holds the fixture's car from Friday 10:00 to Monday 10:00 (hours 0..72), and a new
@@ -219,6 +222,46 @@ void TestBookingService::databaseRuleKeepsOpenBookingsApart() {
     QVERIFY(!f.db->exec(insert, {RentalFixture::kPlate, at(10), at(20), schema::kBookingOpen}));
     QVERIFY2(f.db->lastFailure().text.contains(QStringLiteral("ex_预订信息_车辆时段")),
              qPrintable(f.db->lastFailure().text));
+}
+
+// Another writer stores an overlapping booking without the program's check and commits while a
+// desk books: the desk waits for it (SQLite: for the file's lock; PostgreSQL: in the database's
+// rule) and is told which booking holds the car, never a database error.
+void TestBookingService::writerThatSkipsTheCheckIsNamed() {
+    RentalFixture f;
+    std::unique_ptr<Database> other = f.db->openSecondConnection();
+    QVERIFY(other);
+    QVERIFY(other->beginTransaction());
+    QVERIFY(
+        other->ExeSql(QStringLiteral("insert into {预订信息} ({车牌ID}, {租车时间}, {还车时间}, "
+                                     "{预订状态}) values (?, ?, ?, ?)"),
+                      {RentalFixture::kPlate, at(0), at(72), schema::kBookingOpen}));
+    const qint64 otherId =
+        other
+            ->GetFirstValue(QStringLiteral("select {ID} from {预订信息} where {车牌ID} = ?"),
+                            {RentalFixture::kPlate})
+            .value()
+            .toLongLong();
+
+    BookingService::Status status;
+    QString connectError;
+    std::unique_ptr<QThread> desk(QThread::create([&] {
+        Database db(f.db->settings());
+        if (const Result<> opened = db.open(); !opened) {
+            connectError = opened.failure().text;
+            return;
+        }
+        status = BookingService(db).book(bookingOf(RentalFixture::kPlate, 10, 20));
+    }));
+    desk->start();
+    QTest::qWait(500);  // lets the desk reach the other writer's row
+    QVERIFY(other->commit());
+    QVERIFY(desk->wait(30000));
+    QVERIFY2(connectError.isEmpty(), qPrintable(connectError));
+    QCOMPARE(status.outcome, Outcome::Conflict);
+    QVERIFY2(status.failure.text.contains(QStringLiteral("预订 %1").arg(otherId)),
+             qPrintable(status.failure.text));
+    QCOMPARE(f.db->scalar(QStringLiteral("select count(*) from {预订信息}")).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestBookingService)
