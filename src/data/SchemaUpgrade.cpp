@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "booking/BookingSchema.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/SchemaCheck.h"
@@ -175,6 +176,7 @@ const QList<UpgradeStep>& upgradeSteps() {
     static const QList<UpgradeStep> steps = {
         {1, planLegacyDatabase},
         {2, {}},
+        {4, planBookingTable},
     };
     return steps;
 }
