@@ -83,6 +83,22 @@ CREATE INDEX [ix_汽车租赁信息_合同状态_还车时间] ON [汽车租赁�
 CREATE INDEX [ix_汽车租赁信息_合同状态_归还日期] ON [汽车租赁信息] ([合同状态], [归还日期], [实际租车费用]);
 CREATE INDEX [ix_汽车租赁信息_租车时间] ON [汽车租赁信息] ([租车时间]);
 
+-- Bookings ahead. SQL Server has no exclusion constraint: the program checks and inserts
+-- under an update lock on the car's row.
+CREATE TABLE [预订信息] (
+    [ID]       int IDENTITY(1, 1) NOT NULL PRIMARY KEY,
+    [车牌ID]   nvarchar(450) NOT NULL,
+    [客户ID]   nvarchar(2100),
+    [租赁模式] nvarchar(100),
+    [租车时间] datetime2(0) NOT NULL,
+    [还车时间] datetime2(0) NOT NULL,
+    [预订状态] nvarchar(100) NOT NULL,
+    [经办人]   nvarchar(200),
+    [登记时间] datetime2(0),
+    CHECK ([还车时间] > [租车时间])
+);
+CREATE INDEX [ix_预订信息_车牌ID_预订状态] ON [预订信息] ([车牌ID], [预订状态]);
+
 CREATE TABLE [租赁模式] (
     [租赁模式] nvarchar(100)
 );
@@ -98,7 +114,7 @@ GO
 CREATE TABLE [数据库版本] (
     [版本] int NOT NULL
 );
-INSERT INTO [数据库版本] ([版本]) VALUES (3);
+INSERT INTO [数据库版本] ([版本]) VALUES (4);
 GO
 
 CREATE VIEW [viw客户信息] AS

@@ -79,6 +79,24 @@ CREATE INDEX "ix_汽车租赁信息_合同状态_还车时间" ON "汽车租赁�
 CREATE INDEX "ix_汽车租赁信息_合同状态_归还日期" ON "汽车租赁信息" ("合同状态", "归还日期", "实际租车费用");
 CREATE INDEX "ix_汽车租赁信息_租车时间" ON "汽车租赁信息" ("租车时间");
 
+CREATE TABLE "预订信息" (
+    "ID"       INTEGER PRIMARY KEY AUTOINCREMENT,
+    "车牌ID"   TEXT NOT NULL,
+    "客户ID"   TEXT,
+    "租赁模式" TEXT,
+    "租车时间" TEXT NOT NULL CHECK ("租车时间" GLOB
+                 '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'),
+    "还车时间" TEXT NOT NULL CHECK ("还车时间" GLOB
+                 '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'),
+    "预订状态" TEXT NOT NULL,
+    "经办人"   TEXT,
+    "登记时间" TEXT CHECK ("登记时间" IS NULL OR "登记时间" GLOB
+                 '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'),
+    CHECK ("还车时间" > "租车时间")
+) STRICT;
+-- A car's open bookings, read by every booking and rent-out of that car.
+CREATE INDEX "ix_预订信息_车牌ID_预订状态" ON "预订信息" ("车牌ID", "预订状态");
+
 CREATE TABLE "租赁模式" (
     "租赁模式" TEXT
 ) STRICT;
@@ -93,7 +111,7 @@ CREATE TABLE "DataString" (
 CREATE TABLE "数据库版本" (
     "版本" INTEGER NOT NULL
 ) STRICT;
-INSERT INTO "数据库版本" ("版本") VALUES (3);
+INSERT INTO "数据库版本" ("版本") VALUES (4);
 
 CREATE VIEW "viw客户信息" AS
 SELECT c."ID",

@@ -13,7 +13,7 @@ const QHash<QString, ColumnKind>& schemaKinds() {
              {"押金", "日租金", "周末租金", "周租金", "月租金", "超时费用", "打折率", "租车费用",
               "加油费", "罚单", "维修费用", "超时时间", "其它费用", "实收押金费用", "实际租车费用"})
             k.insert(QString::fromUtf8(name), ColumnKind::Real);
-        for (const char* name : {"租车时间", "还车时间", "归还日期", "时间"})
+        for (const char* name : {"租车时间", "还车时间", "归还日期", "时间", "登记时间"})
             k.insert(QString::fromUtf8(name), ColumnKind::DateTime);
         for (const char* name :
              {"车牌号码", "车辆类型", "车辆名称",     "车辆颜色", "汽车状态", "车辆描述",
@@ -21,7 +21,7 @@ const QHash<QString, ColumnKind>& schemaKinds() {
               "身份证号", "电话",     "工作单位",     "地址",     "邮编",     "EMAIL",
               "会员类型", "合同编号", "车牌ID",       "客户ID",   "租赁模式", "证件是否齐全",
               "合同状态", "备注",     "客户信息",     "别名",     "管理员",   "柜台",
-              "操作",     "数据表",   "变更内容"})
+              "操作",     "数据表",   "变更内容", "预订状态", "经办人"})
             k.insert(QString::fromUtf8(name), ColumnKind::Text);
         return k;
     }();

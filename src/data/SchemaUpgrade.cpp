@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "booking/BookingSchema.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/SchemaCheck.h"
@@ -176,6 +177,7 @@ const QList<UpgradeStep>& upgradeSteps() {
         {1, planLegacyDatabase},
         {2, {}},
         {3, {}},
+        {4, planBookingTable},
     };
     return steps;
 }

@@ -172,6 +172,8 @@ void MainWindow::buildMenus() {
     editItem(business, "mnuqczlxxEdit", QStringLiteral("租车"), screens::kRentalEditor);
     listItem(business, "mnubar", QStringLiteral("租车信息管理"), screens::kRentalList);
     listItem(business, "mnuqczlxxManage", QStringLiteral("还车管理"), screens::kReturnList);
+    editItem(business, "mnuydEdit", QStringLiteral("预订登记"), screens::kBookingEditor);
+    listItem(business, "mnuydManage", QStringLiteral("预订管理"), screens::kBookingList);
 
     QMenu* query = menu("mnu5", QStringLiteral("查询分析"));
     listItem(query, "mnuSystemmaintenance", QStringLiteral("查询分析(&P)"), screens::kQuery);

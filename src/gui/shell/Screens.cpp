@@ -1,5 +1,6 @@
 #include "gui/shell/Screens.h"
 
+#include "gui/booking/BookingScreens.h"
 #include "gui/browse/BrowseScreens.h"
 #include "gui/master/MasterScreens.h"
 #include "gui/rental/RentalScreens.h"
@@ -8,4 +9,5 @@ void registerAllScreens() {
     registerBrowseScreens();
     registerMasterScreens();
     registerRentalScreens();
+    registerBookingScreens();
 }

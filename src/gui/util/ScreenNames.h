@@ -14,6 +14,7 @@ inline const QString kRentalList = QStringLiteral("frm租车Manage");
 inline const QString kReturnList = QStringLiteral("frm还车Manage");
 inline const QString kQuery = QStringLiteral("frmFind");
 inline const QString kAuditList = QStringLiteral("frm操作日志Manage");
+inline const QString kBookingList = QStringLiteral("frm预订Manage");
 
 inline const QString kCarEditor = QStringLiteral("frm汽车Edit");
 inline const QString kAdminEditor = QStringLiteral("frm管理员Edit");
@@ -21,13 +22,15 @@ inline const QString kMemberTypeEditor = QStringLiteral("frm会员类型Edit");
 inline const QString kCustomerEditor = QStringLiteral("frm客户信息Edit");
 inline const QString kRentalEditor = QStringLiteral("frm租车Edit");
 inline const QString kReturn = QStringLiteral("frm还车");
+inline const QString kBookingEditor = QStringLiteral("frm预订Edit");
 
 inline QStringList lists() {
     return {kCarList,    kAdminList,  kMemberTypeList, kCustomerList,
-            kRentalList, kReturnList, kQuery,          kAuditList};
+            kRentalList, kReturnList, kQuery,          kAuditList, kBookingList};
 }
 inline QStringList editors() {
-    return {kCarEditor, kAdminEditor, kMemberTypeEditor, kCustomerEditor, kRentalEditor, kReturn};
+    return {kCarEditor,    kAdminEditor, kMemberTypeEditor, kCustomerEditor,
+            kRentalEditor, kReturn,      kBookingEditor};
 }
 
 }  // namespace screens

@@ -1,0 +1,213 @@
+#include "booking/BookingService.h"
+
+#include "data/Database.h"
+#include "data/Transaction.h"
+#include "util/Messages.h"
+
+namespace {
+
+// The database's own rule, where the engine has one: the name is in the driver's text.
+const QString kExclusionName = QStringLiteral("ex_预订信息_车辆时段");
+
+QDateTime wholeSeconds(QDateTime dt) {
+    dt.setTime(QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
+    return dt;
+}
+
+QDateTime dateTimeOf(const QVariant& v) {
+    if (v.metaType().id() == QMetaType::QString) {
+        const QDateTime dt =
+            QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (dt.isValid()) return dt;
+    }
+    return v.toDateTime();
+}
+
+}  // namespace
+
+QString BookingService::periodText(const QDateTime& when) {
+    return when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                          : QStringLiteral("(未定)");
+}
+
+BookingService::Status BookingService::ended(Outcome outcome, const QString& text) {
+    switch (outcome) {
+        case Outcome::Done:
+            return {};
+        case Outcome::NotFound:
+            return {outcome, {kNotFoundMessage}};
+        case Outcome::NotOpen:
+            return {outcome, {kNotOpenMessage}};
+        case Outcome::Busy:
+            return {outcome, {msg::kDatabaseBusy, Failure::Kind::Busy}};
+        case Outcome::Invalid:
+        case Outcome::Conflict:
+            return {outcome, {text}};
+        case Outcome::DatabaseError:
+            break;
+    }
+    return {Outcome::DatabaseError, {msg::kDatabaseFailed}};
+}
+
+BookingService::Status BookingService::failed(const Failure& failure) {
+    if (failure.kind == Failure::Kind::Busy) return ended(Outcome::Busy);
+    return {Outcome::DatabaseError,
+            {failure.text.isEmpty() ? msg::kDatabaseFailed : failure.text, failure.kind}};
+}
+
+// SQLite's BEGIN IMMEDIATE already keeps every other writer out; a server locks the car's row,
+// which a rent-out of the same car takes as well when it marks the car "使用中".
+Result<> BookingService::lockCar(const QString& plate, bool* found, QString* carStatus) {
+    QString statement;
+    const QString dialect = m_db.dialect();
+    if (dialect == QLatin1String("mssql"))
+        statement = QStringLiteral(
+            "select {汽车状态} from {%1} with (updlock, holdlock) "
+            "where {车牌号码} = ?");
+    else if (dialect == QLatin1String("postgresql"))
+        statement = QStringLiteral("select {汽车状态} from {%1} where {车牌号码} = ? for update");
+    else
+        statement = QStringLiteral("select {汽车状态} from {%1} where {车牌号码} = ?");
+    const Result<Recordset> rs = m_db.OpenRecordset(statement.arg(schema::kCars), {plate});
+    if (!rs) return rs.failure();
+    *found = !rs->isEmpty();
+    if (*found) *carStatus = rs->value(0, 0).toString();
+    return {};
+}
+
+Result<QString> BookingService::conflictFor(const QString& plate, const QDateTime& start,
+                                            const QDateTime& end, qint64 ignoreBooking) {
+    const QDateTime from = wholeSeconds(start);
+    const QDateTime to = wholeSeconds(end);
+    // A contract without a planned return holds the car until it is returned.
+    const Result<Recordset> contracts = m_db.OpenRecordset(
+        QStringLiteral("select {合同编号}, {租车时间}, {还车时间} from {%1} "
+                       "where {车牌ID} = ? and {合同状态} = ? "
+                       "and ({租车时间} is null or {租车时间} < ?) "
+                       "and ({还车时间} is null or {还车时间} > ?) order by {租车时间}")
+            .arg(schema::kContracts),
+        {plate, schema::kContractOpen, to, from});
+    if (!contracts) return contracts.failure();
+    if (!contracts->isEmpty()) {
+        return kContractConflictMessage.arg(
+            contracts->text(0, QStringLiteral("合同编号")), plate,
+            periodText(dateTimeOf(contracts->value(0, QStringLiteral("租车时间")))),
+            periodText(dateTimeOf(contracts->value(0, QStringLiteral("还车时间")))));
+    }
+    const Result<Recordset> bookings = m_db.OpenRecordset(
+        QStringLiteral("select {ID}, {租车时间}, {还车时间} from {%1} "
+                       "where {车牌ID} = ? and {预订状态} = ? and {ID} <> ? "
+                       "and {租车时间} < ? and {还车时间} > ? order by {租车时间}")
+            .arg(schema::kBookings),
+        {plate, schema::kBookingOpen, ignoreBooking, to, from});
+    if (!bookings) return bookings.failure();
+    if (!bookings->isEmpty()) {
+        return kBookingConflictMessage.arg(
+            bookings->value(0, QStringLiteral("ID")).toString(), plate,
+            periodText(dateTimeOf(bookings->value(0, QStringLiteral("租车时间")))),
+            periodText(dateTimeOf(bookings->value(0, QStringLiteral("还车时间")))));
+    }
+    // A repair has no planned end yet: the car is held from now on.
+    const FirstValue status = m_db.GetFirstValue(
+        QStringLiteral("select {汽车状态} from {%1} where {车牌号码} = ?").arg(schema::kCars),
+        {plate});
+    if (status.failed()) return status.failure();
+    if (status.text() == schema::kCarRepair) return kRepairConflictMessage.arg(plate);
+    return QString();
+}
+
+BookingService::Status BookingService::book(const Booking& b, qint64* newId) {
+    const QString plate = b.plate.trimmed();
+    if (plate.isEmpty()) return ended(Outcome::Invalid, kNoCarMessage);
+    if (!b.start.isValid() || !b.end.isValid()) return ended(Outcome::Invalid, kNoPeriodMessage);
+    const QDateTime start = wholeSeconds(b.start);
+    const QDateTime end = wholeSeconds(b.end);
+    if (end <= start) return ended(Outcome::Invalid, kEmptyPeriodMessage);
+
+    const QDateTime createdAt =
+        wholeSeconds(b.createdAt.isValid() ? b.createdAt : QDateTime::currentDateTime());
+    qint64 id = -1;
+    {
+        Transaction tx(m_db);
+        if (!tx.isActive()) return failed(tx.failure());
+        bool found = false;
+        QString carStatus;
+        if (const Result<> locked = lockCar(plate, &found, &carStatus); !locked)
+            return failed(locked.failure());
+        if (!found) return ended(Outcome::Invalid, kUnknownCarMessage.arg(plate));
+        const Result<QString> conflict = conflictFor(plate, start, end);
+        if (!conflict) return failed(conflict.failure());
+        if (!conflict->isEmpty()) return ended(Outcome::Conflict, *conflict);
+
+        const Result<> inserted = m_db.ExeSql(
+            QStringLiteral("insert into {%1} ({车牌ID}, {客户ID}, {租赁模式}, {租车时间}, "
+                           "{还车时间}, {预订状态}, {经办人}, {登记时间}) "
+                           "values (?, ?, ?, ?, ?, ?, ?, ?)")
+                .arg(schema::kBookings),
+            {plate, b.customer, b.mode, start, end, schema::kBookingOpen, b.createdBy, createdAt});
+        if (!inserted) {
+            if (!inserted.failure().text.contains(kExclusionName))
+                return failed(inserted.failure());
+            // Only a writer that skipped the car's lock gets here; say what holds the car
+            // once the aborted transaction is gone.
+        } else {
+            // The period is free, so this booking is the only open one of the car that starts then.
+            const FirstValue stored = m_db.GetFirstValue(
+                QStringLiteral("select {ID} from {%1} where {车牌ID} = ? and {预订状态} = ? "
+                               "and {租车时间} = ?")
+                    .arg(schema::kBookings),
+                {plate, schema::kBookingOpen, start});
+            if (!stored.hasValue()) return failed(stored.failure());
+            id = stored.value().toLongLong();
+            if (const Result<> committed = tx.commit(); !committed)
+                return failed(committed.failure());
+        }
+    }
+    if (id < 0) {
+        const Result<QString> conflict = conflictFor(plate, start, end);
+        if (conflict && !conflict->isEmpty()) return ended(Outcome::Conflict, *conflict);
+        return ended(Outcome::Conflict, kTakenMessage.arg(plate));
+    }
+    if (newId) *newId = id;
+    return {};
+}
+
+BookingService::Status BookingService::close(qint64 id, const QString& state) {
+    const Result<> closed = m_db.ExeSql(
+        QStringLiteral("update {%1} set {预订状态} = ? where {ID} = ? and {预订状态} = ?")
+            .arg(schema::kBookings),
+        {state, id, schema::kBookingOpen});
+    if (!closed) return failed(closed.failure());
+    if (closed.rowsAffected() == 1) return {};
+    const FirstValue exists = m_db.GetFirstValue(
+        QStringLiteral("select {预订状态} from {%1} where {ID} = ?").arg(schema::kBookings), {id});
+    if (exists.failed()) return failed(exists.failure());
+    return ended(exists.hasValue() ? Outcome::NotOpen : Outcome::NotFound);
+}
+
+BookingService::Status BookingService::cancel(qint64 id) {
+    return close(id, schema::kBookingCancelled);
+}
+
+BookingService::Status BookingService::markDone(qint64 id) {
+    return close(id, schema::kBookingDone);
+}
+
+BookingService::Status BookingService::load(qint64 id, Booking* out) {
+    const Result<Recordset> rs = m_db.OpenRecordset(
+        QStringLiteral("select * from {%1} where {ID} = ?").arg(schema::kBookings), {id});
+    if (!rs) return failed(rs.failure());
+    if (rs->isEmpty()) return ended(Outcome::NotFound);
+    Booking b;
+    b.id = id;
+    b.plate = rs->text(0, QStringLiteral("车牌ID"));
+    b.customer = rs->text(0, QStringLiteral("客户ID"));
+    b.mode = rs->text(0, QStringLiteral("租赁模式"));
+    b.start = dateTimeOf(rs->value(0, QStringLiteral("租车时间")));
+    b.end = dateTimeOf(rs->value(0, QStringLiteral("还车时间")));
+    b.state = rs->text(0, QStringLiteral("预订状态"));
+    b.createdBy = rs->text(0, QStringLiteral("经办人"));
+    b.createdAt = dateTimeOf(rs->value(0, QStringLiteral("登记时间")));
+    *out = b;
+    return {};
+}

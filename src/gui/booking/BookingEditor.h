@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+
+#include "booking/Booking.h"
+
+class QDateTimeEdit;
+class QLabel;
+class QPushButton;
+class UsrCombo;
+
+// frm预订Edit, "预订登记": a new booking, or an open one handed over by the booking list
+// (record condition set on the window), which the clerk may cancel.
+class BookingEditor : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit BookingEditor(QWidget* parent = nullptr);
+
+public slots:
+    void cmdSave_Click();
+    void cmdCancelBooking_Click();
+    void cmdClose_Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    void loadRecord();
+
+    UsrCombo* m_car = nullptr;
+    UsrCombo* m_customer = nullptr;
+    UsrCombo* m_mode = nullptr;
+    QDateTimeEdit* m_start = nullptr;
+    QDateTimeEdit* m_end = nullptr;
+    QLabel* m_state = nullptr;
+    QPushButton* m_cmdSave = nullptr;
+    QPushButton* m_cmdCancelBooking = nullptr;
+
+    bool m_loaded = false;
+    Booking m_record;  // the booking handed over; id -1 for a new one
+};

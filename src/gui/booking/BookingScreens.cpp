@@ -1,0 +1,29 @@
+#include "gui/booking/BookingScreens.h"
+
+#include "booking/Booking.h"
+#include "gui/booking/BookingEditor.h"
+#include "gui/browse/ListScreen.h"
+#include "gui/browse/ListScreenConfig.h"
+#include "gui/util/ScreenNames.h"
+#include "gui/util/ScreenRegistry.h"
+
+ListScreenConfig bookingListConfig() {
+    // Open bookings, the next one first.
+    return {screens::kBookingList,
+            QStringLiteral("预订管理"),
+            QStringLiteral("select {ID}, {车牌ID}, {客户ID}, {租赁模式}, {租车时间}, {还车时间}, "
+                           "{预订状态}, {经办人}, {登记时间} from {%1} where {预订状态} = ? "
+                           "order by {租车时间}, {ID}")
+                .arg(schema::kBookings),
+            {schema::kBookingOpen},
+            screens::kBookingEditor,
+            ListScreenConfig::Layout::Standard};
+}
+
+void registerBookingScreens() {
+    const ListScreenConfig config = bookingListConfig();
+    ScreenRegistry::registerList(config.name, [config] { return new ListScreen(config); });
+    ScreenRegistry::registerEditor(screens::kBookingEditor, [](QWidget* parent) -> QDialog* {
+        return new BookingEditor(parent);
+    });
+}

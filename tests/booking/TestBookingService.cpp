@@ -1,0 +1,268 @@
+#include <QThread>
+#include <QtTest>
+#include <memory>
+
+#include "booking/BookingService.h"
+#include "data/Database.h"
+#include "rental/RentalFixture.h"
+#include "support/TestDatabase.h"
+#include "support/TestSupport.h"
+
+using Outcome = BookingService::Outcome;
+Q_DECLARE_METATYPE(BookingService::Outcome)
+
+namespace {
+
+// Hours from the fixture's Friday 10:00.
+QDateTime at(int hours) {
+    return RentalFixture::friday().addSecs(qint64(hours) * 3600);
+}
+
+Booking bookingOf(const QString& plate, int fromHour, int toHour, const QString& customer = {}) {
+    Booking b;
+    b.plate = plate;
+    b.customer = customer;
+    b.mode = schema::kModeDaily;
+    b.start = at(fromHour);
+    b.end = at(toHour);
+    b.createdBy = QStringLiteral("admin");
+    return b;
+}
+
+}  // namespace
+
+class TestBookingService : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { testsupport::initEnvironment(); }
+    void overlapRules_data();
+    void overlapRules();
+    void refusesIncompleteBookings_data();
+    void refusesIncompleteBookings();
+    void cancelAndDone();
+    void databaseRuleKeepsOpenBookingsApart();
+    void writerThatSkipsTheCheckIsNamed();
+};
+
+// What already holds the fixture's car from Friday 10:00 to Monday 10:00 (hours 0..72), and a new
+// booking of that car; the periods are half-open, so touching ones do not overlap.
+void TestBookingService::overlapRules_data() {
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("refusedWith");  // empty: the booking is stored
+
+    const QString contract = QStringLiteral("合同 2024060710000067");
+    const QString period = QStringLiteral("2024-06-07 10:00 至 2024-06-10 10:00");
+    QTest::newRow("booking inside") << "booking" << 10 << 20 << period;
+    QTest::newRow("booking across its start") << "booking" << -5 << 1 << period;
+    QTest::newRow("booking across its end") << "booking" << 71 << 80 << period;
+    QTest::newRow("booking around it") << "booking" << -24 << 96 << period;
+    QTest::newRow("booking ends as it starts") << "booking" << -24 << 0 << QString();
+    QTest::newRow("booking starts as it ends") << "booking" << 72 << 96 << QString();
+    QTest::newRow("cancelled booking") << "cancelled" << 10 << 20 << QString();
+    QTest::newRow("done booking") << "done" << 10 << 20 << QString();
+    QTest::newRow("other car's booking") << "other car" << 10 << 20 << QString();
+    QTest::newRow("open contract inside") << "contract" << 10 << 20 << contract;
+    QTest::newRow("open contract across its end") << "contract" << 71 << 73 << period;
+    QTest::newRow("open contract ends as it starts") << "contract" << -24 << 0 << QString();
+    QTest::newRow("open contract starts as it ends") << "contract" << 72 << 96 << QString();
+    QTest::newRow("returned contract") << "returned" << 10 << 20 << QString();
+    QTest::newRow("repair, long after") << "repair" << 1000 << 1024 << QStringLiteral("正在维修");
+}
+
+void TestBookingService::overlapRules() {
+    QFETCH(QString, holder);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, refusedWith);
+
+    RentalFixture f;
+    BookingService service(f.db->db());
+    QString heldBy;
+    if (holder == QLatin1String("contract") || holder == QLatin1String("returned")) {
+        const qint64 id = f.rentOut();
+        QVERIFY(id > 0);
+        if (holder == QLatin1String("returned")) {
+            QVERIFY(f.db->exec(
+                QStringLiteral("update {汽车租赁信息} set {合同状态} = ? where {ID} = ?"),
+                {schema::kContractReturned, id}));
+            QVERIFY(f.db->exec(QStringLiteral("update {车辆信息} set {汽车状态} = ?"),
+                               {schema::kCarAvailable}));
+        }
+    } else if (holder == QLatin1String("repair")) {
+        QVERIFY(
+            f.db->exec(QStringLiteral("update {车辆信息} set {汽车状态} = ? where {车牌号码} = ?"),
+                       {schema::kCarRepair, RentalFixture::kPlate}));
+    } else {
+        const QString plate = holder == QLatin1String("other car") ? RentalFixture::kOtherPlate
+                                                                   : RentalFixture::kPlate;
+        qint64 id = -1;
+        const BookingService::Status first = service.book(bookingOf(plate, 0, 72), &id);
+        QVERIFY2(first, qPrintable(first.failure.text));
+        heldBy = QStringLiteral("预订 %1").arg(id);
+        if (holder == QLatin1String("cancelled")) QVERIFY(service.cancel(id));
+        if (holder == QLatin1String("done")) QVERIFY(service.markDone(id));
+    }
+    const qint64 before =
+        f.db->scalar(QStringLiteral("select count(*) from {预订信息}")).toLongLong();
+
+    qint64 newId = -1;
+    const BookingService::Status status =
+        service.book(bookingOf(RentalFixture::kPlate, from, to, f.customer), &newId);
+    const qint64 after =
+        f.db->scalar(QStringLiteral("select count(*) from {预订信息}")).toLongLong();
+    if (refusedWith.isEmpty()) {
+        QVERIFY2(status, qPrintable(status.failure.text));
+        QCOMPARE(after, before + 1);
+        Booking stored;
+        QVERIFY(service.load(newId, &stored));
+        QCOMPARE(stored.plate, RentalFixture::kPlate);
+        QCOMPARE(stored.customer, f.customer);
+        QCOMPARE(stored.start, at(from));
+        QCOMPARE(stored.end, at(to));
+        QCOMPARE(stored.state, schema::kBookingOpen);
+        QCOMPARE(stored.createdBy, QStringLiteral("admin"));
+        QVERIFY(stored.createdAt.isValid());
+    } else {
+        QCOMPARE(status.outcome, Outcome::Conflict);
+        QVERIFY2(status.failure.text.contains(refusedWith), qPrintable(status.failure.text));
+        // The message names what holds the car, and the car.
+        QVERIFY2(status.failure.text.contains(RentalFixture::kPlate),
+                 qPrintable(status.failure.text));
+        if (!heldBy.isEmpty())
+            QVERIFY2(status.failure.text.contains(heldBy), qPrintable(status.failure.text));
+        if (holder == QLatin1String("contract"))
+            QVERIFY2(status.failure.text.contains(QStringLiteral("合同 2024060710000067")),
+                     qPrintable(status.failure.text));
+        QCOMPARE(after, before);
+    }
+}
+
+void TestBookingService::refusesIncompleteBookings_data() {
+    QTest::addColumn<QString>("plate");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("noPeriod");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no car") << "  " << 0 << 24 << false << BookingService::kNoCarMessage;
+    QTest::newRow("unknown car") << "京Z99999" << 0 << 24 << false
+                                 << BookingService::kUnknownCarMessage.arg(
+                                        QStringLiteral("京Z99999"));
+    QTest::newRow("no period") << "京A10001" << 0 << 24 << true << BookingService::kNoPeriodMessage;
+    QTest::newRow("ends as it starts")
+        << "京A10001" << 24 << 24 << false << BookingService::kEmptyPeriodMessage;
+    QTest::newRow("ends before it starts")
+        << "京A10001" << 24 << 0 << false << BookingService::kEmptyPeriodMessage;
+}
+
+void TestBookingService::refusesIncompleteBookings() {
+    QFETCH(QString, plate);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(bool, noPeriod);
+    QFETCH(QString, message);
+
+    RentalFixture f;
+    Booking b = bookingOf(plate, from, to);
+    if (noPeriod) b.end = QDateTime();
+    const BookingService::Status status = BookingService(f.db->db()).book(b);
+    QCOMPARE(status.outcome, Outcome::Invalid);
+    QCOMPARE(status.failure.text, message);
+    QCOMPARE(f.db->scalar(QStringLiteral("select count(*) from {预订信息}")).toInt(), 0);
+}
+
+void TestBookingService::cancelAndDone() {
+    RentalFixture f;
+    BookingService service(f.db->db());
+    qint64 first = -1, second = -1;
+    QVERIFY(service.book(bookingOf(RentalFixture::kPlate, 0, 24), &first));
+    QVERIFY(service.book(bookingOf(RentalFixture::kPlate, 48, 72), &second));
+    QVERIFY(first != second);
+
+    QVERIFY(service.cancel(first));
+    QVERIFY(service.markDone(second));
+    Booking b;
+    QVERIFY(service.load(first, &b));
+    QCOMPARE(b.state, schema::kBookingCancelled);
+    QVERIFY(service.load(second, &b));
+    QCOMPARE(b.state, schema::kBookingDone);
+
+    // Closed once is closed: a second desk's cancel or done is told so, and nothing changes.
+    BookingService::Status again = service.markDone(first);
+    QCOMPARE(again.outcome, Outcome::NotOpen);
+    QCOMPARE(again.failure.text, BookingService::kNotOpenMessage);
+    QVERIFY(service.load(first, &b));
+    QCOMPARE(b.state, schema::kBookingCancelled);
+    again = service.cancel(second);
+    QCOMPARE(again.outcome, Outcome::NotOpen);
+    again = service.cancel(second + first + 100);
+    QCOMPARE(again.outcome, Outcome::NotFound);
+    QCOMPARE(again.failure.text, BookingService::kNotFoundMessage);
+
+    // Neither holds the car any more.
+    QVERIFY(service.book(bookingOf(RentalFixture::kPlate, 0, 72)));
+}
+
+// On PostgreSQL the database itself refuses a second open booking of the car for a period that
+// overlaps, even from a writer that skips the program's check; elsewhere the check is the rule.
+void TestBookingService::databaseRuleKeepsOpenBookingsApart() {
+    RentalFixture f;
+    QVERIFY(BookingService(f.db->db()).book(bookingOf(RentalFixture::kPlate, 0, 72)));
+    const QString insert = QStringLiteral(
+        "insert into {预订信息} ({车牌ID}, {租车时间}, {还车时间}, {预订状态}) values (?, ?, ?, "
+        "?)");
+    // Touching and closed bookings are allowed by the rule.
+    QVERIFY(f.db->exec(insert, {RentalFixture::kPlate, at(72), at(96), schema::kBookingOpen}));
+    QVERIFY(f.db->exec(insert, {RentalFixture::kPlate, at(10), at(20), schema::kBookingCancelled}));
+    if (!f.db->isServer()) return;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".*")));
+    QVERIFY(!f.db->exec(insert, {RentalFixture::kPlate, at(10), at(20), schema::kBookingOpen}));
+    QVERIFY2(f.db->lastFailure().text.contains(QStringLiteral("ex_预订信息_车辆时段")),
+             qPrintable(f.db->lastFailure().text));
+}
+
+// Another writer stores an overlapping booking without the program's check and commits while a
+// desk books: the desk waits for it (SQLite: for the file's lock; PostgreSQL: in the database's
+// rule) and is told which booking holds the car, never a database error.
+void TestBookingService::writerThatSkipsTheCheckIsNamed() {
+    RentalFixture f;
+    std::unique_ptr<Database> other = f.db->openSecondConnection();
+    QVERIFY(other);
+    QVERIFY(other->beginTransaction());
+    QVERIFY(
+        other->ExeSql(QStringLiteral("insert into {预订信息} ({车牌ID}, {租车时间}, {还车时间}, "
+                                     "{预订状态}) values (?, ?, ?, ?)"),
+                      {RentalFixture::kPlate, at(0), at(72), schema::kBookingOpen}));
+    const qint64 otherId =
+        other
+            ->GetFirstValue(QStringLiteral("select {ID} from {预订信息} where {车牌ID} = ?"),
+                            {RentalFixture::kPlate})
+            .value()
+            .toLongLong();
+
+    BookingService::Status status;
+    QString connectError;
+    std::unique_ptr<QThread> desk(QThread::create([&] {
+        Database db(f.db->settings());
+        if (const Result<> opened = db.open(); !opened) {
+            connectError = opened.failure().text;
+            return;
+        }
+        status = BookingService(db).book(bookingOf(RentalFixture::kPlate, 10, 20));
+    }));
+    desk->start();
+    QTest::qWait(500);  // lets the desk reach the other writer's row
+    QVERIFY(other->commit());
+    QVERIFY(desk->wait(30000));
+    QVERIFY2(connectError.isEmpty(), qPrintable(connectError));
+    QCOMPARE(status.outcome, Outcome::Conflict);
+    QVERIFY2(status.failure.text.contains(QStringLiteral("预订 %1").arg(otherId)),
+             qPrintable(status.failure.text));
+    QCOMPARE(f.db->scalar(QStringLiteral("select count(*) from {预订信息}")).toInt(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestBookingService)
+#include "TestBookingService.moc"
