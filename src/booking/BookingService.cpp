@@ -233,6 +233,12 @@ Result<QList<Booking>> BookingService::openOverlapping(const QString& plate, con
     return found;
 }
 
+Result<> BookingService::holdCar(const QString& plate) {
+    bool found = false;
+    QString carStatus;
+    return lockCar(plate, &found, &carStatus);
+}
+
 Result<QString> BookingService::freeUntilText(const QString& plate, const QDateTime& from) {
     const Result<QList<Booking>> ahead = openOverlapping(plate, from, QDateTime());
     if (!ahead) return ahead.failure();

@@ -82,6 +82,9 @@ public:
     Result<QList<Booking>> openOverlapping(const QString& plate, const QDateTime& start,
                                            const QDateTime& end);
 
+    // Takes car `plate`'s row until the transaction ends, as a booking of the car does.
+    Result<> holdCar(const QString& plate);
+
     // Until when `plate` may be rented from `from` on, as the rental editor says it; empty
     // when no open booking of the car ends after `from`.
     Result<QString> freeUntilText(const QString& plate, const QDateTime& from);

@@ -207,6 +207,15 @@ RentalService::Status RentalService::checkBookings(const RentalContract& c,
             own->id};
 }
 
+// A correction may keep the car, whose row nothing has taken yet.
+RentalService::Status RentalService::checkHeldBookings(const RentalContract& c,
+                                                       const QList<qint64>& fulfilled) {
+    if (const Result<> held = BookingService(m_db).holdCar(c.plate); !held)
+        return failed(held.failure());
+    if (const Status free = checkBookings(c, fulfilled); !free) return free;
+    return fulfilBookings(fulfilled);
+}
+
 RentalService::Status RentalService::fulfilBookings(const QList<qint64>& fulfilled) {
     BookingService bookings(m_db);
     for (const qint64 id : fulfilled) {
@@ -241,7 +250,8 @@ Result<bool> RentalService::hasOpenContract(const QString& plate) {
     return v.value().toLongLong() > 0;
 }
 
-RentalService::Status RentalService::saveContract(qint64 id, const RentalContract& c) {
+RentalService::Status RentalService::saveContract(qint64 id, const RentalContract& c,
+                                                  const QList<qint64>& fulfilledBookings) {
     Transaction tx(m_db);
     if (!tx.isActive()) return failed(tx.failure());
     QString oldPlate, status;
@@ -275,6 +285,9 @@ RentalService::Status RentalService::saveContract(qint64 id, const RentalContrac
         if (const Result<> freed = m_db.ExeSql(kSetCarStatus, {schema::kCarAvailable, oldPlate});
             !freed)
             return failed(freed.failure());
+    }
+    if (status == schema::kContractOpen) {
+        if (const Status held = checkHeldBookings(c, fulfilledBookings); !held) return held;
     }
     if (const Result<> logged =
             AuditLog::record(m_db, AuditLog::kSaveContract, schema::kContracts, id, *before);

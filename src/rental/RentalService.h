@@ -75,8 +75,10 @@ public:
     // Stores the editor's fields of contract `id` (number, car, customer, mode, times, documents,
     // fee, deposit collected); the status and the return fields stay as stored. When an open
     // contract gets another car, the old car becomes "正常" and the new one "使用中", which it
-    // must be free for (else CarTaken, nothing stored).
-    Status saveContract(qint64 id, const RentalContract& contract);
+    // must be free for (else CarTaken, nothing stored). An open contract's new terms meet the
+    // car's bookings as a rent-out does.
+    Status saveContract(qint64 id, const RentalContract& contract,
+                        const QList<qint64>& fulfilledBookings = {});
 
     // Deletes contract `id`; the car of an open contract becomes "正常" again.
     Status deleteContract(qint64 id);
@@ -92,6 +94,7 @@ private:
     Result<> lockCar(const QString& plate);
     Status checkBookings(const RentalContract& contract, const QList<qint64>& fulfilled);
     Status fulfilBookings(const QList<qint64>& fulfilled);
+    Status checkHeldBookings(const RentalContract& contract, const QList<qint64>& fulfilled);
     static Status ended(Outcome outcome);
     static Status failed(const Failure& failure);
     Status staleOutcome(qint64 id, const QString& expected);

@@ -70,6 +70,8 @@ private slots:
     void initTestCase() { testsupport::initEnvironment(); }
     void rentOutAgainstBookings_data();
     void rentOutAgainstBookings();
+    void correctionMeetsBookings_data();
+    void correctionMeetsBookings();
     void freeUntil_data();
     void freeUntil();
 };
@@ -164,6 +166,51 @@ void TestBookingRentOut::rentOutAgainstBookings() {
              qPrintable(status.failure.text));
     QCOMPARE(shop.contractCount(), 0);
     QCOMPARE(shop.carStatus(RentalFixture::kPlate), schema::kCarAvailable);
+}
+
+// The Friday-to-Monday contract is out when a booking from Monday to Tuesday is made; then the
+// contract's planned return is corrected.
+void TestBookingRentOut::correctionMeetsBookings_data() {
+    QTest::addColumn<bool>("otherCustomer");
+    QTest::addColumn<bool>("returned");  // the contract was closed before the correction
+    QTest::addColumn<int>("newReturn");
+    QTest::addColumn<bool>("fulfil");
+    QTest::addColumn<Outcome>("outcome");
+
+    QTest::newRow("other's, into it") << true << false << 80 << false << Outcome::Booked;
+    QTest::newRow("other's, up to it") << true << false << 72 << false << Outcome::Done;
+    QTest::newRow("own, into it") << false << false << 96 << false << Outcome::OwnBooking;
+    QTest::newRow("own, fulfilled") << false << false << 96 << true << Outcome::Done;
+    QTest::newRow("returned contract") << true << true << 80 << false << Outcome::Done;
+}
+
+void TestBookingRentOut::correctionMeetsBookings() {
+    QFETCH(bool, otherCustomer);
+    QFETCH(bool, returned);
+    QFETCH(int, newReturn);
+    QFETCH(bool, fulfil);
+    QFETCH(Outcome, outcome);
+
+    Shop shop;
+    const qint64 id = shop.rentOut();
+    QVERIFY(id > 0);
+    const qint64 booking = shop.book(RentalFixture::kPlate,
+                                     otherCustomer ? shop.otherCustomer : shop.customer, 72, 96);
+    QVERIFY(booking > 0);
+    if (returned)
+        QVERIFY(shop.db->exec(QStringLiteral("update {汽车租赁信息} set {合同状态} = ?"),
+                              {schema::kContractReturned}));
+    RentalContract c = rentalFor(shop.customer);
+    c.plannedReturn = at(newReturn);
+    const RentalService::Status status =
+        RentalService(shop.db->db())
+            .saveContract(id, c, fulfil ? QList<qint64>{booking} : QList<qint64>{});
+    QCOMPARE(status.outcome, outcome);
+    QCOMPARE(shop.contractValue(id, QStringLiteral("还车时间")).toDateTime(),
+             status ? at(newReturn) : at(72));
+    QCOMPARE(shop.bookingState(booking),
+             fulfil && status ? schema::kBookingDone : schema::kBookingOpen);
+    if (!status) QCOMPARE(status.booking, booking);
 }
 
 // What the editor says for a rental of the car from Friday 10:00.

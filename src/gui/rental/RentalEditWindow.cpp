@@ -196,7 +196,9 @@ void RentalEditWindow::cmdAddNew_Click() {
     c.contractNo = NewSerialNo();
     c.status = schema::kContractOpen;
     qint64 id = -1;
-    const RentalService::Status status = rentOutAsking(c, &id);
+    const RentalService::Status status = askingOverOwnBookings([&](const QList<qint64>& fulfilled) {
+        return RentalService(CurrentDb()).rentOut(c, &id, fulfilled);
+    });
     if (!status) {
         if (status.outcome != RentalService::Outcome::OwnBooking) showError(status.failure);
         if (status.outcome == RentalService::Outcome::CarTaken)
@@ -217,10 +219,12 @@ void RentalEditWindow::cmdAddNew_Click() {
 void RentalEditWindow::cmdSave_Click() {
     const std::optional<qint64> id = recordIdOf(this);
     if (!id || !isChkValuse()) return;
-    const RentalService::Status status =
-        RentalService(CurrentDb()).saveContract(*id, contractFromScreen());
+    const RentalContract c = contractFromScreen();
+    const RentalService::Status status = askingOverOwnBookings([&](const QList<qint64>& fulfilled) {
+        return RentalService(CurrentDb()).saveContract(*id, c, fulfilled);
+    });
     if (!status) {
-        showError(status.failure);
+        if (status.outcome != RentalService::Outcome::OwnBooking) showError(status.failure);
         if (status.outcome == RentalService::Outcome::CarTaken) m_plate->DataShow();
         return;
     }
@@ -284,10 +288,10 @@ void RentalEditWindow::showBookingHint() {
 }
 
 // The customer's own booking of the car is fulfilled by the contract once the clerk says so.
-RentalService::Status RentalEditWindow::rentOutAsking(const RentalContract& c, qint64* id) {
+RentalService::Status RentalEditWindow::askingOverOwnBookings(const BookingWrite& write) {
     QList<qint64> fulfilled = m_fulfilledBookings;
     for (;;) {
-        const RentalService::Status status = RentalService(CurrentDb()).rentOut(c, id, fulfilled);
+        const RentalService::Status status = write(fulfilled);
         if (status.outcome != RentalService::Outcome::OwnBooking) {
             if (status) m_fulfilledBookings.clear();
             return status;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <functional>
 #include <optional>
 
 #include "booking/Booking.h"
@@ -49,7 +50,8 @@ private:
     QWidget* newBookingHint();
     void showBookingHint();
     void fillFromBooking();
-    RentalService::Status rentOutAsking(const RentalContract& contract, qint64* id);
+    using BookingWrite = std::function<RentalService::Status(const QList<qint64>& fulfilled)>;
+    RentalService::Status askingOverOwnBookings(const BookingWrite& write);
 
     QLineEdit* m_contractNo = nullptr;
     UsrCombo* m_plate = nullptr;
