@@ -23,6 +23,20 @@ QDateTime dateTimeOf(const QVariant& v) {
     return v.toDateTime();
 }
 
+Booking bookingAt(const Recordset& rs, int row) {
+    Booking b;
+    b.id = rs.value(row, QStringLiteral("ID")).toLongLong();
+    b.plate = rs.text(row, QStringLiteral("车牌ID"));
+    b.customer = rs.text(row, QStringLiteral("客户ID"));
+    b.mode = rs.text(row, QStringLiteral("租赁模式"));
+    b.start = dateTimeOf(rs.value(row, QStringLiteral("租车时间")));
+    b.end = dateTimeOf(rs.value(row, QStringLiteral("还车时间")));
+    b.state = rs.text(row, QStringLiteral("预订状态"));
+    b.createdBy = rs.text(row, QStringLiteral("经办人"));
+    b.createdAt = dateTimeOf(rs.value(row, QStringLiteral("登记时间")));
+    return b;
+}
+
 }  // namespace
 
 QString BookingService::periodText(const QDateTime& when) {
@@ -198,16 +212,39 @@ BookingService::Status BookingService::load(qint64 id, Booking* out) {
         QStringLiteral("select * from {%1} where {ID} = ?").arg(schema::kBookings), {id});
     if (!rs) return failed(rs.failure());
     if (rs->isEmpty()) return ended(Outcome::NotFound);
-    Booking b;
-    b.id = id;
-    b.plate = rs->text(0, QStringLiteral("车牌ID"));
-    b.customer = rs->text(0, QStringLiteral("客户ID"));
-    b.mode = rs->text(0, QStringLiteral("租赁模式"));
-    b.start = dateTimeOf(rs->value(0, QStringLiteral("租车时间")));
-    b.end = dateTimeOf(rs->value(0, QStringLiteral("还车时间")));
-    b.state = rs->text(0, QStringLiteral("预订状态"));
-    b.createdBy = rs->text(0, QStringLiteral("经办人"));
-    b.createdAt = dateTimeOf(rs->value(0, QStringLiteral("登记时间")));
-    *out = b;
+    *out = bookingAt(*rs, 0);
     return {};
+}
+
+Result<QList<Booking>> BookingService::openOverlapping(const QString& plate, const QDateTime& start,
+                                                       const QDateTime& end) {
+    QString statement = QStringLiteral(
+        "select * from {%1} where {车牌ID} = ? and {预订状态} = ? and {还车时间} > ?");
+    QVariantList values{plate, schema::kBookingOpen, wholeSeconds(start)};
+    if (end.isValid()) {
+        statement += QStringLiteral(" and {租车时间} < ?");
+        values << wholeSeconds(end);
+    }
+    statement += QStringLiteral(" order by {租车时间}, {ID}");
+    const Result<Recordset> rs = m_db.OpenRecordset(statement.arg(schema::kBookings), values);
+    if (!rs) return rs.failure();
+    QList<Booking> found;
+    for (int row = 0; row < rs->recordCount(); ++row) found << bookingAt(*rs, row);
+    return found;
+}
+
+Result<> BookingService::holdCar(const QString& plate) {
+    bool found = false;
+    QString carStatus;
+    return lockCar(plate, &found, &carStatus);
+}
+
+Result<QString> BookingService::freeUntilText(const QString& plate, const QDateTime& from) {
+    const Result<QList<Booking>> ahead = openOverlapping(plate, from, QDateTime());
+    if (!ahead) return ahead.failure();
+    if (ahead->isEmpty()) return QString();
+    const Booking& next = ahead->first();
+    if (next.start > wholeSeconds(from)) return kFreeUntilMessage.arg(periodText(next.start));
+    return kHeldAtPickUpMessage.arg(QString::number(next.id), periodText(next.start),
+                                    periodText(next.end));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -52,6 +53,12 @@ public:
         QStringLiteral("该预订已不存在,可能已被其他柜台删除!");
     static inline const QString kNotOpenMessage =
         QStringLiteral("该预订已经完成或取消,不能再修改!");
+    // What the rental editor says about a car with an open booking ahead: its start; or the
+    // booking's ID, start and end when it already holds the car at the pick-up.
+    static inline const QString kFreeUntilMessage =
+        QStringLiteral("该车已被预订,%1 之前必须还车。");
+    static inline const QString kHeldAtPickUpMessage =
+        QStringLiteral("该车自 %2 至 %3 已被预订(预订 %1)。");
 
     explicit BookingService(Database& db) : m_db(db) {}
 
@@ -69,6 +76,18 @@ public:
     Status markDone(qint64 id);
 
     Status load(qint64 id, Booking* out);
+
+    // The open bookings of `plate` that overlap [start, end), the first to start first. An
+    // invalid `end` means the period has no end yet.
+    Result<QList<Booking>> openOverlapping(const QString& plate, const QDateTime& start,
+                                           const QDateTime& end);
+
+    // Takes car `plate`'s row until the transaction ends, as a booking of the car does.
+    Result<> holdCar(const QString& plate);
+
+    // Until when `plate` may be rented from `from` on, as the rental editor says it; empty
+    // when no open booking of the car ends after `from`.
+    Result<QString> freeUntilText(const QString& plate, const QDateTime& from);
 
     // How periods are shown in the messages.
     static QString periodText(const QDateTime& when);

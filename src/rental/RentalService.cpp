@@ -1,6 +1,7 @@
 #include "rental/RentalService.h"
 
 #include "audit/AuditLog.h"
+#include "booking/BookingService.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "rental/Money.h"
@@ -58,6 +59,9 @@ RentalService::Status RentalService::ended(Outcome outcome) {
             return {outcome, {kChangedMessage}};
         case Outcome::Busy:
             return {outcome, {msg::kDatabaseBusy, Failure::Kind::Busy}};
+        case Outcome::Booked:
+        case Outcome::OwnBooking:
+        case Outcome::BookingClosed:  // each carries its booking's message, made where it is met
         case Outcome::DatabaseError:
             break;
     }
@@ -125,7 +129,8 @@ RentalService::Status RentalService::loadContract(qint64 id, RentalContract* out
     return {};
 }
 
-RentalService::Status RentalService::rentOut(const RentalContract& c, qint64* newId) {
+RentalService::Status RentalService::rentOut(const RentalContract& c, qint64* newId,
+                                             const QList<qint64>& fulfilledBookings) {
     Transaction tx(m_db);
     if (!tx.isActive()) return failed(tx.failure());
     if (const Result<> locked = lockCar(c.plate); !locked) return failed(locked.failure());
@@ -138,6 +143,7 @@ RentalService::Status RentalService::rentOut(const RentalContract& c, qint64* ne
     const Result<bool> open = hasOpenContract(c.plate);
     if (!open) return failed(open.failure());
     if (*open) return ended(Outcome::OpenContract);
+    if (const Status held = checkBookings(c, fulfilledBookings); !held) return held;
     const Result<> inserted = m_db.ExeSql(
         QStringLiteral(
             "insert into {%1} ({合同编号}, {车牌ID}, {客户ID}, {租赁模式}, "
@@ -155,6 +161,7 @@ RentalService::Status RentalService::rentOut(const RentalContract& c, qint64* ne
             return ended(Outcome::CarTaken);
         return failed(inserted.failure());
     }
+    if (const Status fulfilled = fulfilBookings(fulfilledBookings); !fulfilled) return fulfilled;
     if (const Result<> logged =
             AuditLog::recordInsert(m_db, AuditLog::kRentOut, schema::kContracts);
         !logged)
@@ -169,6 +176,56 @@ RentalService::Status RentalService::rentOut(const RentalContract& c, qint64* ne
     }
     if (const Result<> committed = tx.commit(); !committed) return failed(committed.failure());
     RentalEvents::notifyChanged();
+    return {};
+}
+
+// Runs with the car's row taken, which a desk storing a booking of the car takes as well.
+RentalService::Status RentalService::checkBookings(const RentalContract& c,
+                                                   const QList<qint64>& fulfilled) {
+    const QDateTime from = c.pickUp.isValid() ? c.pickUp : QDateTime::currentDateTime();
+    // No planned return: the car is held until it comes back.
+    const Result<QList<Booking>> held =
+        BookingService(m_db).openOverlapping(c.plate, from, c.plannedReturn);
+    if (!held) return failed(held.failure());
+    const Booking* own = nullptr;
+    for (const Booking& b : *held) {
+        if (fulfilled.contains(b.id)) continue;
+        const QString period[] = {BookingService::periodText(b.start),
+                                  BookingService::periodText(b.end)};
+        if (b.customer.trimmed() != c.customer.trimmed()) {
+            QString text = kBookedMessage.arg(QString::number(b.id), b.plate, period[0], period[1]);
+            if (b.start > from) text += kReturnBeforeMessage.arg(period[0]);
+            return {Outcome::Booked, {text}, b.id};
+        }
+        if (!own) own = &b;
+    }
+    if (!own) return {};
+    return {Outcome::OwnBooking,
+            {kOwnBookingQuestion.arg(QString::number(own->id), own->plate,
+                                     BookingService::periodText(own->start),
+                                     BookingService::periodText(own->end))},
+            own->id};
+}
+
+// A correction may keep the car, whose row nothing has taken yet.
+RentalService::Status RentalService::checkHeldBookings(const RentalContract& c,
+                                                       const QList<qint64>& fulfilled) {
+    if (const Result<> held = BookingService(m_db).holdCar(c.plate); !held)
+        return failed(held.failure());
+    if (const Status free = checkBookings(c, fulfilled); !free) return free;
+    return fulfilBookings(fulfilled);
+}
+
+RentalService::Status RentalService::fulfilBookings(const QList<qint64>& fulfilled) {
+    BookingService bookings(m_db);
+    for (const qint64 id : fulfilled) {
+        const BookingService::Status done = bookings.markDone(id);
+        if (done) continue;
+        if (done.outcome == BookingService::Outcome::NotOpen ||
+            done.outcome == BookingService::Outcome::NotFound)
+            return {Outcome::BookingClosed, {kBookingClosedMessage.arg(id)}, id};
+        return failed(done.failure);
+    }
     return {};
 }
 
@@ -193,7 +250,8 @@ Result<bool> RentalService::hasOpenContract(const QString& plate) {
     return v.value().toLongLong() > 0;
 }
 
-RentalService::Status RentalService::saveContract(qint64 id, const RentalContract& c) {
+RentalService::Status RentalService::saveContract(qint64 id, const RentalContract& c,
+                                                  const QList<qint64>& fulfilledBookings) {
     Transaction tx(m_db);
     if (!tx.isActive()) return failed(tx.failure());
     QString oldPlate, status;
@@ -227,6 +285,9 @@ RentalService::Status RentalService::saveContract(qint64 id, const RentalContrac
         if (const Result<> freed = m_db.ExeSql(kSetCarStatus, {schema::kCarAvailable, oldPlate});
             !freed)
             return failed(freed.failure());
+    }
+    if (status == schema::kContractOpen) {
+        if (const Status held = checkHeldBookings(c, fulfilledBookings); !held) return held;
     }
     if (const Result<> logged =
             AuditLog::record(m_db, AuditLog::kSaveContract, schema::kContracts, id, *before);

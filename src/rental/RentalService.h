@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -25,6 +26,9 @@ public:
         Changed,          // another desk changed the contract's car or status meanwhile
         Busy,             // the database stayed locked by other desks; nothing was written
         DatabaseError,    // any other failure, with the driver's text
+        Booked,           // another customer's open booking overlaps the rental's period
+        OwnBooking,       // the customer's own open booking overlaps it: ask, then fulfil it
+        BookingClosed,    // a booking to fulfil was done or cancelled meanwhile
     };
 
     // How a write ended and, for any ending but Done, the clerk's message: the outcome's own, or
@@ -32,6 +36,7 @@ public:
     struct Status {
         Outcome outcome = Outcome::Done;
         Failure failure;
+        qint64 booking = -1;  // the booking a booking outcome names
         explicit operator bool() const { return outcome == Outcome::Done; }
     };
 
@@ -45,6 +50,14 @@ public:
         QStringLiteral("该合同已不存在,可能已被其他柜台删除!");
     static inline const QString kChangedMessage =
         QStringLiteral("该合同已被其他柜台修改,请关闭后重新打开!");
+    // Booking ID, plate, start, end.
+    static inline const QString kBookedMessage =
+        QStringLiteral("该时段与预订 %1 冲突:车辆 %2 自 %3 至 %4 已被其他客户预订,不能出租!");
+    static inline const QString kReturnBeforeMessage = QStringLiteral("请在 %1 之前还车。");
+    static inline const QString kOwnBookingQuestion = QStringLiteral(
+        "该客户已预订车辆 %2(预订 %1,%3 至 %4)。是否按此预订出租?出租后该预订即为完成。");
+    static inline const QString kBookingClosedMessage =
+        QStringLiteral("预订 %1 已被其他柜台完成或取消,合同未保存!");
 
     explicit RentalService(Database& db) : m_db(db) {}
 
@@ -53,13 +66,19 @@ public:
 
     // Marks the car "使用中", provided it is still "正常" and holds no open contract, and stores
     // the contract as "出租" (contract.status is ignored). *newId receives the new contract's ID.
-    Status rentOut(const RentalContract& contract, qint64* newId = nullptr);
+    // An open booking of the car overlapping the planned period refuses the rental (Booked) when
+    // it is another customer's, and stops it (OwnBooking) when it is this customer's, unless it
+    // is among `fulfilledBookings`: those are left out of the check and become done with it.
+    Status rentOut(const RentalContract& contract, qint64* newId = nullptr,
+                   const QList<qint64>& fulfilledBookings = {});
 
     // Stores the editor's fields of contract `id` (number, car, customer, mode, times, documents,
     // fee, deposit collected); the status and the return fields stay as stored. When an open
     // contract gets another car, the old car becomes "正常" and the new one "使用中", which it
-    // must be free for (else CarTaken, nothing stored).
-    Status saveContract(qint64 id, const RentalContract& contract);
+    // must be free for (else CarTaken, nothing stored). An open contract's new terms meet the
+    // car's bookings as a rent-out does.
+    Status saveContract(qint64 id, const RentalContract& contract,
+                        const QList<qint64>& fulfilledBookings = {});
 
     // Deletes contract `id`; the car of an open contract becomes "正常" again.
     Status deleteContract(qint64 id);
@@ -73,6 +92,9 @@ public:
 
 private:
     Result<> lockCar(const QString& plate);
+    Status checkBookings(const RentalContract& contract, const QList<qint64>& fulfilled);
+    Status fulfilBookings(const QList<qint64>& fulfilled);
+    Status checkHeldBookings(const RentalContract& contract, const QList<qint64>& fulfilled);
     static Status ended(Outcome outcome);
     static Status failed(const Failure& failure);
     Status staleOutcome(qint64 id, const QString& expected);

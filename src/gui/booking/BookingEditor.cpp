@@ -10,6 +10,7 @@
 #include "booking/BookingService.h"
 #include "data/Database.h"
 #include "gui/browse/UsrCombo.h"
+#include "gui/rental/RentalEditWindow.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/RecordCondition.h"
@@ -92,10 +93,13 @@ void BookingEditor::buildControls() {
     m_cmdSave = newButton(this, "cmdSave", caption::kSave);
     m_cmdCancelBooking = newButton(this, "cmdCancelBooking", QStringLiteral("取消预订(&X)"));
     m_cmdCancelBooking->setEnabled(false);
+    m_cmdToRental = newButton(this, "cmdToRental", QStringLiteral("转为租车(&R)"));
+    m_cmdToRental->setEnabled(false);
     auto* cmdClose = newButton(this, "cmdClose", caption::kClose);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    for (QPushButton* b : {m_cmdSave, m_cmdCancelBooking, cmdClose}) buttons->addWidget(b);
+    for (QPushButton* b : {m_cmdSave, m_cmdToRental, m_cmdCancelBooking, cmdClose})
+        buttons->addWidget(b);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
@@ -105,6 +109,7 @@ void BookingEditor::buildControls() {
     connect(m_cmdSave, &QPushButton::clicked, this, &BookingEditor::cmdSave_Click);
     connect(m_cmdCancelBooking, &QPushButton::clicked, this,
             &BookingEditor::cmdCancelBooking_Click);
+    connect(m_cmdToRental, &QPushButton::clicked, this, &BookingEditor::cmdToRental_Click);
     connect(cmdClose, &QPushButton::clicked, this, &BookingEditor::cmdClose_Click);
 }
 
@@ -139,6 +144,7 @@ void BookingEditor::loadRecord() {
         w->setEnabled(false);
     m_cmdSave->setEnabled(false);
     m_cmdCancelBooking->setEnabled(b.state == schema::kBookingOpen);
+    m_cmdToRental->setEnabled(b.state == schema::kBookingOpen);
 }
 
 void BookingEditor::cmdSave_Click() {
@@ -170,6 +176,17 @@ void BookingEditor::cmdCancelBooking_Click() {
         return;
     }
     accept();
+}
+
+// The rental editor marks the booking done in the contract's own transaction.
+void BookingEditor::cmdToRental_Click() {
+    if (m_record.id < 0 || m_record.state != schema::kBookingOpen) return;
+    RentalEditWindow rental(this);
+    rental.takeBooking(m_record);
+    bool stored = false;
+    connect(&rental, &RentalEditWindow::contractStored, this, [&stored] { stored = true; });
+    rental.exec();
+    if (stored) accept();
 }
 
 void BookingEditor::cmdClose_Click() {

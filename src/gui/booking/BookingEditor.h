@@ -10,7 +10,7 @@ class QPushButton;
 class UsrCombo;
 
 // frm预订Edit, "预订登记": a new booking, or an open one handed over by the booking list
-// (record condition set on the window), which the clerk may cancel.
+// (record condition set on the window), which the clerk may cancel or turn into a contract.
 class BookingEditor : public QDialog {
     Q_OBJECT
 
@@ -20,6 +20,7 @@ public:
 public slots:
     void cmdSave_Click();
     void cmdCancelBooking_Click();
+    void cmdToRental_Click();
     void cmdClose_Click();
 
 protected:
@@ -37,6 +38,7 @@ private:
     QLabel* m_state = nullptr;
     QPushButton* m_cmdSave = nullptr;
     QPushButton* m_cmdCancelBooking = nullptr;
+    QPushButton* m_cmdToRental = nullptr;
 
     bool m_loaded = false;
     Booking m_record;  // the booking handed over; id -1 for a new one

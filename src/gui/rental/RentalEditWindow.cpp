@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "booking/BookingService.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "gui/browse/UsrCombo.h"
@@ -94,6 +95,7 @@ void RentalEditWindow::buildControls() {
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    layout->addWidget(newBookingHint());
     layout->addLayout(buttons);
     setMinimumWidth(twips(9600));
 
@@ -114,6 +116,7 @@ void RentalEditWindow::showContract(const std::optional<RentalContract>& contrac
         m_cmdSave->setEnabled(false);
         m_cmdDelData->setEnabled(false);
         startNewContract();
+        fillFromBooking();
         return;
     }
     const RentalContract& c = *contract;
@@ -193,9 +196,11 @@ void RentalEditWindow::cmdAddNew_Click() {
     c.contractNo = NewSerialNo();
     c.status = schema::kContractOpen;
     qint64 id = -1;
-    const RentalService::Status status = RentalService(CurrentDb()).rentOut(c, &id);
+    const RentalService::Status status = askingOverOwnBookings([&](const QList<qint64>& fulfilled) {
+        return RentalService(CurrentDb()).rentOut(c, &id, fulfilled);
+    });
     if (!status) {
-        showError(status.failure);
+        if (status.outcome != RentalService::Outcome::OwnBooking) showError(status.failure);
         if (status.outcome == RentalService::Outcome::CarTaken)
             m_plate->DataShow();  // offer only the cars that are still free
         return;
@@ -214,10 +219,12 @@ void RentalEditWindow::cmdAddNew_Click() {
 void RentalEditWindow::cmdSave_Click() {
     const std::optional<qint64> id = recordIdOf(this);
     if (!id || !isChkValuse()) return;
-    const RentalService::Status status =
-        RentalService(CurrentDb()).saveContract(*id, contractFromScreen());
+    const RentalContract c = contractFromScreen();
+    const RentalService::Status status = askingOverOwnBookings([&](const QList<qint64>& fulfilled) {
+        return RentalService(CurrentDb()).saveContract(*id, c, fulfilled);
+    });
     if (!status) {
-        showError(status.failure);
+        if (status.outcome != RentalService::Outcome::OwnBooking) showError(status.failure);
         if (status.outcome == RentalService::Outcome::CarTaken) m_plate->DataShow();
         return;
     }
@@ -239,4 +246,57 @@ void RentalEditWindow::cmdDelData_Click() {
         return;
     }
     accept();
+}
+
+void RentalEditWindow::takeBooking(const Booking& booking) {
+    m_bookingToShow = booking;
+}
+
+void RentalEditWindow::fillFromBooking() {
+    if (!m_bookingToShow) return;
+    const Booking b = *m_bookingToShow;
+    m_bookingToShow.reset();
+    m_plate->setText(b.plate);
+    m_customer->setText(b.customer);
+    m_mode->setText(b.mode);
+    m_pickUp->setDateTime(b.start);
+    m_plannedReturn->setDateTime(b.end);
+    m_fulfilledBookings = {b.id};
+    showBookingHint();
+}
+
+QWidget* RentalEditWindow::newBookingHint() {
+    m_bookingHint = new QLabel(this);
+    m_bookingHint->setObjectName(QStringLiteral("lblBooked"));
+    m_bookingHint->setWordWrap(true);
+    connect(m_plate, &UsrCombo::Change, this, &RentalEditWindow::showBookingHint);
+    connect(m_pickUp, &QDateTimeEdit::dateTimeChanged, this, &RentalEditWindow::showBookingHint);
+    return m_bookingHint;
+}
+
+// Tells the clerk before the save does: a booked car must be back before its booking starts.
+void RentalEditWindow::showBookingHint() {
+    const QString plate = m_plate->text().trimmed();
+    if (plate.isEmpty()) {
+        m_bookingHint->clear();
+        return;
+    }
+    const Result<QString> hint =
+        BookingService(CurrentDb()).freeUntilText(plate, m_pickUp->dateTime());
+    // Only a hint: the save checks again, so a failure here is shown in its place.
+    m_bookingHint->setText(hint ? *hint : hint.failure().text);
+}
+
+// The customer's own booking of the car is fulfilled by the contract once the clerk says so.
+RentalService::Status RentalEditWindow::askingOverOwnBookings(const BookingWrite& write) {
+    QList<qint64> fulfilled = m_fulfilledBookings;
+    for (;;) {
+        const RentalService::Status status = write(fulfilled);
+        if (status.outcome != RentalService::Outcome::OwnBooking) {
+            if (status) m_fulfilledBookings.clear();
+            return status;
+        }
+        if (ShowMsg(status.failure.text, msgstyle::kQuestion) != msgstyle::kYes) return status;
+        fulfilled << status.booking;
+    }
 }

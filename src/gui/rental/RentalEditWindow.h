@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QList>
+#include <functional>
+#include <optional>
+
+#include "booking/Booking.h"
 #include "gui/rental/RentalWindow.h"
+#include "rental/RentalService.h"
 
 class QComboBox;
 class QDateTimeEdit;
@@ -20,6 +26,10 @@ public:
     // Lookups, required fields, the fee box, the price and the deposit rule.
     bool isChkValuse() override;
 
+    // The new contract fulfils open `booking`: the window opens filled from it, and the booking
+    // is done once the contract is stored.
+    void takeBooking(const Booking& booking);
+
 signals:
     // A contract was rented out (`id` is new) or corrected.
     void contractStored(qint64 id);
@@ -37,6 +47,11 @@ private:
     void buildControls();
     void startNewContract();
     RentalContract contractFromScreen() const;
+    QWidget* newBookingHint();
+    void showBookingHint();
+    void fillFromBooking();
+    using BookingWrite = std::function<RentalService::Status(const QList<qint64>& fulfilled)>;
+    RentalService::Status askingOverOwnBookings(const BookingWrite& write);
 
     QLineEdit* m_contractNo = nullptr;
     UsrCombo* m_plate = nullptr;
@@ -52,10 +67,14 @@ private:
     QPushButton* m_cmdSave = nullptr;
     QPushButton* m_cmdDelData = nullptr;
     QPushButton* m_cmdPrint = nullptr;
+    QLabel* m_bookingHint = nullptr;
 
     // The record as loaded: carries the values this window has no control for.
     RentalContract m_record;
     // Set by isChkValuse: what a save stores.
     Money m_pricedFee;
     Money m_depositToStore;
+    // The booking handed over, until the window shows it; then the ones the contract fulfils.
+    std::optional<Booking> m_bookingToShow;
+    QList<qint64> m_fulfilledBookings;
 };

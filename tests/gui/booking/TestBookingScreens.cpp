@@ -1,5 +1,7 @@
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -8,8 +10,10 @@
 #include "gui/booking/BookingScreens.h"
 #include "gui/browse/ListScreenFixture.h"
 #include "gui/browse/UsrCombo.h"
+#include "gui/rental/RentalEditWindow.h"
 #include "gui/support/GuiTestSupport.h"
 #include "gui/util/Dialogs.h"
+#include "gui/util/RecordCondition.h"
 #include "gui/util/ScreenNames.h"
 #include "rental/RentalFixture.h"
 #include "shell/Session.h"
@@ -24,6 +28,26 @@ QDateTime hoursAfterFriday(int hours) {
 
 int bookingCount(TestDatabase& db) {
     return db.scalar(QStringLiteral("select count(*) from {预订信息}")).toInt();
+}
+
+QString bookingState(TestDatabase& db, qint64 id) {
+    return db.scalar(QStringLiteral("select {预订状态} from {预订信息} where {ID} = ?"), {id})
+        .toString();
+}
+
+// The rental editor's last touches before the car goes out, then its "添加(&A)" by keyboard;
+// waits for the click the access key gives.
+void confirmAndAdd(QWidget* rental) {
+    child<QComboBox>(*rental, "Text8")->setCurrentText(QStringLiteral("是"));
+    auto* deposit = child<QLineEdit>(*rental, "Text1");
+    deposit->setText(QStringLiteral("3000"));  // above the cover: no message about it
+    rental->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(rental));
+    deposit->setFocus();
+    QTRY_VERIFY(deposit->hasFocus());
+    const qsizetype before = DialogSeam::shownTexts().size();
+    QTest::keyClick(deposit, Qt::Key_A, Qt::AltModifier);
+    QTRY_VERIFY(DialogSeam::shownTexts().size() > before);
 }
 
 }  // namespace
@@ -146,6 +170,109 @@ private slots:
         QCOMPARE(columnTexts(*s, QStringLiteral("ID")), QStringList{QString::number(later)});
         QVERIFY(service.load(sooner, &b));
         QCOMPARE(b.state, schema::kBookingCancelled);
+    }
+
+    void bookingBecomesAContract() {
+        Booking b;
+        b.plate = RentalFixture::kPlate;
+        b.customer = m_shop->customer;
+        b.mode = schema::kModeDaily;
+        b.start = RentalFixture::friday();
+        b.end = RentalFixture::monday();
+        qint64 id = -1;
+        QVERIFY(BookingService(m_shop->db->db()).book(b, &id));
+
+        BookingEditor editor;
+        setRecordCondition(&editor, id);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QCOMPARE(child<QPushButton>(editor, "cmdToRental")->text(), QStringLiteral("转为租车(&R)"));
+        QVERIFY(child<QPushButton>(editor, "cmdToRental")->isEnabled());
+
+        bool sawRental = false;
+        testsupport::whenModalShown([&](QWidget* rental) {
+            sawRental = rental->objectName() == screens::kRentalEditor;
+            auto finish = qScopeGuard([rental] {
+                if (rental->isVisible()) static_cast<QDialog*>(rental)->reject();
+            });
+            QVERIFY(sawRental);
+            QCOMPARE(child<UsrCombo>(*rental, "Text3")->text(), RentalFixture::kPlate);
+            QCOMPARE(child<UsrCombo>(*rental, "Text4")->text(), m_shop->customer);
+            QCOMPARE(child<UsrCombo>(*rental, "Text5")->text(), schema::kModeDaily);
+            QCOMPARE(child<QDateTimeEdit>(*rental, "Text6")->dateTime(), RentalFixture::friday());
+            QCOMPARE(child<QDateTimeEdit>(*rental, "Text7")->dateTime(), RentalFixture::monday());
+            QCOMPARE(child<QLabel>(*rental, "lblBooked")->text(),
+                     BookingService::kHeldAtPickUpMessage.arg(QString::number(id),
+                                                              QStringLiteral("2024-06-07 10:00"),
+                                                              QStringLiteral("2024-06-10 10:00")));
+            DialogSeam::queueAnswer(msgstyle::kNo);  // no further contract
+            confirmAndAdd(rental);
+            QTRY_VERIFY(!rental->isVisible());
+        });
+        editor.activateWindow();
+        QTest::keyClick(&editor, Qt::Key_R, Qt::AltModifier);
+        QTRY_VERIFY(!editor.isVisible());
+        QVERIFY(sawRental);
+        QCOMPARE(editor.result(), int(QDialog::Accepted));
+        // Asked nothing about the booking it fulfils.
+        QCOMPARE(DialogSeam::shownTexts(),
+                 QStringList{QStringLiteral("新增记录成功,是否继续新增?")});
+        QCOMPARE(m_shop->contractCount(), 1);
+        const qint64 contract =
+            m_shop->db->scalar(QStringLiteral("select {ID} from {汽车租赁信息}")).toLongLong();
+        QCOMPARE(m_shop->contractValue(contract, QStringLiteral("客户ID")).toString(),
+                 m_shop->customer);
+        QCOMPARE(m_shop->carStatus(RentalFixture::kPlate), schema::kCarInUse);
+        QCOMPARE(bookingState(*m_shop->db, id), schema::kBookingDone);
+    }
+
+    // The customer's own booking from Saturday, and a rental typed from Friday to Monday.
+    void rentalOverOwnBookingAsks_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("no: nothing stored") << int(msgstyle::kNo);
+        QTest::newRow("yes: the booking is fulfilled") << int(msgstyle::kYes);
+    }
+    void rentalOverOwnBookingAsks() {
+        QFETCH(int, answer);
+        Booking b;
+        b.plate = RentalFixture::kPlate;
+        b.customer = m_shop->customer;
+        b.mode = schema::kModeDaily;
+        b.start = hoursAfterFriday(24);
+        b.end = hoursAfterFriday(48);
+        qint64 id = -1;
+        QVERIFY(BookingService(m_shop->db->db()).book(b, &id));
+
+        RentalEditWindow w;
+        w.show();
+        child<QDateTimeEdit>(w, "Text6")->setDateTime(RentalFixture::friday());
+        child<QDateTimeEdit>(w, "Text7")->setDateTime(RentalFixture::monday());
+        child<UsrCombo>(w, "Text3")->setText(RentalFixture::kPlate);
+        // Said as soon as the car is chosen.
+        QCOMPARE(child<QLabel>(w, "lblBooked")->text(),
+                 BookingService::kFreeUntilMessage.arg(QStringLiteral("2024-06-08 10:00")));
+        child<UsrCombo>(w, "Text4")->setText(m_shop->customer);
+        child<UsrCombo>(w, "Text5")->setText(schema::kModeDaily);
+        DialogSeam::queueAnswer(answer);
+        DialogSeam::queueAnswer(msgstyle::kNo);  // no further contract
+        confirmAndAdd(&w);
+
+        const QString question = RentalService::kOwnBookingQuestion.arg(
+            QString::number(id), RentalFixture::kPlate, QStringLiteral("2024-06-08 10:00"),
+            QStringLiteral("2024-06-09 10:00"));
+        if (answer == msgstyle::kNo) {
+            QCOMPARE(DialogSeam::shownTexts(), QStringList{question});
+            QVERIFY(w.isVisible());
+            QCOMPARE(m_shop->contractCount(), 0);
+            QCOMPARE(m_shop->carStatus(RentalFixture::kPlate), schema::kCarAvailable);
+            QCOMPARE(bookingState(*m_shop->db, id), schema::kBookingOpen);
+        } else {
+            QTRY_VERIFY(!w.isVisible());
+            QCOMPARE(DialogSeam::shownTexts(),
+                     (QStringList{question, QStringLiteral("新增记录成功,是否继续新增?")}));
+            QCOMPARE(m_shop->contractCount(), 1);
+            QCOMPARE(bookingState(*m_shop->db, id), schema::kBookingDone);
+        }
     }
 };
 
