@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 #include "rental/RentalContract.h"
 #include "util/Messages.h"
@@ -23,6 +24,9 @@ public:
         AlreadyReturned,  // the contract is no longer "出租"
         NotFound,         // there is no contract with that ID (another desk deleted it)
         Changed,          // another desk changed the contract's car or status meanwhile
+        HandOverRefused,  // a reading of the car's condition may not be stored (see reading)
+        CustomerBarred,   // the customer is marked "禁止租车"; the message gives the reason
+        CarInRepair,      // the car is under repair over the period; the message names it
         Busy,             // the database stayed locked by other desks; nothing was written
         DatabaseError,    // any other failure, with the driver's text
     };
@@ -32,6 +36,8 @@ public:
     struct Status {
         Outcome outcome = Outcome::Done;
         Failure failure;
+        std::optional<handover::Reading> reading =
+            std::nullopt;  // HandOverRefused: the box to correct
         explicit operator bool() const { return outcome == Outcome::Done; }
     };
 
@@ -51,21 +57,24 @@ public:
     // Reads contract `id`. NotFound when there is no such row.
     Status loadContract(qint64 id, RentalContract* out);
 
-    // Marks the car "使用中", provided it is still "正常" and holds no open contract, and stores
+    // Marks the car "使用中", provided it is not under repair over the period (CarInRepair), the
+    // customer is not barred (CustomerBarred) and the readings may be stored (HandOverRefused);
+    // then, provided it is still "正常" and holds no open contract, and stores
     // the contract as "出租" (contract.status is ignored). *newId receives the new contract's ID.
     Status rentOut(const RentalContract& contract, qint64* newId = nullptr);
 
     // Stores the editor's fields of contract `id` (number, car, customer, mode, times, documents,
-    // fee, deposit collected); the status and the return fields stay as stored. When an open
-    // contract gets another car, the old car becomes "正常" and the new one "使用中", which it
-    // must be free for (else CarTaken, nothing stored).
+    // fee, deposit collected, the rent-out readings); the status and the return fields stay as
+    // stored. When an open contract gets another car, the old car becomes "正常" and the new one
+    // "使用中", which it must be free for (else CarTaken, nothing stored).
     Status saveContract(qint64 id, const RentalContract& contract);
 
     // Deletes contract `id`; the car of an open contract becomes "正常" again.
     Status deleteContract(qint64 id);
 
     // Closes open contract `id` as "归还" with the return's values and frees its car. The
-    // deposit collected stays as stored. AlreadyReturned when it is no longer "出租".
+    // deposit collected stays as stored. AlreadyReturned when it is no longer "出租";
+    // HandOverRefused for a fuel level outside 0–8 or an odometer below the rent-out reading.
     Status returnCar(qint64 id, const ReturnRecord& record);
 
     // Whether a contract of car `plate` is still "出租".
@@ -75,6 +84,8 @@ private:
     Result<> lockCar(const QString& plate);
     static Status ended(Outcome outcome);
     static Status failed(const Failure& failure);
+    static Status refused(Outcome outcome, const QString& message);
+    Status checkCustomerAndCar(const RentalContract& contract, bool checkCustomer, bool checkCar);
     Status staleOutcome(qint64 id, const QString& expected);
     Result<> readCarAndStatus(qint64 id, QString* plate, QString* status, bool* found);
 

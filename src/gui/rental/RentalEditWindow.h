@@ -7,6 +7,7 @@ class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSlider;
 class UsrCombo;
 
 // frm租车Edit: renting a car out under a new contract, or correcting or deleting an open one
@@ -47,6 +48,9 @@ private:
     QComboBox* m_documents = nullptr;
     QLineEdit* m_fee = nullptr;
     QLineEdit* m_deposit = nullptr;
+    QLineEdit* m_odometer = nullptr;
+    QSlider* m_fuelLevel = nullptr;
+    QLineEdit* m_damage = nullptr;
     QLabel* m_carDeposit = nullptr;
     QLabel* m_explanation = nullptr;
     QPushButton* m_cmdSave = nullptr;
@@ -58,4 +62,5 @@ private:
     // Set by isChkValuse: what a save stores.
     Money m_pricedFee;
     Money m_depositToStore;
+    std::optional<qint64> m_odometerToStore;
 };
