@@ -21,7 +21,8 @@ QLabel* addLabelled(QGridLayout* grid, int row, int pair, const QString& caption
                     QWidget* control) {
     auto* label = new QLabel(caption, grid->parentWidget());
     label->setObjectName(QStringLiteral("lbl") + control->objectName());
-    label->setBuddy(control);
+    // A composite control takes its access key on the box that holds its focus.
+    label->setBuddy(control->focusProxy() ? control->focusProxy() : control);
     label->setEnabled(control->isEnabled());
     grid->addWidget(label, row, pair * 2);
     grid->addWidget(control, row, pair * 2 + 1);
