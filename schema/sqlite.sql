@@ -16,8 +16,8 @@ CREATE TABLE "车辆信息" (
     "超时费用" REAL,
     "车辆描述" TEXT,
     -- A car under repair: the planned last day of the repair, yyyy-MM-dd.
-    "维修结束日期" TEXT CHECK ("维修结束日期" IS NULL OR "维修结束日期" = '' OR "维修结束日期" GLOB
-                     '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]')
+    "维修结束日期" TEXT CHECK ("维修结束日期" IS NULL OR "维修结束日期" = '' OR
+                     coalesce(date("维修结束日期"), '') = "维修结束日期")
 ) STRICT;
 CREATE UNIQUE INDEX "ux_车辆信息_车牌号码" ON "车辆信息" ("车牌号码");
 

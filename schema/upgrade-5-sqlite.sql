@@ -1,6 +1,6 @@
 -- Step 5: the car's condition at hand-over, customers who may not rent, repair periods.
 -- Adds columns only; every row stays as it is and the new columns start empty.
-ALTER TABLE "车辆信息" ADD COLUMN "维修结束日期" TEXT CHECK ("维修结束日期" IS NULL OR "维修结束日期" = '' OR "维修结束日期" GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]');
+ALTER TABLE "车辆信息" ADD COLUMN "维修结束日期" TEXT CHECK ("维修结束日期" IS NULL OR "维修结束日期" = '' OR coalesce(date("维修结束日期"), '') = "维修结束日期");
 ALTER TABLE "客户信息" ADD COLUMN "禁止租车" TEXT;
 ALTER TABLE "客户信息" ADD COLUMN "禁租原因" TEXT;
 ALTER TABLE "汽车租赁信息" ADD COLUMN "出车里程" INTEGER CHECK ("出车里程" IS NULL OR "出车里程" >= 0);
