@@ -16,6 +16,7 @@
 #include "gui/print/PaperPreview.h"
 #include "gui/rental/RentalForm.h"
 #include "gui/util/DbMessages.h"
+#include "gui/util/Dialogs.h"
 #include "gui/util/RecordCondition.h"
 #include "gui/util/ScreenNames.h"
 #include "gui/util/WindowHelpers.h"
@@ -204,6 +205,15 @@ bool ReturnWindow::isChkValuse() {
     ReturnCharges& charges = input.charges;
     std::optional<qint64> odometer;
     if (!readOdometer(m_odometer, &odometer)) return false;
+    // Also before a receipt is printed; the service checks again against the stored readings.
+    const HandOver back{odometer, m_fuelLevel->value(), {}};
+    if (const auto wrong = handover::checkReturn(m_out, back)) {
+        ShowMsg(wrong->message, msgstyle::kInformation);
+        (wrong->reading == handover::Reading::Fuel ? static_cast<QWidget*>(m_fuelLevel)
+                                                   : m_odometer)
+            ->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     if (!readAmount(m_fee, &fee) || !readAmount(m_fuel, &charges.fuel) ||
         !readAmount(m_fine, &charges.fine) || !readAmount(m_repair, &charges.repair) ||
         !readQuantity(m_overtimeHours, &charges.overtimeHours) ||
