@@ -20,7 +20,9 @@ CREATE TABLE [车辆信息] (
     [周租金]   float,
     [月租金]   float,
     [超时费用] float,
-    [车辆描述] nvarchar(max)
+    [车辆描述] nvarchar(max),
+    -- A car under repair: the planned last day of the repair, yyyy-MM-dd.
+    [维修结束日期] nvarchar(10)
 );
 -- Several cars without a plate yet would collide in a plain unique index: SQL Server counts NULLs.
 CREATE UNIQUE INDEX [ux_车辆信息_车牌号码] ON [车辆信息] ([车牌号码]) WHERE [车牌号码] IS NOT NULL;
@@ -48,7 +50,10 @@ CREATE TABLE [客户信息] (
     [地址]     nvarchar(1000),
     [邮编]     nvarchar(20),
     [EMAIL]    nvarchar(400),
-    [会员类型] nvarchar(200)
+    [会员类型] nvarchar(200),
+    -- N'是': the customer may not rent; the reason is shown to the clerk who tries.
+    [禁止租车] nvarchar(20),
+    [禁租原因] nvarchar(1000)
 );
 -- The display text the contracts join on is an expression: SQL Server indexes only a computed
 -- column, which would add a column to the table, so it stays unindexed here.
@@ -72,7 +77,14 @@ CREATE TABLE [汽车租赁信息] (
     [其它费用]     float,
     [备注]         nvarchar(max),
     [实收押金费用] float,
-    [实际租车费用] float
+    [实际租车费用] float,
+    -- The car as it left and came back: odometer in km, fuel in eighths of a tank, damage.
+    [出车里程]     int CHECK ([出车里程] >= 0),
+    [出车油量]     int CHECK ([出车油量] BETWEEN 0 AND 8),
+    [出车车况]     nvarchar(max),
+    [还车里程]     int CHECK ([还车里程] >= 0),
+    [还车油量]     int CHECK ([还车油量] BETWEEN 0 AND 8),
+    [还车车况]     nvarchar(max)
 );
 CREATE INDEX [ix_汽车租赁信息_合同状态] ON [汽车租赁信息] ([合同状态]);
 -- One car can never hold two open contracts, whoever writes to the database.
@@ -114,7 +126,7 @@ GO
 CREATE TABLE [数据库版本] (
     [版本] int NOT NULL
 );
-INSERT INTO [数据库版本] ([版本]) VALUES (4);
+INSERT INTO [数据库版本] ([版本]) VALUES (5);
 GO
 
 CREATE VIEW [viw客户信息] AS

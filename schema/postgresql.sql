@@ -16,7 +16,9 @@ CREATE TABLE "车辆信息" (
     "周租金"   double precision,
     "月租金"   double precision,
     "超时费用" double precision,
-    "车辆描述" text
+    "车辆描述" text,
+    -- A car under repair: the planned last day of the repair, yyyy-MM-dd.
+    "维修结束日期" text CHECK ("维修结束日期" IS NULL OR "维修结束日期" = '' OR "维修结束日期" ~ '^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$')
 );
 CREATE UNIQUE INDEX "ux_车辆信息_车牌号码" ON "车辆信息" ("车牌号码");
 
@@ -43,7 +45,10 @@ CREATE TABLE "客户信息" (
     "地址"     text,
     "邮编"     text,
     "EMAIL"    text,
-    "会员类型" text
+    "会员类型" text,
+    -- "是": the customer may not rent; the reason is shown to the clerk who tries.
+    "禁止租车" text,
+    "禁租原因" text
 );
 -- The customer's display text is the join key of contracts; index the expression the view uses.
 CREATE INDEX "ix_客户信息_显示" ON "客户信息" (("客户名称" || ' ' || "身份证号"));
@@ -67,7 +72,14 @@ CREATE TABLE "汽车租赁信息" (
     "其它费用"     double precision,
     "备注"         text,
     "实收押金费用" double precision,
-    "实际租车费用" double precision
+    "实际租车费用" double precision,
+    -- The car as it left and came back: odometer in km, fuel in eighths of a tank, damage.
+    "出车里程"     integer CHECK ("出车里程" >= 0),
+    "出车油量"     integer CHECK ("出车油量" BETWEEN 0 AND 8),
+    "出车车况"     text,
+    "还车里程"     integer CHECK ("还车里程" >= 0),
+    "还车油量"     integer CHECK ("还车油量" BETWEEN 0 AND 8),
+    "还车车况"     text
 );
 CREATE INDEX "ix_汽车租赁信息_合同状态" ON "汽车租赁信息" ("合同状态");
 -- One car can never hold two open contracts, whoever writes to the database.
@@ -111,7 +123,7 @@ CREATE TABLE "DataString" (
 CREATE TABLE "数据库版本" (
     "版本" integer NOT NULL
 );
-INSERT INTO "数据库版本" ("版本") VALUES (4);
+INSERT INTO "数据库版本" ("版本") VALUES (5);
 
 CREATE VIEW "viw客户信息" AS
 SELECT c."ID",

@@ -14,7 +14,10 @@ CREATE TABLE "车辆信息" (
     "周租金"   REAL,
     "月租金"   REAL,
     "超时费用" REAL,
-    "车辆描述" TEXT
+    "车辆描述" TEXT,
+    -- A car under repair: the planned last day of the repair, yyyy-MM-dd.
+    "维修结束日期" TEXT CHECK ("维修结束日期" IS NULL OR "维修结束日期" = '' OR
+                     coalesce(date("维修结束日期"), '') = "维修结束日期")
 ) STRICT;
 CREATE UNIQUE INDEX "ux_车辆信息_车牌号码" ON "车辆信息" ("车牌号码");
 
@@ -41,7 +44,10 @@ CREATE TABLE "客户信息" (
     "地址"     TEXT,
     "邮编"     TEXT,
     "EMAIL"    TEXT,
-    "会员类型" TEXT
+    "会员类型" TEXT,
+    -- "是": the customer may not rent; the reason is shown to the clerk who tries.
+    "禁止租车" TEXT,
+    "禁租原因" TEXT
 ) STRICT;
 -- The customer's display text is the join key of contracts; index the expression the view uses.
 CREATE INDEX "ix_客户信息_显示" ON "客户信息" (("客户名称" || ' ' || "身份证号"));
@@ -68,7 +74,14 @@ CREATE TABLE "汽车租赁信息" (
     "其它费用"     REAL,
     "备注"         TEXT,
     "实收押金费用" REAL,
-    "实际租车费用" REAL
+    "实际租车费用" REAL,
+    -- The car as it left and came back: odometer in km, fuel in eighths of a tank, damage.
+    "出车里程"     INTEGER CHECK ("出车里程" IS NULL OR "出车里程" >= 0),
+    "出车油量"     INTEGER CHECK ("出车油量" IS NULL OR "出车油量" BETWEEN 0 AND 8),
+    "出车车况"     TEXT,
+    "还车里程"     INTEGER CHECK ("还车里程" IS NULL OR "还车里程" >= 0),
+    "还车油量"     INTEGER CHECK ("还车油量" IS NULL OR "还车油量" BETWEEN 0 AND 8),
+    "还车车况"     TEXT
 ) STRICT;
 CREATE INDEX "ix_汽车租赁信息_合同状态" ON "汽车租赁信息" ("合同状态");
 -- One car can never hold two open contracts, whoever writes to the database.
@@ -111,7 +124,7 @@ CREATE TABLE "DataString" (
 CREATE TABLE "数据库版本" (
     "版本" INTEGER NOT NULL
 ) STRICT;
-INSERT INTO "数据库版本" ("版本") VALUES (4);
+INSERT INTO "数据库版本" ("版本") VALUES (5);
 
 CREATE VIEW "viw客户信息" AS
 SELECT c."ID",

@@ -1,17 +1,20 @@
--- Step 4: bookings ahead ([预订信息]). Adds a table and its index; the rows stay as they are.
-IF OBJECT_ID(N'预订信息', N'U') IS NULL
-    CREATE TABLE [预订信息] (
-        [ID]       int IDENTITY(1, 1) NOT NULL PRIMARY KEY,
-        [车牌ID]   nvarchar(450) NOT NULL,
-        [客户ID]   nvarchar(2100),
-        [租赁模式] nvarchar(100),
-        [租车时间] datetime2(0) NOT NULL,
-        [还车时间] datetime2(0) NOT NULL,
-        [预订状态] nvarchar(100) NOT NULL,
-        [经办人]   nvarchar(200),
-        [登记时间] datetime2(0),
-        CHECK ([还车时间] > [租车时间])
-    );
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_预订信息_车牌ID_预订状态'
-               AND object_id = OBJECT_ID(N'预订信息'))
-    CREATE INDEX [ix_预订信息_车牌ID_预订状态] ON [预订信息] ([车牌ID], [预订状态]);
+-- Step 4: the car's condition at hand-over, customers who may not rent, repair periods.
+-- Adds columns only; every row stays as it is and the new columns start empty.
+IF COL_LENGTH(N'车辆信息', N'维修结束日期') IS NULL
+    ALTER TABLE [车辆信息] ADD [维修结束日期] nvarchar(10);
+IF COL_LENGTH(N'客户信息', N'禁止租车') IS NULL
+    ALTER TABLE [客户信息] ADD [禁止租车] nvarchar(20);
+IF COL_LENGTH(N'客户信息', N'禁租原因') IS NULL
+    ALTER TABLE [客户信息] ADD [禁租原因] nvarchar(1000);
+IF COL_LENGTH(N'汽车租赁信息', N'出车里程') IS NULL
+    ALTER TABLE [汽车租赁信息] ADD [出车里程] int CHECK ([出车里程] >= 0);
+IF COL_LENGTH(N'汽车租赁信息', N'出车油量') IS NULL
+    ALTER TABLE [汽车租赁信息] ADD [出车油量] int CHECK ([出车油量] BETWEEN 0 AND 8);
+IF COL_LENGTH(N'汽车租赁信息', N'出车车况') IS NULL
+    ALTER TABLE [汽车租赁信息] ADD [出车车况] nvarchar(max);
+IF COL_LENGTH(N'汽车租赁信息', N'还车里程') IS NULL
+    ALTER TABLE [汽车租赁信息] ADD [还车里程] int CHECK ([还车里程] >= 0);
+IF COL_LENGTH(N'汽车租赁信息', N'还车油量') IS NULL
+    ALTER TABLE [汽车租赁信息] ADD [还车油量] int CHECK ([还车油量] BETWEEN 0 AND 8);
+IF COL_LENGTH(N'汽车租赁信息', N'还车车况') IS NULL
+    ALTER TABLE [汽车租赁信息] ADD [还车车况] nvarchar(max);

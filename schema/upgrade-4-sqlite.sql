@@ -1,17 +1,11 @@
--- Step 4: bookings ahead ("预订信息"). Adds a table and its index; the rows stay as they are.
-CREATE TABLE IF NOT EXISTS "预订信息" (
-    "ID"       INTEGER PRIMARY KEY AUTOINCREMENT,
-    "车牌ID"   TEXT NOT NULL,
-    "客户ID"   TEXT,
-    "租赁模式" TEXT,
-    "租车时间" TEXT NOT NULL CHECK ("租车时间" GLOB
-                 '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'),
-    "还车时间" TEXT NOT NULL CHECK ("还车时间" GLOB
-                 '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'),
-    "预订状态" TEXT NOT NULL,
-    "经办人"   TEXT,
-    "登记时间" TEXT CHECK ("登记时间" IS NULL OR "登记时间" GLOB
-                 '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'),
-    CHECK ("还车时间" > "租车时间")
-) STRICT;
-CREATE INDEX IF NOT EXISTS "ix_预订信息_车牌ID_预订状态" ON "预订信息" ("车牌ID", "预订状态");
+-- Step 4: the car's condition at hand-over, customers who may not rent, repair periods.
+-- Adds columns only; every row stays as it is and the new columns start empty.
+ALTER TABLE "车辆信息" ADD COLUMN "维修结束日期" TEXT CHECK ("维修结束日期" IS NULL OR "维修结束日期" = '' OR coalesce(date("维修结束日期"), '') = "维修结束日期");
+ALTER TABLE "客户信息" ADD COLUMN "禁止租车" TEXT;
+ALTER TABLE "客户信息" ADD COLUMN "禁租原因" TEXT;
+ALTER TABLE "汽车租赁信息" ADD COLUMN "出车里程" INTEGER CHECK ("出车里程" IS NULL OR "出车里程" >= 0);
+ALTER TABLE "汽车租赁信息" ADD COLUMN "出车油量" INTEGER CHECK ("出车油量" IS NULL OR "出车油量" BETWEEN 0 AND 8);
+ALTER TABLE "汽车租赁信息" ADD COLUMN "出车车况" TEXT;
+ALTER TABLE "汽车租赁信息" ADD COLUMN "还车里程" INTEGER CHECK ("还车里程" IS NULL OR "还车里程" >= 0);
+ALTER TABLE "汽车租赁信息" ADD COLUMN "还车油量" INTEGER CHECK ("还车油量" IS NULL OR "还车油量" BETWEEN 0 AND 8);
+ALTER TABLE "汽车租赁信息" ADD COLUMN "还车车况" TEXT;

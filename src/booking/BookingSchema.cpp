@@ -48,7 +48,7 @@ Result<StepPlan> planBookingTable(Database& db, const SchemaReport&) {
     plan.skip << kExtension << kExclusion;
     plan.notices << QStringLiteral(
         "数据库登录不能安装 btree_gist 扩展,“同一辆车的预订时段不重叠”的数据库规则暂不建立;"
-        "本程序登记预订时仍会检查。请数据库管理员安装该扩展并运行 schema/upgrade-4-postgresql.sql "
+        "本程序登记预订时仍会检查。请数据库管理员安装该扩展并运行 schema/upgrade-5-postgresql.sql "
         "中的 ALTER TABLE 语句。");
     return plan;
 }

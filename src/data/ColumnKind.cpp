@@ -7,7 +7,8 @@ namespace {
 const QHash<QString, ColumnKind>& schemaKinds() {
     static const QHash<QString, ColumnKind> kinds = [] {
         QHash<QString, ColumnKind> k;
-        for (const char* name : {"ID", "版本", "记录ID"})
+        for (const char* name :
+             {"ID", "版本", "记录ID", "出车里程", "出车油量", "还车里程", "还车油量"})
             k.insert(QString::fromUtf8(name), ColumnKind::Integer);
         for (const char* name :
              {"押金", "日租金", "周末租金", "周租金", "月租金", "超时费用", "打折率", "租车费用",
@@ -16,12 +17,13 @@ const QHash<QString, ColumnKind>& schemaKinds() {
         for (const char* name : {"租车时间", "还车时间", "归还日期", "时间", "登记时间"})
             k.insert(QString::fromUtf8(name), ColumnKind::DateTime);
         for (const char* name :
-             {"车牌号码", "车辆类型", "车辆名称",     "车辆颜色", "汽车状态", "车辆描述",
-              "名称",     "密码",     "会员类型名称", "客户名称", "性别",     "年龄",
-              "身份证号", "电话",     "工作单位",     "地址",     "邮编",     "EMAIL",
-              "会员类型", "合同编号", "车牌ID",       "客户ID",   "租赁模式", "证件是否齐全",
-              "合同状态", "备注",     "客户信息",     "别名",     "管理员",   "柜台",
-              "操作",     "数据表",   "变更内容", "预订状态", "经办人"})
+             {"车牌号码", "车辆类型", "车辆名称",     "车辆颜色",     "汽车状态", "车辆描述",
+              "名称",     "密码",     "会员类型名称", "客户名称",     "性别",     "年龄",
+              "身份证号", "电话",     "工作单位",     "地址",         "邮编",     "EMAIL",
+              "会员类型", "合同编号", "车牌ID",       "客户ID",       "租赁模式", "证件是否齐全",
+              "合同状态", "备注",     "客户信息",     "别名",         "管理员",   "柜台",
+              "操作",     "数据表",   "变更内容",     "维修结束日期", "禁止租车", "禁租原因",
+              "出车车况", "还车车况", "预订状态",     "经办人"})
             k.insert(QString::fromUtf8(name), ColumnKind::Text);
         return k;
     }();

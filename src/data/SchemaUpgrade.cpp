@@ -174,10 +174,7 @@ QString stepNotDoneMessage(const SchemaStatus& status, const QString& dialect, c
 
 const QList<UpgradeStep>& upgradeSteps() {
     static const QList<UpgradeStep> steps = {
-        {1, planLegacyDatabase},
-        {2, {}},
-        {3, {}},
-        {4, planBookingTable},
+        {1, planLegacyDatabase}, {2, {}}, {3, {}}, {4, {}}, {5, planBookingTable},
     };
     return steps;
 }
@@ -194,7 +191,7 @@ QString upgradeScriptText(int version, const QString& dialect) {
 }
 
 Result<SchemaStatus> prepareSchema(Database& db,
-                                   const std::function<void(const QString&)>& progress) {
+                                   const std::function<void(const QString&)>& progress, int upTo) {
     const QString dialect = db.dialect();
     Result<SchemaReport> report = inspectSchema(db);
     if (!report)
@@ -214,6 +211,7 @@ Result<SchemaStatus> prepareSchema(Database& db,
     bool upgraded = false;
     for (const UpgradeStep& step : upgradeSteps()) {
         if (step.version <= status.version) continue;
+        if (step.version > upTo) break;
         if (progress) {
             progress(QStringLiteral("正在升级数据库结构:第 %1 步,版本 %2 → %1…")
                          .arg(step.version)

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "data/Schema.h"
 #include "util/Result.h"
 
 class Database;
@@ -44,5 +45,7 @@ struct SchemaStatus {
 // cannot run (a login without the right to alter tables) is left for the administrator, told
 // in the notices; the database then stays at the last version reached. `progress` hears one line
 // per step as it starts.
+// `upTo` stops after that version's step (a test's way to an older database).
 Result<SchemaStatus> prepareSchema(Database& db,
-                                   const std::function<void(const QString&)>& progress = {});
+                                   const std::function<void(const QString&)>& progress = {},
+                                   int upTo = schema::kSchemaVersion);

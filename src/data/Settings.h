@@ -23,6 +23,9 @@ inline const QString kUseKeychain = QStringLiteral("UseKeychain");
 inline const QString kShopName = QStringLiteral("ShopName");
 inline const QString kShopAddress = QStringLiteral("ShopAddress");
 inline const QString kShopPhone = QStringLiteral("ShopPhone");
+// What one eighth of a tank missing at return costs, suggested as the fuel charge; 0 or no
+// entry: no suggestion.
+inline const QString kFuelPricePerEighth = QStringLiteral("FuelPricePerEighth");
 
 // The login name of a connection that failed, offered when the four settings are asked again.
 inline const QString kSqlLastUser = QStringLiteral("SqlLastUser");

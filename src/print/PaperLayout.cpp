@@ -131,6 +131,10 @@ QString contractHtml(const ContractPaper& p, double points) {
         body += QStringLiteral("<p style='margin-top:4px'>费用说明: %1</p>")
                     .arg(lines.join(QStringLiteral("<br/>")));
     }
+    body += section(QStringLiteral("出车车况"));
+    body += fieldTable({{QStringLiteral("出车里程"), p.out.odometer},
+                        {QStringLiteral("出车油量"), p.out.fuel},
+                        {QStringLiteral("车况"), p.out.damage}});
     body += section(QStringLiteral("租赁条款"));
     body += QStringLiteral("<p>%1</p>").arg(multiline(p.terms));
     body += signatures(p.clerk);
@@ -183,6 +187,15 @@ QString receiptHtml(const ReceiptPaper& p, double points) {
         body += QStringLiteral("<tr><td width='28%' bgcolor='#eeeeee'>%1</td><td>%2</td></tr>")
                     .arg(esc(label), esc(value));
     body += QStringLiteral("</table>");
+    body += section(QStringLiteral("车况"));
+    body += fieldTable({{QStringLiteral("出车里程"), p.out.odometer},
+                        {QStringLiteral("还车里程"), p.back.odometer},
+                        {QStringLiteral("行驶里程"), p.distance},
+                        {QStringLiteral("出车油量"), p.out.fuel},
+                        {QStringLiteral("还车油量"), p.back.fuel},
+                        {QStringLiteral("油量变化"), p.fuelChange},
+                        {QStringLiteral("出车车况"), p.out.damage},
+                        {QStringLiteral("还车车况"), p.back.damage}});
     body += section(QStringLiteral("备注"));
     body += QStringLiteral("<p>%1</p>").arg(multiline(p.remark));
     body += signatures(p.clerk);

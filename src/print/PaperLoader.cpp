@@ -101,6 +101,21 @@ QString rentalTerms() {
     return text.isEmpty() ? defaultRentalTerms() : text;
 }
 
+namespace {
+
+const QString kNotRecorded = QStringLiteral("未记录");
+
+ConditionInfo conditionOf(const HandOver& h) {
+    ConditionInfo c;
+    c.odometer = h.odometerKm ? QStringLiteral("%1 公里").arg(*h.odometerKm) : kNotRecorded;
+    c.fuel = h.fuelEighths ? QStringLiteral("%1/%2").arg(*h.fuelEighths).arg(handover::kFullTank)
+                           : kNotRecorded;
+    c.damage = h.damage;
+    return c;
+}
+
+}  // namespace
+
 Result<ContractPaper> loadContractPaper(Database& db, const QString& contractNo,
                                         const QString& explanation) {
     const Result<RentalContract> c = contractByNumber(db, contractNo);
@@ -134,6 +149,7 @@ Result<ContractPaper> loadContractPaper(Database& db, const QString& contractNo,
         const FeeResult fee = FeeLookup(db).price(input);
         if (fee.ok()) p.feeLines = QStringList{fee.lines().join(QString())};
     }
+    p.out = conditionOf(c->out);
     p.terms = rentalTerms();
     p.clerk = LoginUserName();
     return p;
@@ -166,6 +182,7 @@ Result<ReceiptPaper> loadReceiptPaper(Database& db, const QString& contractNo,
         r.other = c->other.value_or(0.0);
         r.remark = c->remark;
         r.actualCharge = c->actualCharge.value_or(0.0);
+        r.back = c->back;
     }
 
     ReceiptPaper p;
@@ -196,6 +213,15 @@ Result<ReceiptPaper> loadReceiptPaper(Database& db, const QString& contractNo,
                                  : ReceiptPaper::Outcome::Even;
     p.settlementCents = difference < 0 ? -difference : difference;
     p.remark = r.remark;
+    p.out = conditionOf(c->out);
+    p.back = conditionOf(r.back);
+    const std::optional<qint64> driven = handover::distanceKm(c->out, r.back);
+    p.distance = driven ? QStringLiteral("%1 公里").arg(*driven) : kNotRecorded;
+    const std::optional<int> used = handover::fuelUsedEighths(c->out, r.back);
+    p.fuelChange = !used       ? kNotRecorded
+                   : *used > 0 ? QStringLiteral("少 %1 格").arg(*used)
+                   : *used < 0 ? QStringLiteral("多 %1 格").arg(-*used)
+                               : QStringLiteral("相同");
     p.clerk = LoginUserName();
     return p;
 }

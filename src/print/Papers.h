@@ -28,6 +28,14 @@ struct CustomerInfo {
     QString memberType;
 };
 
+// The car's condition as printed: "12000 公里", "6/8", the damage seen; "未记录" for a reading
+// the contract does not hold.
+struct ConditionInfo {
+    QString odometer;
+    QString fuel;
+    QString damage;
+};
+
 // 出租合同: signed by the customer at pick-up.
 struct ContractPaper {
     ShopInfo shop;
@@ -41,6 +49,7 @@ struct ContractPaper {
     QStringList feeLines;  // the explanation as the editor shows it
     qint64 feeCents = 0;
     qint64 depositCents = 0;
+    ConditionInfo out;
     QString terms;
     QString clerk;
 };
@@ -70,6 +79,10 @@ struct ReceiptPaper {
     Outcome outcome = Outcome::Even;
     qint64 settlementCents = 0;  // change handed back or top-up owed; 0 when even
     QString remark;
+    ConditionInfo out;
+    ConditionInfo back;
+    QString distance;    // "480 公里"; "未记录" without both readings
+    QString fuelChange;  // "少 2 格", "多 1 格", "相同"; "未记录" without both readings
     QString clerk;
 };
 

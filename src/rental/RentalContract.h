@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+#include "rental/HandOver.h"
+
 // One row of 汽车租赁信息 as the rental windows hold it. Amounts that are NULL in the database
 // are nothing here; an invalid date-time is NULL.
 struct RentalContract {
@@ -25,6 +27,8 @@ struct RentalContract {
     QString remark;                          // 备注
     std::optional<double> depositCollected;  // 实收押金费用
     std::optional<double> actualCharge;      // 实际租车费用
+    HandOver out;                            // 出车里程, 出车油量, 出车车况
+    HandOver back;                           // 还车里程, 还车油量, 还车车况
 };
 
 // What the return window writes when the car comes back. The deposit collected is not part of
@@ -40,4 +44,5 @@ struct ReturnRecord {
     double other = 0;
     QString remark;
     double actualCharge = 0;
+    HandOver back;
 };

@@ -6,6 +6,7 @@
 #include "data/Schema.h"
 #include "rental/Money.h"
 #include "rental/RentalEvents.h"
+#include "rental/RentalRules.h"
 #include "util/Messages.h"
 
 namespace {
@@ -35,6 +36,27 @@ QDateTime dateTimeAt(const Recordset& rs, const QString& column) {
     return rs.value(0, column).toDateTime();
 }
 
+template <typename T>
+QVariant optionalInt(const std::optional<T>& v) {
+    return v ? QVariant(qlonglong(*v)) : QVariant(QMetaType::fromType<qlonglong>());
+}
+
+std::optional<qint64> intAt(const Recordset& rs, const QString& column) {
+    const QVariant v = rs.value(0, column);
+    if (!v.isValid() || v.isNull()) return std::nullopt;
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+HandOver handOverAt(const Recordset& rs, const QString& prefix) {
+    HandOver h;
+    h.odometerKm = intAt(rs, prefix + QStringLiteral("里程"));
+    if (const auto fuel = intAt(rs, prefix + QStringLiteral("油量"))) h.fuelEighths = int(*fuel);
+    h.damage = rs.text(0, prefix + QStringLiteral("车况"));
+    return h;
+}
+
 const QString kSetCarStatus =
     QStringLiteral("update {%1} set {汽车状态} = ? where {车牌号码} = ?").arg(schema::kCars);
 const QString kTakeFreeCar =
@@ -61,11 +83,36 @@ RentalService::Status RentalService::ended(Outcome outcome) {
             return {outcome, {msg::kDatabaseBusy, Failure::Kind::Busy}};
         case Outcome::Booked:
         case Outcome::OwnBooking:
-        case Outcome::BookingClosed:  // each carries its booking's message, made where it is met
+        case Outcome::BookingClosed:
+        case Outcome::HandOverRefused:
+        case Outcome::CustomerBarred:
+        case Outcome::CarInRepair:
+            break;  // each carries its own message, made where it is met
         case Outcome::DatabaseError:
             break;
     }
     return {Outcome::DatabaseError, {msg::kDatabaseFailed}};
+}
+
+RentalService::Status RentalService::refused(Outcome outcome, const QString& message) {
+    return {outcome, {message}};
+}
+
+RentalService::Status RentalService::checkCustomerAndCar(const RentalContract& c,
+                                                         bool checkCustomer, bool checkCar) {
+    RentalRules rules(m_db);
+    if (checkCustomer) {
+        const Result<std::optional<QString>> barred = rules.customerRefusal(c.customer);
+        if (!barred) return failed(barred.failure());
+        if (*barred) return refused(Outcome::CustomerBarred, **barred);
+    }
+    if (checkCar) {
+        const Result<std::optional<QString>> repair =
+            rules.repairRefusal(c.plate, c.pickUp, c.plannedReturn);
+        if (!repair) return failed(repair.failure());
+        if (*repair) return refused(Outcome::CarInRepair, **repair);
+    }
+    return {};
 }
 
 RentalService::Status RentalService::failed(const Failure& failure) {
@@ -125,15 +172,20 @@ RentalService::Status RentalService::loadContract(qint64 id, RentalContract* out
     c.remark = text("备注");
     c.depositCollected = amountAt(*rs, QStringLiteral("实收押金费用"));
     c.actualCharge = amountAt(*rs, QStringLiteral("实际租车费用"));
+    c.out = handOverAt(*rs, QStringLiteral("出车"));
+    c.back = handOverAt(*rs, QStringLiteral("还车"));
     *out = c;
     return {};
 }
 
 RentalService::Status RentalService::rentOut(const RentalContract& c, qint64* newId,
                                              const QList<qint64>& fulfilledBookings) {
+    if (const auto wrong = handover::checkReadings(c.out))
+        return {Outcome::HandOverRefused, {wrong->message}, -1, wrong->reading};
     Transaction tx(m_db);
     if (!tx.isActive()) return failed(tx.failure());
     if (const Result<> locked = lockCar(c.plate); !locked) return failed(locked.failure());
+    if (const Status rules = checkCustomerAndCar(c, true, true); !rules) return rules;
     const Result<> taken =
         m_db.ExeSql(kTakeFreeCar, {schema::kCarInUse, c.plate, schema::kCarAvailable});
     if (!taken) return failed(taken.failure());
@@ -148,13 +200,30 @@ RentalService::Status RentalService::rentOut(const RentalContract& c, qint64* ne
         QStringLiteral(
             "insert into {%1} ({合同编号}, {车牌ID}, {客户ID}, {租赁模式}, "
             "{租车时间}, {还车时间}, {证件是否齐全}, {租车费用}, {合同状态}, {归还日期}, "
-            "{加油费}, {罚单}, {维修费用}, {超时时间}, {其它费用}, {备注}, {实收押金费用}) "
-            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            "{加油费}, {罚单}, {维修费用}, {超时时间}, {其它费用}, {备注}, {实收押金费用}, "
+            "{出车里程}, {出车油量}, {出车车况}) "
+            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
             .arg(schema::kContracts),
-        {c.contractNo, c.plate, c.customer, c.mode, dateTime(c.pickUp), dateTime(c.plannedReturn),
-         c.documents, amount(c.fee), schema::kContractOpen, dateTime(c.actualReturn),
-         amount(c.fuel), amount(c.fine), amount(c.repair), amount(c.overtimeHours), amount(c.other),
-         c.remark, amount(c.depositCollected)});
+        {c.contractNo,
+         c.plate,
+         c.customer,
+         c.mode,
+         dateTime(c.pickUp),
+         dateTime(c.plannedReturn),
+         c.documents,
+         amount(c.fee),
+         schema::kContractOpen,
+         dateTime(c.actualReturn),
+         amount(c.fuel),
+         amount(c.fine),
+         amount(c.repair),
+         amount(c.overtimeHours),
+         amount(c.other),
+         c.remark,
+         amount(c.depositCollected),
+         optionalInt(c.out.odometerKm),
+         optionalInt(c.out.fuelEighths),
+         c.out.damage});
     if (!inserted) {
         // The one-open-contract-per-car index: another desk's contract holds the car.
         if (inserted.failure().kind == Failure::Kind::UniqueViolation)
@@ -252,6 +321,8 @@ Result<bool> RentalService::hasOpenContract(const QString& plate) {
 
 RentalService::Status RentalService::saveContract(qint64 id, const RentalContract& c,
                                                   const QList<qint64>& fulfilledBookings) {
+    if (const auto wrong = handover::checkReadings(c.out))
+        return {Outcome::HandOverRefused, {wrong->message}, -1, wrong->reading};
     Transaction tx(m_db);
     if (!tx.isActive()) return failed(tx.failure());
     QString oldPlate, status;
@@ -261,16 +332,29 @@ RentalService::Status RentalService::saveContract(qint64 id, const RentalContrac
     if (!found) return ended(Outcome::NotFound);
     const Result<AuditLog::Row> before = AuditLog::read(m_db, schema::kContracts, id);
     if (!before) return failed(before.failure());
+    if (status == schema::kContractOpen) {
+        // A customer or car the contract already had is not asked again.
+        const FirstValue oldCustomer = m_db.GetFirstValue(
+            QStringLiteral("select {客户ID} from {%1} where {ID} = ?").arg(schema::kContracts),
+            {id});
+        if (oldCustomer.failed()) return failed(oldCustomer.failure());
+        if (const Status rules =
+                checkCustomerAndCar(c, oldCustomer.text() != c.customer, c.plate != oldPlate);
+            !rules)
+            return rules;
+    }
     // Conditional on what was just read, so a desk that moved the car or returned the contract
     // in between is noticed instead of overwritten.
     const Result<> updated = m_db.ExeSql(
         QStringLiteral("update {%1} set {实收押金费用} = ?, {合同编号} = ?, {车牌ID} = ?, "
                        "{客户ID} = ?, {租赁模式} = ?, {租车时间} = ?, {还车时间} = ?, "
-                       "{证件是否齐全} = ?, {租车费用} = ? "
+                       "{证件是否齐全} = ?, {租车费用} = ?, {出车里程} = ?, {出车油量} = ?, "
+                       "{出车车况} = ? "
                        "where {ID} = ? and {车牌ID} = ? and {合同状态} = ?")
             .arg(schema::kContracts),
         {amount(c.depositCollected), c.contractNo, c.plate, c.customer, c.mode, dateTime(c.pickUp),
-         dateTime(c.plannedReturn), c.documents, amount(c.fee), id, oldPlate, status});
+         dateTime(c.plannedReturn), c.documents, amount(c.fee), optionalInt(c.out.odometerKm),
+         optionalInt(c.out.fuelEighths), c.out.damage, id, oldPlate, status});
     if (!updated) {
         if (updated.failure().kind == Failure::Kind::UniqueViolation)
             return ended(Outcome::CarTaken);
@@ -334,15 +418,29 @@ RentalService::Status RentalService::returnCar(qint64 id, const ReturnRecord& r)
     if (!tx.isActive()) return failed(tx.failure());
     const Result<AuditLog::Row> before = AuditLog::read(m_db, schema::kContracts, id);
     if (!before) return failed(before.failure());
+    // Against the readings as stored, not as some window last showed them.
+    const Result<Recordset> stored = m_db.OpenRecordset(
+        QStringLiteral("select {出车里程}, {出车油量}, {出车车况} from {%1} where {ID} = ?")
+            .arg(schema::kContracts),
+        {id});
+    if (!stored) return failed(stored.failure());
+    if (!stored->isEmpty()) {
+        if (const auto wrong =
+                handover::checkReturn(handOverAt(*stored, QStringLiteral("出车")), r.back))
+            return {Outcome::HandOverRefused, {wrong->message}, -1, wrong->reading};
+    }
     const Result<> closed = m_db.ExeSql(
         QStringLiteral("update {%1} set {合同状态} = ?, {实际租车费用} = ?, "
                        "{租车时间} = ?, {还车时间} = ?, {归还日期} = ?, {加油费} = ?, "
-                       "{罚单} = ?, {维修费用} = ?, {超时时间} = ?, {其它费用} = ?, {备注} = ? "
+                       "{罚单} = ?, {维修费用} = ?, {超时时间} = ?, {其它费用} = ?, {备注} = ?, "
+                       "{还车里程} = ?, {还车油量} = ?, {还车车况} = ? "
                        "where {ID} = ? and {合同状态} = ?")
             .arg(schema::kContracts),
         {schema::kContractReturned, amount(r.actualCharge), dateTime(r.pickUp),
          dateTime(r.plannedReturn), dateTime(r.actualReturn), amount(r.fuel), amount(r.fine),
-         amount(r.repair), r.overtimeHours, amount(r.other), r.remark, id, schema::kContractOpen});
+         amount(r.repair), r.overtimeHours, amount(r.other), r.remark,
+         optionalInt(r.back.odometerKm), optionalInt(r.back.fuelEighths), r.back.damage, id,
+         schema::kContractOpen});
     if (!closed) return failed(closed.failure());
     if (closed.rowsAffected() != 1) return staleOutcome(id, schema::kContractOpen);
     const FirstValue plate = m_db.GetFirstValue(

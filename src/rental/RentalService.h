@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 #include "rental/RentalContract.h"
 #include "util/Messages.h"
@@ -24,6 +25,9 @@ public:
         AlreadyReturned,  // the contract is no longer "出租"
         NotFound,         // there is no contract with that ID (another desk deleted it)
         Changed,          // another desk changed the contract's car or status meanwhile
+        HandOverRefused,  // a reading of the car's condition may not be stored (see reading)
+        CustomerBarred,   // the customer is marked "禁止租车"; the message gives the reason
+        CarInRepair,      // the car is under repair over the period; the message names it
         Busy,             // the database stayed locked by other desks; nothing was written
         DatabaseError,    // any other failure, with the driver's text
         Booked,           // another customer's open booking overlaps the rental's period
@@ -37,6 +41,8 @@ public:
         Outcome outcome = Outcome::Done;
         Failure failure;
         qint64 booking = -1;  // the booking a booking outcome names
+        std::optional<handover::Reading> reading =
+            std::nullopt;  // HandOverRefused: the box to correct
         explicit operator bool() const { return outcome == Outcome::Done; }
     };
 
@@ -64,7 +70,9 @@ public:
     // Reads contract `id`. NotFound when there is no such row.
     Status loadContract(qint64 id, RentalContract* out);
 
-    // Marks the car "使用中", provided it is still "正常" and holds no open contract, and stores
+    // Marks the car "使用中", provided it is not under repair over the period (CarInRepair), the
+    // customer is not barred (CustomerBarred) and the readings may be stored (HandOverRefused);
+    // then, provided it is still "正常" and holds no open contract, and stores
     // the contract as "出租" (contract.status is ignored). *newId receives the new contract's ID.
     // An open booking of the car overlapping the planned period refuses the rental (Booked) when
     // it is another customer's, and stops it (OwnBooking) when it is this customer's, unless it
@@ -73,10 +81,10 @@ public:
                    const QList<qint64>& fulfilledBookings = {});
 
     // Stores the editor's fields of contract `id` (number, car, customer, mode, times, documents,
-    // fee, deposit collected); the status and the return fields stay as stored. When an open
-    // contract gets another car, the old car becomes "正常" and the new one "使用中", which it
-    // must be free for (else CarTaken, nothing stored). An open contract's new terms meet the
-    // car's bookings as a rent-out does.
+    // fee, deposit collected, the rent-out readings); the status and the return fields stay as
+    // stored. When an open contract gets another car, the old car becomes "正常" and the new one
+    // "使用中", which it must be free for (else CarTaken, nothing stored). An open contract's new
+    // terms meet the car's bookings as a rent-out does.
     Status saveContract(qint64 id, const RentalContract& contract,
                         const QList<qint64>& fulfilledBookings = {});
 
@@ -84,7 +92,8 @@ public:
     Status deleteContract(qint64 id);
 
     // Closes open contract `id` as "归还" with the return's values and frees its car. The
-    // deposit collected stays as stored. AlreadyReturned when it is no longer "出租".
+    // deposit collected stays as stored. AlreadyReturned when it is no longer "出租";
+    // HandOverRefused for a fuel level outside 0–8 or an odometer below the rent-out reading.
     Status returnCar(qint64 id, const ReturnRecord& record);
 
     // Whether a contract of car `plate` is still "出租".
@@ -97,6 +106,8 @@ private:
     Status checkHeldBookings(const RentalContract& contract, const QList<qint64>& fulfilled);
     static Status ended(Outcome outcome);
     static Status failed(const Failure& failure);
+    static Status refused(Outcome outcome, const QString& message);
+    Status checkCustomerAndCar(const RentalContract& contract, bool checkCustomer, bool checkCar);
     Status staleOutcome(qint64 id, const QString& expected);
     Result<> readCarAndStatus(qint64 id, QString* plate, QString* status, bool* found);
 

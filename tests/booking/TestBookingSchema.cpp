@@ -93,7 +93,7 @@ void TestBookingSchema::planFollowsWhatTheLoginMay() {
     QCOMPARE(plan->skip, (QStringList{kExtension, kExclusion}));
     QCOMPARE(plan->notices.size(), 1);
     QVERIFY2(plan->notices.first().contains(kExtension) &&
-                 plan->notices.first().contains(QStringLiteral("upgrade-4-postgresql.sql")),
+                 plan->notices.first().contains(QStringLiteral("upgrade-5-postgresql.sql")),
              qPrintable(plan->notices.first()));
 }
 

@@ -582,7 +582,7 @@ private slots:
         QVERIFY(none.ok);
         QVERIFY(sizes.isEmpty());
         QVERIFY(none.columns);
-        QCOMPARE(none.columns->columnCount(), 13);
+        QCOMPARE(none.columns->columnCount(), 14);
         QCOMPARE(none.columns->rowCount(), 0);
     }
 

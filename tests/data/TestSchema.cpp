@@ -159,7 +159,15 @@ private slots:
         QVERIFY(!report->hasOpenContractIndex);
         QCOMPARE(report->passwordLength, 0);  // widened on PostgreSQL; SQLite has no limit
 
-        QCOMPARE(allRows(db()), before);
+        // Every old cell as it was; later steps only add columns, which start empty.
+        const QStringList after = allRows(db());
+        QCOMPARE(after.size(), before.size());
+        for (int i = 0; i < before.size(); ++i) {
+            const QString added = after.at(i).mid(before.at(i).size());
+            QVERIFY2(after.at(i).startsWith(before.at(i)) &&
+                         added.count(QLatin1Char('|')) == added.size(),
+                     qPrintable(after.at(i)));
+        }
 
         // The program's statements reach the unquoted names as the catalogue has them.
         const Result<Recordset> found =

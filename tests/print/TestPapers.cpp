@@ -94,7 +94,12 @@ class TestPapers : public QObject {
         QVERIFY(m_shop->db->exec(
             QStringLiteral("update {客户信息} set {电话} = ? where {客户名称} = ?"),
             {QStringLiteral("13800138000"), customerName}));
-        QVERIFY(m_shop->rentOut() > 0);
+        const qint64 id = m_shop->rentOut();
+        QVERIFY(id > 0);
+        QVERIFY(m_shop->db->exec(
+            QStringLiteral("update {汽车租赁信息} set {出车里程} = ?, {出车油量} = ?, "
+                           "{出车车况} = ? where {ID} = ?"),
+            {12000, 6, QStringLiteral("左后门划痕"), id}));
     }
 
     void returnCar(double fuel, double repair, const QString& remark) {
@@ -107,6 +112,7 @@ class TestPapers : public QObject {
         r.overtimeHours = 3;
         r.remark = remark;
         r.actualCharge = 720 + fuel + repair + 60;
+        r.back = {12480, 4, QStringLiteral("前保险杠凹陷")};
         const qint64 id =
             m_shop->db->scalar(QStringLiteral("select max({ID}) from {汽车租赁信息}")).toLongLong();
         QVERIFY(RentalService(m_shop->db->db()).returnCar(id, r));
@@ -187,6 +193,9 @@ private slots:
                    explanation,
                    QStringLiteral("720.00 元"),
                    QStringLiteral("2720.00 元"),
+                   QStringLiteral("出车里程12000 公里"),
+                   QStringLiteral("出车油量6/8"),
+                   QStringLiteral("车况左后门划痕"),
                    terms,
                    QStringLiteral("客户签字"),
                    QStringLiteral("经办人: ") + kClerk});
@@ -259,6 +268,14 @@ private slots:
                    QStringLiteral("实际租车费用") + centsText(paper->actualChargeCents),
                    QStringLiteral("实收押金2720.00 元"),
                    QStringLiteral("结算") + settlement,
+                   QStringLiteral("出车里程12000 公里"),
+                   QStringLiteral("还车里程12480 公里"),
+                   QStringLiteral("行驶里程480 公里"),
+                   QStringLiteral("出车油量6/8"),
+                   QStringLiteral("还车油量4/8"),
+                   QStringLiteral("油量变化少 2 格"),
+                   QStringLiteral("出车车况左后门划痕"),
+                   QStringLiteral("还车车况前保险杠凹陷"),
                    remark,
                    QStringLiteral("客户签字"),
                    QStringLiteral("经办人: ") + kClerk});
@@ -285,6 +302,11 @@ private slots:
         QCOMPARE(paper->rentCents, 90000);
         QCOMPARE(paper->outcome, ReceiptPaper::Outcome::Change);
         QCOMPARE(paper->settlementCents, 179000);
+        // Nothing typed for the return yet: the rent-out readings alone.
+        QCOMPARE(paper->out.odometer, QStringLiteral("12000 公里"));
+        QCOMPARE(paper->back.odometer, QStringLiteral("未记录"));
+        QCOMPARE(paper->distance, QStringLiteral("未记录"));
+        QCOMPARE(paper->fuelChange, QStringLiteral("未记录"));
     }
 
     void unknownContract() {

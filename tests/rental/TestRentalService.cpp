@@ -111,8 +111,10 @@ private slots:
         const QString open = QStringLiteral("该车辆还有未归还的租赁合同,不能出租!");
         QTest::newRow("rented by another desk")
             << QStringLiteral("desk") << false << Outcome::CarTaken << taken;
-        QTest::newRow("under repair")
-            << QStringLiteral("repair") << false << Outcome::CarTaken << taken;
+        QTest::newRow("under repair") << QStringLiteral("repair") << false << Outcome::CarInRepair
+                                      << QStringLiteral(
+                                             "车辆 京A10001 正在维修,尚无预计修好日期,"
+                                             "租期 2024-06-07 10:00 至 2024-06-10 10:00 不能出租!");
         QTest::newRow("open contract left on a free car")
             << QStringLiteral("contract") << false << Outcome::OpenContract << open;
         QTest::newRow("open contract on a free car, no unique index")

@@ -6,12 +6,14 @@
 #include "gui/util/Dialogs.h"
 #include "gui/util/ScreenNames.h"
 #include "master/MasterTable.h"
+#include "rental/RentalRules.h"
 #include "rental/RentalService.h"
 
 namespace {
 
 const QString kPlateColumn = QStringLiteral("车牌号码");
 const QString kStatusColumn = QStringLiteral("汽车状态");
+const QString kRepairEndColumn = QStringLiteral("维修结束日期");
 
 void showDuplicatePlate() {
     ShowMsg(QStringLiteral("车牌号不能重复!,请重新录入"), msgstyle::kInformation);
@@ -42,7 +44,11 @@ EditorFields CarEditor::editorFields() {
     status.initialText = schema::kCarAvailable;
     EditorField plate = line("车牌号码(*)", "Text2", "车牌号码", true, false, 0, 0);
     plate.wide = true;
-    EditorField description = line("车辆描述", "Text13", "车辆描述", false, false, 6, 0);
+    // The planned last day of a repair, yyyy-MM-dd; rentals and bookings up to it are refused.
+    EditorField repairEnd =
+        line("维修结束日期", "txtRepairEnd", "维修结束日期", false, false, 6, 0);
+    repairEnd.initialText.clear();
+    EditorField description = line("车辆描述", "Text13", "车辆描述", false, false, 7, 0);
     description.kind = K::MultiLine;
     description.wide = true;
 
@@ -63,6 +69,7 @@ EditorFields CarEditor::editorFields() {
         line("周租金(*)", "Text10", "周租金", true, true, 4, 1),
         line("月租金(*)", "Text11", "月租金", true, true, 5, 0),
         line("超时费用(*)", "Text12", "超时费用", true, true, 5, 1),
+        repairEnd,
         description,
     };
     return form;
@@ -96,11 +103,31 @@ bool CarEditor::statusFitsContracts(const QString& plate) {
 
 // Adding always looks the plate up, in edit mode too: the inputs become a further car.
 bool CarEditor::checkBeforeInsert() {
-    return plateIsFree() && statusFitsContracts(value(kPlateColumn));
+    return repairEndIsDate() && plateIsFree() && statusFitsContracts(value(kPlateColumn));
+}
+
+bool CarEditor::repairEndIsDate() {
+    const QString text = value(kRepairEndColumn);
+    if (text.isEmpty() || RentalRules::repairEnd(text)) return true;
+    ShowMsg(QStringLiteral("维修结束日期必须是日期,例如 2024-06-30!"), msgstyle::kInformation);
+    input(fieldIndex(kRepairEndColumn))->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+bool CarEditor::plateFitsContracts() {
+    // Contracts name the car by its plate: a new plate would leave an open one on the old.
+    const Result<bool> open = RentalService(CurrentDb()).hasOpenContract(m_storedPlate);
+    if (!open) return showError(open);
+    if (!*open) return true;
+    ShowMsg(QStringLiteral("该车辆还有未归还的租赁合同,不能修改车牌号码!"), msgstyle::kInformation);
+    input(fieldIndex(kPlateColumn))->setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 bool CarEditor::checkBeforeUpdate() {
-    if (value(kPlateColumn) != m_storedPlate && !plateIsFree()) return false;
+    if (!repairEndIsDate()) return false;
+    if (value(kPlateColumn) != m_storedPlate && (!plateFitsContracts() || !plateIsFree()))
+        return false;
     // An unchanged status is not written at all, whatever it is.
     return !isChanged(fieldIndex(kStatusColumn)) || statusFitsContracts(m_storedPlate);
 }

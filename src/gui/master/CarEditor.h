@@ -23,6 +23,11 @@ private:
     // A car whose contract is still "出租" stays "使用中": false after the message, with the
     // focus on the status, when the status typed is another one.
     bool statusFitsContracts(const QString& plate);
+    // A car with an open contract keeps its plate: false after the message, with the focus on
+    // the plate.
+    bool plateFitsContracts();
+    // The repair's end is empty or a date: false after the message, with the focus on it.
+    bool repairEndIsDate();
 
     // The plate as stored when the window loaded; an unchanged plate is not looked up.
     QString m_storedPlate;

@@ -1,7 +1,16 @@
 #include "gui/master/CustomerEditor.h"
 
 #include "data/Schema.h"
+#include "gui/util/Dialogs.h"
 #include "gui/util/ScreenNames.h"
+#include "rental/RentalRules.h"
+
+namespace {
+
+const QString kBarredColumn = QStringLiteral("禁止租车");
+const QString kReasonColumn = QStringLiteral("禁租原因");
+
+}  // namespace
 
 CustomerEditor::CustomerEditor(QWidget* parent) : MasterEditor(editorFields(), parent) {}
 
@@ -30,6 +39,11 @@ EditorFields CustomerEditor::editorFields() {
     sex.initialText = QStringLiteral("男");
     sex.narrow = true;
 
+    EditorField barred = field("禁止租车", "chkBarred", "禁止租车", false, 5, 0);
+    barred.kind = K::Check;
+    barred.checkedText = kCustomerBarred;
+    barred.initialText.clear();
+
     EditorFields form;
     form.windowName = screens::kCustomerEditor;
     form.title = QStringLiteral("客户信息编辑");
@@ -47,6 +61,24 @@ EditorFields CustomerEditor::editorFields() {
         field("地址", "Text8", "地址", false, 3, 1),
         field("邮编", "Text9", "邮编", false, 3, 0),
         field("EMAIL", "Text10", "EMAIL", false, 4, 1),
+        barred,
+        field("禁租原因", "txtBarReason", "禁租原因", false, 5, 1),
     };
     return form;
+}
+
+bool CustomerEditor::reasonGivenIfBarred() {
+    if (value(kBarredColumn) != kCustomerBarred || !value(kReasonColumn).isEmpty()) return true;
+    // The clerk who is refused later reads this reason.
+    ShowMsg(QStringLiteral("请填写禁止租车的原因!"), msgstyle::kInformation);
+    input(fieldIndex(kReasonColumn))->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+bool CustomerEditor::checkBeforeInsert() {
+    return reasonGivenIfBarred();
+}
+
+bool CustomerEditor::checkBeforeUpdate() {
+    return reasonGivenIfBarred();
 }

@@ -8,7 +8,7 @@
 // list, and that order is what the required-field check walks; the grid position only places
 // the input on the window.
 struct EditorField {
-    enum class Kind { Line, Password, Combo, MultiLine, Lookup };
+    enum class Kind { Line, Password, Combo, MultiLine, Lookup, Check };
 
     QString label;
     QString control;  // objectName, "Text2" ...
@@ -17,8 +17,9 @@ struct EditorField {
     bool required = false;
     bool digits = false;  // an amount: checked character by character, bound as a number
     QString initialText;
-    QStringList items;   // Combo: the entries offered (any typed text is accepted)
-    QString dataSource;  // Lookup: the query that fills the list
+    QStringList items;    // Combo: the entries offered (any typed text is accepted)
+    QString dataSource;   // Lookup: the query that fills the list
+    QString checkedText;  // Check: the text stored when ticked; "" when not
 
     int row = 0;
     int col = 0;          // 0 left, 1 right

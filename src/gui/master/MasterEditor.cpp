@@ -1,5 +1,6 @@
 #include "gui/master/MasterEditor.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -143,6 +144,12 @@ QWidget* MasterEditor::createInput(const EditorField& field) {
             w = p;
             break;
         }
+        case EditorField::Kind::Check: {
+            auto* b = new QCheckBox(this);
+            b->setChecked(field.initialText == field.checkedText && !field.checkedText.isEmpty());
+            w = b;
+            break;
+        }
         case EditorField::Kind::Lookup: {
             auto* u = new UsrCombo(this);
             u->setDataSource(field.dataSource);
@@ -173,6 +180,8 @@ QString MasterEditor::inputText(int field) const {
     if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
     if (auto* p = qobject_cast<QPlainTextEdit*>(w)) return p->toPlainText();
     if (auto* u = qobject_cast<UsrCombo*>(w)) return u->text();
+    if (auto* b = qobject_cast<QCheckBox*>(w))
+        return b->isChecked() ? m_form.fields.at(field).checkedText : QString();
     return {};
 }
 
@@ -187,6 +196,8 @@ void MasterEditor::setInputText(int field, const QString& text) {
         p->setPlainText(text);
     } else if (auto* u = qobject_cast<UsrCombo*>(w)) {
         u->setText(text);
+    } else if (auto* b = qobject_cast<QCheckBox*>(w)) {
+        b->setChecked(text.trimmed() == m_form.fields.at(field).checkedText);
     }
 }
 

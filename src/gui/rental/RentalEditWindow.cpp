@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QVBoxLayout>
 
 #include "booking/BookingService.h"
@@ -60,6 +61,9 @@ void RentalEditWindow::buildControls() {
     m_documents->setProperty(kTagProperty, QStringLiteral("1"));
     m_fee = newLineEdit(this, "Text9");
     m_deposit = newLineEdit(this, "Text1");
+    m_odometer = newLineEdit(this, "txtOdometerOut");
+    QWidget* fuelBox = newFuelSlider(this, "sldFuelOut", &m_fuelLevel);
+    m_damage = newLineEdit(this, "txtDamageOut");
 
     auto* grid = new QGridLayout;
     addLabelled(grid, 0, 0, QStringLiteral("合同编号(*)"), m_contractNo);
@@ -71,6 +75,13 @@ void RentalEditWindow::buildControls() {
     addLabelled(grid, 3, 0, QStringLiteral("证件是否齐全"), m_documents);
     addLabelled(grid, 3, 1, QStringLiteral("租车费用计"), m_fee);
     addLabelled(grid, 4, 0, QStringLiteral("实收押金费用"), m_deposit);
+    addLabelled(grid, 5, 0, QStringLiteral("出车里程(&K)"), m_odometer);
+    addLabelled(grid, 5, 1, QStringLiteral("出车油量(&F)"), fuelBox);
+    auto* damageLabel = new QLabel(QStringLiteral("出车车况(&M)"), this);
+    damageLabel->setObjectName(QStringLiteral("lbltxtDamageOut"));
+    damageLabel->setBuddy(m_damage);
+    grid->addWidget(damageLabel, 6, 0);
+    grid->addWidget(m_damage, 6, 1, 1, 3);
 
     m_carDeposit = new QLabel(this);
     m_carDeposit->setObjectName(QStringLiteral("Label10"));
@@ -78,10 +89,10 @@ void RentalEditWindow::buildControls() {
     m_explanation = new QLabel(this);
     m_explanation->setObjectName(QStringLiteral("Label1"));
     m_explanation->setWordWrap(true);
-    grid->addWidget(m_explanation, 5, 0, 1, 4);
+    grid->addWidget(m_explanation, 7, 0, 1, 4);
     auto* note = new QLabel(caption::kRequiredNote, this);
     note->setObjectName(QStringLiteral("lblNote"));
-    grid->addWidget(note, 6, 0, 1, 4);
+    grid->addWidget(note, 8, 0, 1, 4);
 
     QPushButton* command1 = newCalculateButton();
     m_cmdSave = newButton(this, "cmdSave", caption::kSave);
@@ -132,11 +143,15 @@ void RentalEditWindow::showContract(const std::optional<RentalContract>& contrac
               {m_contractNo, m_plate, m_customer, m_mode, m_pickUp, m_plannedReturn, m_documents,
                m_fee, m_deposit},
               QString());
+    m_odometer->setText(c.out.odometerKm ? QString::number(*c.out.odometerKm) : QString());
+    m_fuelLevel->setValue(c.out.fuelEighths.value_or(handover::kFullTank));
+    m_damage->setText(c.out.damage);
 }
 
 void RentalEditWindow::startNewContract() {
     ClearInputs(this);
     m_documents->setCurrentIndex(0);
+    m_fuelLevel->setValue(handover::kFullTank);
     // The previous contract's explanation must not stand beside empty inputs.
     m_carDeposit->clear();
     m_explanation->clear();
@@ -146,7 +161,8 @@ void RentalEditWindow::startNewContract() {
 bool RentalEditWindow::isChkValuse() {
     if (!checkEntries()) return false;
     Money typedFee;
-    if (!readAmount(m_fee, &typedFee)) return false;
+    if (!readAmount(m_fee, &typedFee) || !readOdometer(m_odometer, &m_odometerToStore))
+        return false;
     // The typed deposit must not be negative; text that is no number counts as 0 below.
     const std::optional<Money> typedDeposit = Money::parse(m_deposit->text());
     if (typedDeposit && *typedDeposit < Money()) return refuseNumber(m_deposit);
@@ -187,6 +203,9 @@ RentalContract RentalEditWindow::contractFromScreen() const {
     c.documents = m_documents->currentText().trimmed();
     c.fee = m_pricedFee.toNumber();
     c.depositCollected = m_depositToStore.toNumber();
+    c.out.odometerKm = m_odometerToStore;
+    c.out.fuelEighths = m_fuelLevel->value();
+    c.out.damage = m_damage->text().trimmed();
     return c;
 }
 
@@ -200,7 +219,8 @@ void RentalEditWindow::cmdAddNew_Click() {
         return RentalService(CurrentDb()).rentOut(c, &id, fulfilled);
     });
     if (!status) {
-        if (status.outcome != RentalService::Outcome::OwnBooking) showError(status.failure);
+        if (status.outcome != RentalService::Outcome::OwnBooking)
+            showRefusal(status, m_odometer, m_fuelLevel, m_customer, m_plate);
         if (status.outcome == RentalService::Outcome::CarTaken)
             m_plate->DataShow();  // offer only the cars that are still free
         return;
@@ -224,7 +244,8 @@ void RentalEditWindow::cmdSave_Click() {
         return RentalService(CurrentDb()).saveContract(*id, c, fulfilled);
     });
     if (!status) {
-        if (status.outcome != RentalService::Outcome::OwnBooking) showError(status.failure);
+        if (status.outcome != RentalService::Outcome::OwnBooking)
+            showRefusal(status, m_odometer, m_fuelLevel, m_customer, m_plate);
         if (status.outcome == RentalService::Outcome::CarTaken) m_plate->DataShow();
         return;
     }

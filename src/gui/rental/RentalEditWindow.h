@@ -13,6 +13,7 @@ class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSlider;
 class UsrCombo;
 
 // frm租车Edit: renting a car out under a new contract, or correcting or deleting an open one
@@ -62,6 +63,9 @@ private:
     QComboBox* m_documents = nullptr;
     QLineEdit* m_fee = nullptr;
     QLineEdit* m_deposit = nullptr;
+    QLineEdit* m_odometer = nullptr;
+    QSlider* m_fuelLevel = nullptr;
+    QLineEdit* m_damage = nullptr;
     QLabel* m_carDeposit = nullptr;
     QLabel* m_explanation = nullptr;
     QPushButton* m_cmdSave = nullptr;
@@ -77,4 +81,5 @@ private:
     // The booking handed over, until the window shows it; then the ones the contract fulfils.
     std::optional<Booking> m_bookingToShow;
     QList<qint64> m_fulfilledBookings;
+    std::optional<qint64> m_odometerToStore;
 };

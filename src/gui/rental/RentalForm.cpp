@@ -6,11 +6,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QStringList>
 
 #include "gui/browse/UsrCombo.h"
 #include "gui/util/DateTimeInput.h"
 #include "gui/util/WindowHelpers.h"
+#include "rental/HandOver.h"
 #include "util/NumberText.h"
 
 namespace rentalform {
@@ -19,7 +21,8 @@ QLabel* addLabelled(QGridLayout* grid, int row, int pair, const QString& caption
                     QWidget* control) {
     auto* label = new QLabel(caption, grid->parentWidget());
     label->setObjectName(QStringLiteral("lbl") + control->objectName());
-    label->setBuddy(control);
+    // A composite control takes its access key on the box that holds its focus.
+    label->setBuddy(control->focusProxy() ? control->focusProxy() : control);
     label->setEnabled(control->isEnabled());
     grid->addWidget(label, row, pair * 2);
     grid->addWidget(control, row, pair * 2 + 1);
@@ -48,6 +51,33 @@ UsrCombo* newLookup(QWidget* parent, const char* name, const QString& source,
     combo->setProperty(kTagProperty, QStringLiteral("1"));
     combo->setDataSource(source, values);
     return combo;
+}
+
+QWidget* newFuelSlider(QWidget* parent, const char* name, QSlider** slider) {
+    auto* holder = new QWidget(parent);
+    holder->setObjectName(QString::fromUtf8(name) + QStringLiteral("Box"));
+    auto* s = new QSlider(Qt::Horizontal, holder);
+    s->setObjectName(QString::fromUtf8(name));
+    s->setRange(0, handover::kFullTank);
+    s->setPageStep(1);
+    s->setTickPosition(QSlider::TicksBelow);
+    s->setTickInterval(1);
+    s->setValue(handover::kFullTank);
+    auto* shown = new QLabel(fuelText(s->value()), holder);
+    shown->setObjectName(QString::fromUtf8(name) + QStringLiteral("Value"));
+    QObject::connect(s, &QSlider::valueChanged, shown,
+                     [shown](int v) { shown->setText(fuelText(v)); });
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(s, 1);
+    row->addWidget(shown);
+    holder->setFocusProxy(s);
+    *slider = s;
+    return holder;
+}
+
+QString fuelText(int eighths) {
+    return QStringLiteral("%1/%2").arg(eighths).arg(handover::kFullTank);
 }
 
 QPushButton* newButton(QWidget* parent, const char* name, const QString& caption) {

@@ -10,6 +10,7 @@ class QDateTimeEdit;
 class QGridLayout;
 class QHBoxLayout;
 class QPushButton;
+class QSlider;
 class UsrCombo;
 class QLabel;
 class QLineEdit;
@@ -27,6 +28,13 @@ QLineEdit* newLineEdit(QWidget* parent, const char* name, bool required = false)
 // A required lookup combo over `source` (with its bound values).
 UsrCombo* newLookup(QWidget* parent, const char* name, const QString& source,
                     const QVariantList& values = {});
+// A fuel gauge in eighths, 0–8, starting full, with its value shown beside it in `shown`
+// (objectName `<name>Value`). The returned holder passes the focus on to the slider, so it can be
+// a label's buddy.
+QWidget* newFuelSlider(QWidget* parent, const char* name, QSlider** slider);
+// "6/8" for a reading, "" for none.
+QString fuelText(int eighths);
+
 // A button that Enter in a box never presses.
 QPushButton* newButton(QWidget* parent, const char* name, const QString& caption);
 // The buttons along the window's bottom edge, right-aligned.

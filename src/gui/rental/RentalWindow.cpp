@@ -117,3 +117,38 @@ bool RentalWindow::readQuantity(QLineEdit* box, double* out) {
     *out = *n;
     return true;
 }
+
+bool RentalWindow::readOdometer(QLineEdit* box, std::optional<qint64>* out) {
+    const QString text = box->text().trimmed();
+    if (text.isEmpty()) {
+        out->reset();
+        return true;
+    }
+    bool ok = false;
+    const qint64 km = text.toLongLong(&ok);
+    // Whole kilometres only; the sign is refused here, like any other character.
+    if (!ok || km < 0 || !text.at(0).isDigit()) return refuseNumber(box);
+    *out = km;
+    return true;
+}
+
+bool RentalWindow::showRefusal(const RentalService::Status& status, QWidget* odometer,
+                               QWidget* fuel, QWidget* customer, QWidget* plate) {
+    showError(status.failure);
+    QWidget* box = nullptr;
+    switch (status.outcome) {
+        case RentalService::Outcome::HandOverRefused:
+            box = status.reading == handover::Reading::Fuel ? fuel : odometer;
+            break;
+        case RentalService::Outcome::CustomerBarred:
+            box = customer;
+            break;
+        case RentalService::Outcome::CarInRepair:
+            box = plate;
+            break;
+        default:
+            break;
+    }
+    if (box && box->isEnabled()) box->setFocus(Qt::OtherFocusReason);
+    return false;
+}

@@ -5,6 +5,7 @@
 
 #include "rental/Money.h"
 #include "rental/RentalContract.h"
+#include "rental/RentalService.h"
 
 class QDateTimeEdit;
 class QLineEdit;
@@ -61,6 +62,12 @@ protected:
     // holds a wrong character, no number or a negative amount. Empty is 0.
     bool readAmount(QLineEdit* box, Money* out);
     bool readQuantity(QLineEdit* box, double* out);
+    // An odometer box: empty is no reading; anything but whole kilometres is refused like an
+    // amount.
+    bool readOdometer(QLineEdit* box, std::optional<qint64>* out);
+    // The service's refusal shown, the focus on the box it is about (any may be null); false.
+    bool showRefusal(const RentalService::Status& status, QWidget* odometer, QWidget* fuel,
+                     QWidget* customer, QWidget* plate);
     // "必须填写数字!", the focus on `box`; false.
     bool refuseNumber(QLineEdit* box);
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QVBoxLayout>
 
 #include "data/Database.h"
@@ -15,6 +16,7 @@
 #include "gui/print/PaperPreview.h"
 #include "gui/rental/RentalForm.h"
 #include "gui/util/DbMessages.h"
+#include "gui/util/Dialogs.h"
 #include "gui/util/RecordCondition.h"
 #include "gui/util/ScreenNames.h"
 #include "gui/util/WindowHelpers.h"
@@ -59,6 +61,12 @@ void ReturnWindow::buildControls() {
     m_remark = newLineEdit(this, "Text17");
     m_actualCharge = newLineEdit(this, "Text18");
     m_actualCharge->setReadOnly(true);
+    m_odometer = newLineEdit(this, "txtOdometerBack");
+    QWidget* fuelBox = newFuelSlider(this, "sldFuelBack", &m_fuelLevel);
+    m_damage = newLineEdit(this, "txtDamageBack");
+    m_handOver = new QLabel(this);
+    m_handOver->setObjectName(QStringLiteral("lblHandOver"));
+    m_handOver->setWordWrap(true);
     // The contract's own terms are shown, not edited, when the car comes back.
     for (QWidget* w : std::initializer_list<QWidget*>{m_contractNo, m_plate, m_customer, m_mode,
                                                       m_documents, m_fee, m_depositCollected})
@@ -85,17 +93,21 @@ void ReturnWindow::buildControls() {
                                                      {"超时时间", m_overtimeHours},
                                                      {"其它费用", m_other},
                                                      {"备注", m_remark},
-                                                     {"实际租车费用", m_actualCharge}};
+                                                     {"实际租车费用", m_actualCharge},
+                                                     {"还车里程(&K)", m_odometer},
+                                                     {"还车油量(&F)", fuelBox},
+                                                     {"还车车况(&M)", m_damage}};
     int i = 0;
     for (const auto& [caption, control] : rows) {
         addLabelled(grid, i / 2, i % 2, QString::fromUtf8(caption), control);
         ++i;
     }
     const int next = (i + 1) / 2;
-    grid->addWidget(m_explanation, next, 0, 1, 4);
+    grid->addWidget(m_handOver, next, 0, 1, 4);
+    grid->addWidget(m_explanation, next + 1, 0, 1, 4);
     auto* note = new QLabel(caption::kRequiredNote, this);
     note->setObjectName(QStringLiteral("lblNote"));
-    grid->addWidget(note, next + 1, 0, 1, 4);
+    grid->addWidget(note, next + 2, 0, 1, 4);
 
     QPushButton* command1 = newCalculateButton();
     m_cmdSave = newButton(this, "cmdSave", QStringLiteral("确定还车(&S)"));
@@ -108,6 +120,11 @@ void ReturnWindow::buildControls() {
     setMinimumWidth(twips(9600));
 
     connect(m_cmdSave, &QPushButton::clicked, this, &ReturnWindow::cmdSave_Click);
+    connect(m_odometer, &QLineEdit::textChanged, this, &ReturnWindow::showHandOverDifference);
+    connect(m_fuelLevel, &QSlider::valueChanged, this, [this] {
+        showHandOverDifference();
+        suggestFuelCharge();
+    });
     // Before the return is confirmed the receipt shows the settlement as now computed.
     connect(m_cmdPrint, &QPushButton::clicked, this, [this] {
         if (isChkValuse())
@@ -138,6 +155,46 @@ void ReturnWindow::showContract(const std::optional<RentalContract>& contract) {
     m_overtimeHours->setText(numberText(c.overtimeHours.value_or(0.0)));
     m_other->setText(amountText(c.other));
     m_remark->setText(c.remark);
+    // Loading is no change of the clerk's: without rent-out readings yet, nothing is suggested
+    // and the stored fuel charge stays as it is.
+    m_out = HandOver();
+    m_fuelLevel->setValue(
+        c.back.fuelEighths.value_or(c.out.fuelEighths.value_or(handover::kFullTank)));
+    m_out = c.out;
+    m_odometer->setText(c.back.odometerKm ? QString::number(*c.back.odometerKm) : QString());
+    m_damage->setText(c.back.damage.isEmpty() ? c.out.damage : c.back.damage);
+    showHandOverDifference();
+}
+
+void ReturnWindow::showHandOverDifference() {
+    HandOver back;
+    bool ok = false;
+    const qint64 km = m_odometer->text().trimmed().toLongLong(&ok);
+    if (ok) back.odometerKm = km;
+    back.fuelEighths = m_fuelLevel->value();
+    QStringList parts;
+    parts << QStringLiteral("出车:里程 %1,油量 %2")
+                 .arg(m_out.odometerKm ? QStringLiteral("%1 公里").arg(*m_out.odometerKm)
+                                       : QStringLiteral("未记录"),
+                      m_out.fuelEighths ? fuelText(*m_out.fuelEighths) : QStringLiteral("未记录"));
+    if (const auto driven = handover::distanceKm(m_out, back))
+        parts << QStringLiteral("行驶 %1 公里").arg(*driven);
+    if (const auto used = handover::fuelUsedEighths(m_out, back)) {
+        if (*used > 0)
+            parts << QStringLiteral("油量少 %1 格").arg(*used);
+        else if (*used < 0)
+            parts << QStringLiteral("油量多 %1 格").arg(-*used);
+        else
+            parts << QStringLiteral("油量相同");
+    }
+    m_handOver->setText(parts.join(QStringLiteral(";")));
+}
+
+void ReturnWindow::suggestFuelCharge() {
+    HandOver back;
+    back.fuelEighths = m_fuelLevel->value();
+    const Money charge = handover::suggestedFuelCharge(m_out, back, handover::fuelPricePerEighth());
+    if (charge > Money()) m_fuel->setText(charge.text());
 }
 
 bool ReturnWindow::isChkValuse() {
@@ -146,6 +203,17 @@ bool ReturnWindow::isChkValuse() {
     Money fee;
     ReturnInput input;
     ReturnCharges& charges = input.charges;
+    std::optional<qint64> odometer;
+    if (!readOdometer(m_odometer, &odometer)) return false;
+    // Also before a receipt is printed; the service checks again against the stored readings.
+    const HandOver back{odometer, m_fuelLevel->value(), {}};
+    if (const auto wrong = handover::checkReturn(m_out, back)) {
+        ShowMsg(wrong->message, msgstyle::kInformation);
+        (wrong->reading == handover::Reading::Fuel ? static_cast<QWidget*>(m_fuelLevel)
+                                                   : m_odometer)
+            ->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     if (!readAmount(m_fee, &fee) || !readAmount(m_fuel, &charges.fuel) ||
         !readAmount(m_fine, &charges.fine) || !readAmount(m_repair, &charges.repair) ||
         !readQuantity(m_overtimeHours, &charges.overtimeHours) ||
@@ -175,6 +243,9 @@ bool ReturnWindow::isChkValuse() {
     m_return.other = charges.other.toNumber();
     m_return.remark = m_remark->text().trimmed();
     m_return.actualCharge = s.actualCharge.toNumber();
+    m_return.back.odometerKm = odometer;
+    m_return.back.fuelEighths = m_fuelLevel->value();
+    m_return.back.damage = m_damage->text().trimmed();
     return true;
 }
 
@@ -183,7 +254,7 @@ void ReturnWindow::cmdSave_Click() {
     if (!id || !isChkValuse()) return;
     const RentalService::Status status = RentalService(CurrentDb()).returnCar(*id, m_return);
     if (!status) {
-        showError(status.failure);
+        showRefusal(status, m_odometer, m_fuelLevel, nullptr, nullptr);
         return;
     }
     emit contractReturned(*id);

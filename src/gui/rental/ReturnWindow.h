@@ -5,7 +5,9 @@
 class QDateTimeEdit;
 class QLineEdit;
 class QPlainTextEdit;
+class QLabel;
 class QPushButton;
+class QSlider;
 class UsrCombo;
 
 // frm还车: takes a car back under the open contract handed over by the list of open contracts
@@ -33,6 +35,10 @@ protected:
 
 private:
     void buildControls();
+    // Distance driven and fuel used against the rent-out readings.
+    void showHandOverDifference();
+    // The fuel charge for the eighths missing, put in the box for the clerk to accept or change.
+    void suggestFuelCharge();
 
     QLineEdit* m_contractNo = nullptr;
     UsrCombo* m_plate = nullptr;
@@ -51,10 +57,16 @@ private:
     QLineEdit* m_other = nullptr;
     QLineEdit* m_remark = nullptr;
     QLineEdit* m_actualCharge = nullptr;
+    QLineEdit* m_odometer = nullptr;
+    QSlider* m_fuelLevel = nullptr;
+    QLineEdit* m_damage = nullptr;
+    QLabel* m_handOver = nullptr;
     QPlainTextEdit* m_explanation = nullptr;
     QPushButton* m_cmdSave = nullptr;
     QPushButton* m_cmdPrint = nullptr;
 
     // Set by isChkValuse; what cmdSave writes.
     ReturnRecord m_return;
+    // The car as it left, from the stored contract.
+    HandOver m_out;
 };

@@ -112,8 +112,8 @@ private slots:
                  1);
     }
 
-    // A copy made before the trail existed is brought up to date when the program reconnects,
-    // so the restore itself is recorded and the next write finds its table.
+    // A copy made by an earlier version is brought up to date when the program reconnects, so
+    // the next write finds every table it needs.
     void restoreOfAnOlderBackupIsUpgraded() {
         const Result<QString> copy = DatabaseBackup(m_db->settings().database).backupNow();
         QVERIFY_RESULT(copy);
@@ -122,8 +122,9 @@ private slots:
             old.database = *copy;
             Database backup(old);
             QVERIFY_RESULT(backup.open());
-            QVERIFY_RESULT(backup.ExeSql(QStringLiteral("drop table {操作日志}")));
-            QVERIFY_RESULT(backup.ExeSql(QStringLiteral("update {数据库版本} set {版本} = 2")));
+            // As the version before bookings left it.
+            QVERIFY_RESULT(backup.ExeSql(QStringLiteral("drop table {预订信息}")));
+            QVERIFY_RESULT(backup.ExeSql(QStringLiteral("update {数据库版本} set {版本} = 4")));
             backup.close();
         }
         m_picked = *copy;
@@ -137,6 +138,8 @@ private slots:
         QCOMPARE(
             CurrentDb().GetFirstValue(QStringLiteral("select {版本} from {数据库版本}")).text(),
             QString::number(schema::kSchemaVersion));
+        QVERIFY(
+            !CurrentDb().GetFirstValue(QStringLiteral("select count(*) from {预订信息}")).failed());
         QCOMPARE(CurrentDb()
                      .GetFirstValue(QStringLiteral("select count(*) from {操作日志}"))
                      .number()

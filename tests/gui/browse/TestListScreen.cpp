@@ -57,10 +57,10 @@ private slots:
                                    "租车时间", "还车时间", "证件是否齐全", "租车费用"};
         QTest::newRow("cars") << "frm汽车Manage"
                               << "车辆信息管理"
-                              << QStringList{"ID",       "车牌号码", "车辆类型", "车辆名称",
-                                             "车辆颜色", "汽车状态", "押金",     "日租金",
-                                             "周末租金", "周租金",   "月租金",   "超时费用",
-                                             "车辆描述"}
+                              << QStringList{"ID",       "车牌号码",    "车辆类型", "车辆名称",
+                                             "车辆颜色", "汽车状态",    "押金",     "日租金",
+                                             "周末租金", "周租金",      "月租金",   "超时费用",
+                                             "车辆描述", "维修结束日期"}
                               << 3 << true << true;
         QTest::newRow("administrators, no passwords")
             << "frm管理员Manage"
@@ -71,9 +71,9 @@ private slots:
             << true;
         QTest::newRow("customers")
             << "frm客户信息Manage"
-            << "客户信息管理"
-            << QStringList{"ID",       "客户名称", "性别", "年龄",  "身份证号", "电话",
-                           "工作单位", "地址",     "邮编", "EMAIL", "会员类型"}
+            << "客户信息管理" << QStringList{"ID",       "客户名称", "性别",    "年龄", "身份证号",
+                                             "电话",     "工作单位", "地址",    "邮编", "EMAIL",
+                                             "会员类型", "禁止租车", "禁租原因"}
             << 2 << true << true;
         QTest::newRow("open contracts")
             << "frm租车Manage"

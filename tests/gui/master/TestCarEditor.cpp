@@ -227,30 +227,81 @@ private slots:
         QCOMPARE(carCount(), 1);
     }
 
+    // Contracts name their car by the plate: a car out under an open contract keeps its plate,
+    // a returned contract does not hold it.
     void saveWithChangedPlate_data() {
         QTest::addColumn<QString>("plate");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("another car's plate") << "京C0002" << true;
-        QTest::newRow("a free plate") << "京C0009" << false;
+        QTest::addColumn<QString>("contract");
+        QTest::addColumn<QString>("message");
+        const QString open = QStringLiteral("该车辆还有未归还的租赁合同,不能修改车牌号码!");
+        QTest::newRow("another car's plate") << "京C0002" << QString() << kDuplicate;
+        QTest::newRow("a free plate") << "京C0009" << QString() << QString();
+        QTest::newRow("car out under an open contract") << "京C0009"
+                                                        << "出租" << open;
+        QTest::newRow("open contract, another car's plate") << "京C0002"
+                                                            << "出租" << open;
+        QTest::newRow("only a returned contract") << "京C0009"
+                                                  << "归还" << QString();
     }
     void saveWithChangedPlate() {
         QFETCH(QString, plate);
-        QFETCH(bool, refused);
+        QFETCH(QString, contract);
+        QFETCH(QString, message);
         const qint64 id = m_db->addCar("京C0001");
         m_db->addCar("京C0002");
+        if (!contract.isEmpty()) {
+            m_db->insert(QStringLiteral("汽车租赁信息"),
+                         {{QStringLiteral("车牌ID"), QStringLiteral("京C0001")},
+                          {QStringLiteral("合同状态"), contract}});
+            if (contract == QLatin1String("出租"))
+                QVERIFY(m_db->exec("update {车辆信息} set {汽车状态} = ? where {ID} = ?",
+                                   {QStringLiteral("使用中"), id}));
+        }
         auto e = open<CarEditor>(id);
         type(e.get(), "Text2", plate);
         e->cmdSave_Click();
         const QString stored =
             m_db->scalar("select {车牌号码} from {车辆信息} where {ID} = ?", {id}).toString();
-        if (refused) {
-            QCOMPARE(DialogSeam::shownTexts(), QStringList{kDuplicate});
+        if (!message.isEmpty()) {
+            QCOMPARE(DialogSeam::shownTexts(), QStringList{message});
             QVERIFY(e->isVisible());
             QCOMPARE(stored, QStringLiteral("京C0001"));
+            if (!contract.isEmpty()) QCOMPARE(focusedControl(e.get()), QStringLiteral("Text2"));
         } else {
             QVERIFY(DialogSeam::shownTexts().isEmpty());
             QVERIFY(!e->isVisible());
             QCOMPARE(stored, plate);
+        }
+    }
+
+    // The repair's planned end is a date or nothing; the car list shows it as stored.
+    void repairEndDate_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a date") << "2024-06-30" << false;
+        QTest::newRow("no date yet") << "" << false;
+        QTest::newRow("day first") << "30.06.2024" << true;
+        QTest::newRow("no such day") << "2024-02-30" << true;
+    }
+    void repairEndDate() {
+        QFETCH(QString, typed);
+        QFETCH(bool, refused);
+        const qint64 id = m_db->addCar("京C0001");
+        auto e = open<CarEditor>(id);
+        type(e.get(), "Text6", "维修");
+        type(e.get(), "txtRepairEnd", typed);
+        e->cmdSave_Click();
+        const QString stored = column("维修结束日期", "京C0001").toString();
+        if (refused) {
+            QCOMPARE(DialogSeam::shownTexts(),
+                     QStringList{QStringLiteral("维修结束日期必须是日期,例如 2024-06-30!")});
+            QCOMPARE(focusedControl(e.get()), QStringLiteral("txtRepairEnd"));
+            QVERIFY(stored.isEmpty());
+            QCOMPARE(column("汽车状态", "京C0001").toString(), QStringLiteral("正常"));
+        } else {
+            QVERIFY(DialogSeam::shownTexts().isEmpty());
+            QCOMPARE(stored, typed);
+            QCOMPARE(column("汽车状态", "京C0001").toString(), QStringLiteral("维修"));
         }
     }
 

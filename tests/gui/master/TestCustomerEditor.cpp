@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QTest>
 
 #include "EditorDriver.h"
@@ -154,6 +155,43 @@ private slots:
         QCOMPARE(textOf(e.get(), "Text10"), QStringLiteral("EMAIL"));
         QCOMPARE(textOf(e.get(), "Text11"), QString());
         QVERIFY(DialogSeam::shownTexts().isEmpty());
+    }
+
+    // "禁止租车" is stored as the mark the rental checks read; a barred customer needs a reason.
+    void barredCustomer_data() {
+        QTest::addColumn<bool>("barred");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("barred with a reason") << true << "拖欠租金" << QString();
+        QTest::newRow("barred without a reason")
+            << true << "  " << QStringLiteral("请填写禁止租车的原因!");
+        QTest::newRow("not barred") << false << "" << QString();
+    }
+    void barredCustomer() {
+        QFETCH(bool, barred);
+        QFETCH(QString, reason);
+        QFETCH(QString, message);
+        const qint64 id = m_db->addCustomer("张三", "110101199001011234", "金卡");
+        auto e = open<CustomerEditor>(id);
+        auto* box = e->findChild<QCheckBox*>(QStringLiteral("chkBarred"));
+        QVERIFY(box);
+        QVERIFY(!box->isChecked());
+        box->setChecked(barred);
+        type(e.get(), "txtBarReason", reason);
+        e->cmdSave_Click();
+        if (!message.isEmpty()) {
+            QCOMPARE(DialogSeam::shownTexts(), QStringList{message});
+            QCOMPARE(focusedControl(e.get()), QStringLiteral("txtBarReason"));
+            QVERIFY(column("禁止租车").toString().isEmpty());
+            return;
+        }
+        QVERIFY(DialogSeam::shownTexts().isEmpty());
+        QCOMPARE(column("禁止租车").toString(), barred ? QStringLiteral("是") : QString());
+        QCOMPARE(column("禁租原因").toString(), reason);
+
+        // Opened again, the box shows the mark.
+        auto again = open<CustomerEditor>(id);
+        QCOMPARE(again->findChild<QCheckBox*>(QStringLiteral("chkBarred"))->isChecked(), barred);
     }
 };
 
