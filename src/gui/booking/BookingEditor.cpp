@@ -78,6 +78,7 @@ void BookingEditor::buildControls() {
     m_end = newDateTimeEdit(this, "dtEnd", from.addDays(1));
     m_state = new QLabel(this);
     m_state->setObjectName(QStringLiteral("lblState"));
+    m_state->setTextFormat(Qt::PlainText);
 
     auto* grid = new QGridLayout;
     addLabelled(grid, 0, QStringLiteral("车牌ID(*)"), m_car);

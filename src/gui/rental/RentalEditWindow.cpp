@@ -85,9 +85,11 @@ void RentalEditWindow::buildControls() {
 
     m_carDeposit = new QLabel(this);
     m_carDeposit->setObjectName(QStringLiteral("Label10"));
+    m_carDeposit->setTextFormat(Qt::PlainText);
     grid->addWidget(m_carDeposit, 4, 2, 1, 2);
     m_explanation = new QLabel(this);
     m_explanation->setObjectName(QStringLiteral("Label1"));
+    m_explanation->setTextFormat(Qt::PlainText);  // modes and names come from the database
     m_explanation->setWordWrap(true);
     grid->addWidget(m_explanation, 7, 0, 1, 4);
     auto* note = new QLabel(caption::kRequiredNote, this);
@@ -289,6 +291,7 @@ void RentalEditWindow::fillFromBooking() {
 QWidget* RentalEditWindow::newBookingHint() {
     m_bookingHint = new QLabel(this);
     m_bookingHint->setObjectName(QStringLiteral("lblBooked"));
+    m_bookingHint->setTextFormat(Qt::PlainText);
     m_bookingHint->setWordWrap(true);
     connect(m_plate, &UsrCombo::Change, this, &RentalEditWindow::showBookingHint);
     connect(m_pickUp, &QDateTimeEdit::dateTimeChanged, this, &RentalEditWindow::showBookingHint);

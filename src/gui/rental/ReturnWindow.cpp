@@ -66,6 +66,7 @@ void ReturnWindow::buildControls() {
     m_damage = newLineEdit(this, "txtDamageBack");
     m_handOver = new QLabel(this);
     m_handOver->setObjectName(QStringLiteral("lblHandOver"));
+    m_handOver->setTextFormat(Qt::PlainText);  // carries the damage notes as typed
     m_handOver->setWordWrap(true);
     // The contract's own terms are shown, not edited, when the car comes back.
     for (QWidget* w : std::initializer_list<QWidget*>{m_contractNo, m_plate, m_customer, m_mode,

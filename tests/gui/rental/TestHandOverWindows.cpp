@@ -109,6 +109,7 @@ private slots:
         picker(w, "Text11")->setDateTime(RentalFixture::monday());
         typeAt(w, Qt::Key_K, QStringLiteral("12480"));
         moveFuel(w, Qt::Key_Left, 2);  // 4/8: two eighths short
+        QCOMPARE(child<QLabel>(w, "lblHandOver")->textFormat(), Qt::PlainText);
         const QString shown = child<QLabel>(w, "lblHandOver")->text();
         QVERIFY2(shown.contains(QStringLiteral("行驶 480 公里")) &&
                      shown.contains(QStringLiteral("油量少 2 格")),

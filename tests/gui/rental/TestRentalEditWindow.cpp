@@ -73,6 +73,9 @@ private slots:
             QCOMPARE(child<QPushButton>(w, name)->text(), QString::fromUtf8(caption));
         QCOMPARE(child<QLabel>(w, "lblNote")->text(), QStringLiteral("(*)为必填项"));
         QVERIFY(child<QLabel>(w, "Label1") && child<QLabel>(w, "Label10"));
+        // Modes, names and notes from the database show as typed, never as markup.
+        for (const char* name : {"Label1", "Label10", "lblBooked"})
+            QCOMPARE(child<QLabel>(w, name)->textFormat(), Qt::PlainText);
         QVERIFY(picker(w, "Text6") && picker(w, "Text7") && edit(w, "Text9"));
         // Nobody has checked the documents yet: the clerk must choose.
         QCOMPARE(child<QComboBox>(w, "Text8")->currentText(), QString());
