@@ -33,8 +33,8 @@ others_passed=$(grep -E "Test +#[0-9]+: " "$log" | grep -vE ': [^ ]+@[a-z]+ ' | 
 others_failed=$(grep -E "Test +#[0-9]+: " "$log" | grep -vE ': [^ ]+@[a-z]+ ' | grep -cv 'Passed' || true)
 echo "  without database: $others_passed passed, $others_failed failed"
 echo "  ${summary:-ctest produced no result}"
-# The load, crash and bad-input tests print their figures; passing tests' output is in the log.
-figures="$(grep -hoE '(concurrency|crash|bad input) on [a-z]+: .*' \
+# The load, crash, bad-input and booking tests print their figures; passing tests' output is in the log.
+figures="$(grep -hoE '(concurrency|crash|bad input|bookings) on [a-z]+: .*' \
     "$build_dir/Testing/Temporary/LastTest"*.log 2>/dev/null | sort -u || true)"
 if [ -n "$figures" ]; then
     echo "  figures:"

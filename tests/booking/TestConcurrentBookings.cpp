@@ -1,6 +1,7 @@
-// Eight desks, each with its own connection, book five cars at once for periods that often
-// overlap. Whichever desk comes second for a car and an hour is told what holds it; afterwards no
-// car has two open bookings that share an hour, nor a booking inside its open contract.
+// Eight desks, each with its own connection, book and rent out five cars at once for periods that
+// often overlap. Whichever desk comes second for a car and an hour is told what holds it;
+// afterwards no car has two open bookings that share an hour, nor a booking inside one of its
+// open contracts.
 #include <QRandomGenerator>
 #include <QSemaphore>
 #include <QTest>
@@ -25,6 +26,7 @@ const QDateTime kFirstDay(QDate(2024, 6, 7), QTime(0, 0));
 struct DeskTally {
     int done = 0;
     int refused = 0;
+    int rentOuts = 0;    // of done: contracts stored
     QStringList others;  // anything but stored or refused with the holder's name
 };
 
@@ -68,6 +70,7 @@ void TestConcurrentBookings::eightDesksFiveCars() {
             go.acquire();
             if (!open) return;
             BookingService service(db);
+            RentalService rentals(db);
             QRandomGenerator random(quint32(2000 + d));
             for (int i = d; i < kAttempts; i += kDesks) {
                 // Thirty days, whole hours, one to three days long: many periods overlap.
@@ -77,6 +80,30 @@ void TestConcurrentBookings::eightDesksFiveCars() {
                 b.start = kFirstDay.addSecs(qint64(random.bounded(720)) * 3600);
                 b.end = b.start.addSecs(qint64(24 + random.bounded(48)) * 3600);
                 b.createdBy = QStringLiteral("柜台%1").arg(d + 1);
+                if (i % 4 == 3) {
+                    // Now and then the desk rents the car out over that period instead.
+                    RentalContract r;
+                    r.contractNo = QStringLiteral("20240607%1%2")
+                                       .arg(d, 2, 10, QLatin1Char('0'))
+                                       .arg(i, 6, 10, QLatin1Char('0'));
+                    r.plate = b.plate;
+                    r.customer = QStringLiteral("柜台%1的客户").arg(d + 1);
+                    r.mode = schema::kModeDaily;
+                    r.pickUp = b.start;
+                    r.plannedReturn = b.end;
+                    const RentalService::Status s = rentals.rentOut(r);
+                    using O = RentalService::Outcome;
+                    if (s) {
+                        ++tallies[d].done;
+                        ++tallies[d].rentOuts;
+                    } else if (s.outcome == O::CarTaken || s.outcome == O::Booked ||
+                               s.outcome == O::OpenContract) {
+                        ++tallies[d].refused;
+                    } else {
+                        tallies[d].others << s.failure.text;
+                    }
+                    continue;
+                }
                 const BookingService::Status s = service.book(b);
                 if (s) {
                     ++tallies[d].done;
@@ -100,6 +127,7 @@ void TestConcurrentBookings::eightDesksFiveCars() {
     for (const DeskTally& t : tallies) {
         total.done += t.done;
         total.refused += t.refused;
+        total.rentOuts += t.rentOuts;
         total.others += t.others;
     }
     const int overlapping =
@@ -117,16 +145,20 @@ void TestConcurrentBookings::eightDesksFiveCars() {
                                   "and r.{租车时间} < a.{还车时间}"),
                    {schema::kContractOpen, schema::kBookingOpen})
             .toInt();
-    const int stored = tdb.scalar(QStringLiteral("select count(*) from {预订信息}")).toInt();
+    const int stored = tdb.scalar(QStringLiteral("select count(*) from {预订信息}")).toInt() +
+                       tdb.scalar(QStringLiteral("select count(*) from {汽车租赁信息}")).toInt() -
+                       1;  // the first car's contract from before
     const int firstCar =
         tdb.scalar(QStringLiteral("select count(*) from {预订信息} where {车牌ID} = ?"),
                    {plates.first()})
             .toInt();
     qInfo(
-        "bookings on %s: %d desks, %d attempts over %d cars: %d stored (%d of the first car), "
-        "%d refused, %d other outcomes, %d overlapping pairs, %d inside a contract",
-        qPrintable(TestDatabase::backendName()), kDesks, kAttempts, kCars, total.done, firstCar,
-        total.refused, int(total.others.size()), overlapping, insideContract);
+        "bookings on %s: %d desks, %d attempts over %d cars: %d stored (%d rent-outs, %d "
+        "bookings of the first car), %d refused, %d other outcomes, %d overlapping pairs, %d "
+        "inside a contract",
+        qPrintable(TestDatabase::backendName()), kDesks, kAttempts, kCars, total.done,
+        total.rentOuts, firstCar, total.refused, int(total.others.size()), overlapping,
+        insideContract);
     QVERIFY2(total.others.isEmpty(), qPrintable(total.others.mid(0, 5).join(QLatin1Char('\n'))));
     QCOMPARE(total.done + total.refused, kAttempts);
     QCOMPARE(stored, total.done);
