@@ -263,35 +263,30 @@ std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>
                                   });
     }
 
-    // Tied runs read their texts' next eight units as keys, round by round: each round visits
-    // the texts it needs in one sweep, asking for each a few rows ahead, since those texts lie
-    // all over the column and waiting for them one by one is what a long tie costs.
+    // A tied run is settled by its texts from the ninth unit on. Those lie all over the column:
+    // they are asked for a few rows ahead, each run sorted once its own have come.
     const auto settle = [&](size_t from, size_t to) {
         std::vector<Run> runs;
         collectTiedRuns(keys, from, to, 8, ascending, &runs);
-        std::vector<Run> next;
-        for (qsizetype read = 8; !runs.empty(); read += 8) {
-            constexpr size_t kAhead = 8;
-            std::vector<quint32> positions;
-            for (const Run& run : runs)
-                for (size_t k = run.first; k < run.last; ++k) positions.push_back(quint32(k));
-            for (size_t p = 0; p < positions.size(); ++p) {
+        std::vector<quint32> positions;
+        for (const Run& run : runs)
+            for (size_t k = run.first; k < run.last; ++k) positions.push_back(quint32(k));
+        constexpr size_t kAhead = 16;
+        const auto byText = [&](const TextKey& a, const TextKey& b) {
+            const int c = texts.at(a.row).mid(8).compare(texts.at(b.row).mid(8));
+            if (c != 0) return ascending ? c < 0 : c > 0;
+            return a.row < b.row;
+        };
+        size_t p = 0;
+        for (const Run& run : runs) {
+            for (; p < positions.size() && positions[p] < run.last; ++p) {
                 if (p + 2 * kAhead < positions.size())
                     texts.prefetchStart(keys[positions[p + 2 * kAhead]].row);
                 if (p + kAhead < positions.size())
                     texts.prefetchText(keys[positions[p + kAhead]].row);
-                TextKey& key = keys[positions[p]];
-                const QStringView t = texts.at(key.row);
-                key.high = directed(fourUnits(t, read), ascending);
-                key.low = directed(fourUnits(t, read + 4), ascending);
             }
-            next.clear();
-            for (const Run& run : runs) {
-                std::sort(keys.begin() + ptrdiff_t(run.first), keys.begin() + ptrdiff_t(run.last),
-                          keyLess);
-                collectTiedRuns(keys, run.first, run.last, read + 8, ascending, &next);
-            }
-            runs.swap(next);
+            std::sort(keys.begin() + ptrdiff_t(run.first), keys.begin() + ptrdiff_t(run.last),
+                      byText);
         }
     };
     // The parts split between runs, so that no run is settled by two threads.
