@@ -285,8 +285,17 @@ std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>
                 if (p + kAhead < positions.size())
                     texts.prefetchText(keys[positions[p + kAhead]].row);
             }
-            std::sort(keys.begin() + ptrdiff_t(run.first), keys.begin() + ptrdiff_t(run.last),
-                      byText);
+            // Mostly the same text many times (one customer's contracts): already in row order.
+            const QStringView firstText = texts.at(keys[run.first].row);
+            bool allEqual = true;
+            for (size_t k = run.first + 1; k < run.last && allEqual; ++k) {
+                const QStringView t = texts.at(keys[k].row);
+                allEqual = t.size() == firstText.size() &&
+                           std::equal(t.begin(), t.end(), firstText.begin());
+            }
+            if (!allEqual)
+                std::sort(keys.begin() + ptrdiff_t(run.first), keys.begin() + ptrdiff_t(run.last),
+                          byText);
         }
     };
     // The parts split between runs, so that no run is settled by two threads.
