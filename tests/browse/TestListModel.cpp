@@ -284,7 +284,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(int, order);
         const bool real = ColumnKind(kind) == ColumnKind::Real;
-        const QVariant specials[] = {
+        const QVariant edgeValues[] = {
             real ? QVariant(-0.0) : QVariant(qlonglong(0)),
             real ? QVariant(0.0) : QVariant(qlonglong(-1)),
             real ? QVariant(std::numeric_limits<double>::max())
@@ -302,7 +302,7 @@ private slots:
             if (r % 89 == 3)
                 cell = QVariant();
             else if (r % 13 == 0)
-                cell = specials[size_t(r / 13 % 6)];
+                cell = edgeValues[size_t(r / 13 % 6)];
             else if (real)
                 cell = double(r * 7919 % 5003 - 2500) / 100.0;
             else
