@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <numeric>
 #include <utility>
 
@@ -11,33 +12,47 @@
 
 namespace {
 
-// Sorting (key, row) pairs keeps the keys next to each other in memory, which matters at a
-// million rows; the row breaks ties, so the result does not depend on the sort's stability.
-template <class Key>
-std::vector<int> sortByKeys(const std::vector<Key>& keys, const std::vector<bool>& nulls,
+// Numbers as unsigned keys that order like them, inverted when descending: a stable radix sort
+// of the rows in row order then keeps equal cells in row order either way.
+quint64 orderedKey(qint64 v) {
+    return quint64(v) ^ (quint64(1) << 63);
+}
+
+quint64 orderedKey(double v) {
+    if (v == 0) v = 0;  // -0.0 equals 0.0
+    quint64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits & (quint64(1) << 63)) ? ~bits : bits | (quint64(1) << 63);
+}
+
+struct NumberKey {
+    quint64 key;
+    quint32 row;
+};
+
+template <class Value>
+std::vector<int> sortByKeys(const std::vector<Value>& values, const std::vector<bool>& nulls,
                             Qt::SortOrder order) {
+    const bool ascending = order == Qt::AscendingOrder;
     const size_t n = nulls.size();
     std::vector<int> nullRows;
-    std::vector<std::pair<Key, int>> pairs;
-    pairs.reserve(n);
+    std::vector<NumberKey> keys;
+    keys.reserve(n);
     for (size_t r = 0; r < n; ++r) {
-        if (nulls[r])
+        if (nulls[r]) {
             nullRows.push_back(int(r));
-        else
-            pairs.emplace_back(keys[r], int(r));
+        } else {
+            const quint64 k = orderedKey(values[r]);
+            keys.push_back({ascending ? k : ~k, quint32(r)});
+        }
     }
-    if (order == Qt::AscendingOrder) {
-        parallelrows::sort(pairs, [](const auto& a, const auto& b) { return a < b; });
-    } else {
-        parallelrows::sort(pairs, [](const auto& a, const auto& b) {
-            return b.first < a.first || (!(a.first < b.first) && a.second < b.second);
-        });
-    }
+    parallelrows::radixSort(
+        keys, 8, [](const NumberKey& k, unsigned b) { return unsigned(k.key >> (8 * b)) & 0xffu; });
     std::vector<int> rows;
     rows.reserve(n);
-    if (order == Qt::AscendingOrder) rows = nullRows;
-    for (const auto& p : pairs) rows.push_back(p.second);
-    if (order == Qt::DescendingOrder) rows.insert(rows.end(), nullRows.begin(), nullRows.end());
+    if (ascending) rows = nullRows;
+    for (const NumberKey& k : keys) rows.push_back(int(k.row));
+    if (!ascending) rows.insert(rows.end(), nullRows.begin(), nullRows.end());
     return rows;
 }
 
@@ -135,8 +150,60 @@ quint64 fourUnits(QStringView s, qsizetype from) {
     return key;
 }
 
+// Descending keys are stored inverted, so that one ascending comparison serves both orders and
+// ties still go by row.
+quint64 directed(quint64 key, bool ascending) {
+    return ascending ? key : ~key;
+}
+
+bool keyLess(const TextKey& a, const TextKey& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return a.row < b.row;
+}
+
+bool sameKey(const TextKey& a, const TextKey& b) {
+    return a.high == b.high && a.low == b.low;
+}
+
+struct Run {
+    size_t first, last;
+};
+
+// The tied runs of keys[from, to) that their next units must settle, once `read` units are
+// compared. A run of equal lengths, none longer than `read`, holds equal texts; one whose
+// texts all end within `read` differs only in U+0000 units and length, the shorter first.
+void collectTiedRuns(std::vector<TextKey>& keys, size_t from, size_t to, qsizetype read,
+                     bool ascending, std::vector<Run>* out) {
+    size_t i = from;
+    while (i < to) {
+        size_t j = i + 1;
+        bool sameLength = true;
+        quint32 longest = keys[i].length;
+        while (j < to && sameKey(keys[j], keys[i])) {
+            sameLength = sameLength && keys[j].length == keys[i].length;
+            longest = std::max(longest, keys[j].length);
+            ++j;
+        }
+        if (j - i > 1 && (!sameLength || qsizetype(longest) > read)) {
+            if (qsizetype(longest) <= read) {
+                std::sort(keys.begin() + ptrdiff_t(i), keys.begin() + ptrdiff_t(j),
+                          [ascending](const TextKey& a, const TextKey& b) {
+                              if (a.length != b.length)
+                                  return ascending ? a.length < b.length : a.length > b.length;
+                              return a.row < b.row;
+                          });
+            } else {
+                out->push_back({i, j});
+            }
+        }
+        i = j;
+    }
+}
+
 std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>& nulls,
                                 Qt::SortOrder order) {
+    const bool ascending = order == Qt::AscendingOrder;
     const size_t n = nulls.size();
     std::vector<int> nullRows;
     for (size_t r = 0; r < n; ++r) {
@@ -158,68 +225,77 @@ std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>
             for (size_t r = from; r < to; ++r) {
                 if (nulls[r]) continue;
                 const QStringView t = texts.at(r);
-                keys[k++] = {fourUnits(t, 0), fourUnits(t, 4), quint32(r),
+                keys[k++] = {directed(fourUnits(t, 0), ascending),
+                             directed(fourUnits(t, 4), ascending), quint32(r),
                              quint32(std::min<qsizetype>(t.size(), UINT_MAX))};
             }
         });
     }
-    const bool ascending = order == Qt::AscendingOrder;
-    parallelrows::sort(keys, [ascending](const TextKey& a, const TextKey& b) {
-        if (a.high != b.high) return ascending ? a.high < b.high : a.high > b.high;
-        if (a.low != b.low) return ascending ? a.low < b.low : a.low > b.low;
-        return a.row < b.row;
+    // Ordered by their first two units at the cost of a few passes over the keys, then each run
+    // of the same two units by the whole keys: short runs, on a text column of many values.
+    parallelrows::radixSort(keys, 4, [](const TextKey& k, unsigned b) {
+        return unsigned(k.high >> (32 + 8 * b)) & 0xffu;
     });
+    {
+        const unsigned parts = parallelrows::threadsFor(keys.size());
+        const auto samePrefix = [&](size_t a, size_t b) {
+            return keys[a].high >> 32 == keys[b].high >> 32;
+        };
+        std::vector<size_t> bounds{0};
+        for (unsigned p = 1; p < parts; ++p) {
+            size_t b = std::max(bounds.back(), keys.size() * p / parts);
+            while (b > 0 && b < keys.size() && samePrefix(b, b - 1)) ++b;
+            bounds.push_back(b);
+        }
+        bounds.push_back(keys.size());
+        parallelrows::forEachPart(size_t(bounds.size() - 1), unsigned(bounds.size() - 1),
+                                  [&](size_t part, size_t, unsigned) {
+                                      size_t i = bounds[part];
+                                      const size_t end = bounds[part + 1];
+                                      while (i < end) {
+                                          size_t j = i + 1;
+                                          while (j < end && samePrefix(j, i)) ++j;
+                                          if (j - i > 1)
+                                              std::sort(keys.begin() + ptrdiff_t(i),
+                                                        keys.begin() + ptrdiff_t(j), keyLess);
+                                          i = j;
+                                      }
+                                  });
+    }
 
-    // Runs of tied keys: equal texts when none is longer than the keys read so far and all are
-    // as long; else the next eight units of each become its keys (one visit to each text, not
-    // one per comparison), the run is sorted by them and its own tied runs are settled alike.
-    const auto byKeys = [ascending](const TextKey& a, const TextKey& b) {
-        if (a.high != b.high) return ascending ? a.high < b.high : a.high > b.high;
-        if (a.low != b.low) return ascending ? a.low < b.low : a.low > b.low;
-        return a.row < b.row;
-    };
-    struct Run {
-        size_t first, last;
-        qsizetype read;  // units already compared
-    };
-    const auto settleRuns = [&](size_t from, size_t to, unsigned) {
-        std::vector<Run> pending{{from, to, 8}};
-        while (!pending.empty()) {
-            const Run run = pending.back();
-            pending.pop_back();
-            size_t i = run.first;
-            while (i < run.last) {
-                size_t j = i + 1;
-                bool sameLength = true;
-                quint32 longest = keys[i].length;
-                while (j < run.last && keys[j].high == keys[i].high && keys[j].low == keys[i].low) {
-                    sameLength = sameLength && keys[j].length == keys[i].length;
-                    longest = std::max(longest, keys[j].length);
-                    ++j;
-                }
-                if (j - i > 1 && (!sameLength || qsizetype(longest) > run.read)) {
-                    const auto begin = keys.begin() + ptrdiff_t(i);
-                    const auto end = keys.begin() + ptrdiff_t(j);
-                    if (qsizetype(longest) <= run.read) {
-                        // Equal up to the end of the longest: only U+0000 units differ, and the
-                        // shorter text comes first.
-                        std::sort(begin, end, [ascending](const TextKey& a, const TextKey& b) {
-                            if (a.length != b.length)
-                                return ascending ? a.length < b.length : a.length > b.length;
-                            return a.row < b.row;
-                        });
-                    } else {
-                        for (auto k = begin; k != end; ++k) {
-                            const QStringView t = texts.at(k->row);
-                            k->high = fourUnits(t, run.read);
-                            k->low = fourUnits(t, run.read + 4);
-                        }
-                        std::sort(begin, end, byKeys);
-                        pending.push_back({i, j, run.read + 8});
-                    }
-                }
-                i = j;
+    // A tied run is settled by its texts from the ninth unit on. Those lie all over the column:
+    // they are asked for a few rows ahead, each run sorted once its own have come.
+    const auto settle = [&](size_t from, size_t to) {
+        std::vector<Run> runs;
+        collectTiedRuns(keys, from, to, 8, ascending, &runs);
+        std::vector<quint32> positions;
+        for (const Run& run : runs)
+            for (size_t k = run.first; k < run.last; ++k) positions.push_back(quint32(k));
+        constexpr size_t kAhead = 16;
+        const auto byText = [&](const TextKey& a, const TextKey& b) {
+            const int c = texts.at(a.row).mid(8).compare(texts.at(b.row).mid(8));
+            if (c != 0) return ascending ? c < 0 : c > 0;
+            return a.row < b.row;
+        };
+        size_t p = 0;
+        for (const Run& run : runs) {
+            for (; p < positions.size() && positions[p] < run.last; ++p) {
+                if (p + 2 * kAhead < positions.size())
+                    texts.prefetchStart(keys[positions[p + 2 * kAhead]].row);
+                if (p + kAhead < positions.size())
+                    texts.prefetchText(keys[positions[p + kAhead]].row);
             }
+            // Mostly the same text many times (one customer's contracts): already in row order.
+            const QStringView firstText = texts.at(keys[run.first].row);
+            bool allEqual = true;
+            for (size_t k = run.first + 1; k < run.last && allEqual; ++k) {
+                const QStringView t = texts.at(keys[k].row);
+                allEqual = t.size() == firstText.size() &&
+                           std::equal(t.begin(), t.end(), firstText.begin());
+            }
+            if (!allEqual)
+                std::sort(keys.begin() + ptrdiff_t(run.first), keys.begin() + ptrdiff_t(run.last),
+                          byText);
         }
     };
     // The parts split between runs, so that no run is settled by two threads.
@@ -227,15 +303,13 @@ std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>
     std::vector<size_t> bounds{0};
     for (unsigned p = 1; p < parts; ++p) {
         size_t b = std::max(bounds.back(), keys.size() * p / parts);
-        while (b > 0 && b < keys.size() && keys[b].high == keys[b - 1].high &&
-               keys[b].low == keys[b - 1].low)
-            ++b;
+        while (b > 0 && b < keys.size() && sameKey(keys[b], keys[b - 1])) ++b;
         bounds.push_back(b);
     }
     bounds.push_back(keys.size());
     parallelrows::forEachPart(
         size_t(bounds.size() - 1), unsigned(bounds.size() - 1),
-        [&](size_t first, size_t, unsigned) { settleRuns(bounds[first], bounds[first + 1], 0); });
+        [&](size_t first, size_t, unsigned) { settle(bounds[first], bounds[first + 1]); });
 
     std::vector<int> rows;
     rows.reserve(n);

@@ -103,6 +103,61 @@ void sort(std::vector<T>& v, Less less) {
     if (from != &v) v.swap(*from);
 }
 
+// A stable sort by `bytes` bytes of a number, the least significant first (digit(v, 0) is
+// byte 0 of v's key), split over the threads; a byte that is the same for every element costs
+// no pass of its own.
+template <class T, class Digit>
+void radixSort(std::vector<T>& v, unsigned bytes, Digit digit) {
+    const size_t n = v.size();
+    if (n < 2) return;
+    const unsigned parts = threadsFor(n);
+    std::vector<bool> needed(bytes, false);
+    {
+        std::vector<std::vector<size_t>> counts(parts, std::vector<size_t>(size_t(bytes) * 256));
+        forEachPart(n, parts, [&](size_t first, size_t last, unsigned part) {
+            size_t* c = counts[part].data();
+            for (size_t i = first; i < last; ++i)
+                for (unsigned b = 0; b < bytes; ++b) ++c[b * 256 + digit(v[i], b)];
+        });
+        for (unsigned b = 0; b < bytes; ++b)
+            for (unsigned value = 0; value < 256 && !needed[b]; ++value) {
+                size_t total = 0;
+                for (unsigned part = 0; part < parts; ++part)
+                    total += counts[part][b * 256 + value];
+                needed[b] = total != 0 && total != n;
+            }
+    }
+    std::vector<T> buffer(n);
+    std::vector<T>* from = &v;
+    std::vector<T>* to = &buffer;
+    std::vector<size_t> counts(size_t(parts) * 256);
+    for (unsigned b = 0; b < bytes; ++b) {
+        if (!needed[b]) continue;
+        const std::vector<T>& src = *from;
+        std::vector<T>& dst = *to;
+        std::fill(counts.begin(), counts.end(), 0);
+        forEachPart(n, parts, [&](size_t first, size_t last, unsigned part) {
+            size_t* c = counts.data() + size_t(part) * 256;
+            for (size_t i = first; i < last; ++i) ++c[digit(src[i], b)];
+        });
+        // Where each part's elements of each value go: values in order, parts in order.
+        size_t next = 0;
+        for (unsigned value = 0; value < 256; ++value)
+            for (unsigned part = 0; part < parts; ++part) {
+                size_t& c = counts[size_t(part) * 256 + value];
+                const size_t count = c;
+                c = next;
+                next += count;
+            }
+        forEachPart(n, parts, [&](size_t first, size_t last, unsigned part) {
+            size_t* place = counts.data() + size_t(part) * 256;
+            for (size_t i = first; i < last; ++i) dst[place[digit(src[i], b)]++] = src[i];
+        });
+        std::swap(from, to);
+    }
+    if (from != &v) v.swap(*from);
+}
+
 // The row numbers in `candidates` (or 0..n-1 when null) for which pass(row) holds, in order.
 template <class Pass>
 std::vector<int> select(int rowCount, const std::vector<int>* candidates, Pass pass) {

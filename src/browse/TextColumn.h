@@ -52,6 +52,11 @@ public:
     TextColumn withRoom(size_t rows, size_t chars) const;
     size_t charCount() const { return m_chars.size(); }
 
+    // Plain only: asks the processor for a row's start, then (once that has come) for its text,
+    // for a caller that is about to read many rows out of order.
+    void prefetchStart(size_t row) const { __builtin_prefetch(m_offsets.data() + row); }
+    void prefetchText(size_t row) const { __builtin_prefetch(m_chars.data() + m_offsets[row]); }
+
 private:
     QStringView entry(size_t i) const {
         return QStringView(m_chars.data() + m_offsets[i],

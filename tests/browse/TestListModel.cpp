@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <numeric>
 #include <thread>
 
@@ -260,6 +262,65 @@ private slots:
             if (x.isNull()) return false;
             const int c = x.toString().compare(y.toString(), Qt::CaseSensitive);
             return asc ? c < 0 : c > 0;
+        });
+        ListModel m;
+        m.setListData(d);
+        m.sort(0, Qt::SortOrder(order));
+        QCOMPARE(records(m), expected);
+    }
+
+    // Numbers over more rows than one thread takes: negatives, zeros of both signs (equal),
+    // values that differ in their lowest bits only, the extremes, NULLs and many ties.
+    void sortLargeNumberColumns_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("order");
+        QTest::newRow("integer asc") << int(ColumnKind::Integer) << int(Qt::AscendingOrder);
+        QTest::newRow("integer desc") << int(ColumnKind::Integer) << int(Qt::DescendingOrder);
+        QTest::newRow("real asc") << int(ColumnKind::Real) << int(Qt::AscendingOrder);
+        QTest::newRow("real desc") << int(ColumnKind::Real) << int(Qt::DescendingOrder);
+    }
+
+    void sortLargeNumberColumns() {
+        QFETCH(int, kind);
+        QFETCH(int, order);
+        const bool real = ColumnKind(kind) == ColumnKind::Real;
+        const QVariant edgeValues[] = {
+            real ? QVariant(-0.0) : QVariant(qlonglong(0)),
+            real ? QVariant(0.0) : QVariant(qlonglong(-1)),
+            real ? QVariant(std::numeric_limits<double>::max())
+                 : QVariant(std::numeric_limits<qlonglong>::max()),
+            real ? QVariant(std::numeric_limits<double>::lowest())
+                 : QVariant(std::numeric_limits<qlonglong>::min()),
+            real ? QVariant(std::nextafter(1.0, 2.0)) : QVariant(qlonglong(1) << 40),
+            real ? QVariant(1.0) : QVariant((qlonglong(1) << 40) + 1)};
+        const int rows = 2 * 65536 + 1000;
+        auto d = std::make_shared<ListData>();
+        d->addColumn(QStringLiteral("金额"), ColumnKind(kind));
+        QList<QVariant> cells;
+        for (int r = 0; r < rows; ++r) {
+            QVariant cell;
+            if (r % 89 == 3)
+                cell = QVariant();
+            else if (r % 13 == 0)
+                cell = edgeValues[size_t(r / 13 % 6)];
+            else if (real)
+                cell = double(r * 7919 % 5003 - 2500) / 100.0;
+            else
+                cell = qlonglong(r * 7919 % 5003 - 2500);
+            cells << cell;
+            d->append(0, cell);
+            d->endRow();
+        }
+        QList<int> expected(rows);
+        std::iota(expected.begin(), expected.end(), 0);
+        const bool asc = order == Qt::AscendingOrder;
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            const QVariant& x = cells[a];
+            const QVariant& y = cells[b];
+            if (x.isNull() != y.isNull()) return asc ? x.isNull() : y.isNull();
+            if (x.isNull()) return false;
+            if (real) return asc ? x.toDouble() < y.toDouble() : y.toDouble() < x.toDouble();
+            return asc ? x.toLongLong() < y.toLongLong() : y.toLongLong() < x.toLongLong();
         });
         ListModel m;
         m.setListData(d);
