@@ -10,6 +10,7 @@
 #include "data/SchemaCheck.h"
 #include "data/SchemaUpgrade.h"
 #include "support/TestDatabase.h"
+#include "support/TestSupport.h"
 #include "support/VerifyResult.h"
 #include "util/PasswordHash.h"
 
@@ -27,21 +28,9 @@ QString fixture(const QString& dialect) {
 
 // Every row of the tables that gain columns, as text, in key order.
 QStringList rowsOf(Database& db) {
-    QStringList rows;
-    for (const QString& table : {schema::kCars, schema::kCustomers, schema::kContracts}) {
-        const Result<Recordset> rs = db.OpenRecordset(
-            QStringLiteral("select * from {%1} order by {%2}").arg(table, schema::kId));
-        if (!rs) {
-            rows << QStringLiteral("%1: %2").arg(table, rs.failure().text);
-            continue;
-        }
-        for (int r = 0; r < rs->recordCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < rs->fieldCount(); ++c) cells << displayText(rs->value(r, c));
-            rows << table + QLatin1Char('|') + cells.join(QLatin1Char('|'));
-        }
-    }
-    return rows;
+    return testsupport::tableRows(db, {{schema::kCars, schema::kId},
+                                       {schema::kCustomers, schema::kId},
+                                       {schema::kContracts, schema::kId}});
 }
 
 }  // namespace

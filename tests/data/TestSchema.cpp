@@ -13,6 +13,7 @@
 #include "data/SchemaUpgrade.h"
 #include "shell/AdminAccounts.h"
 #include "support/TestDatabase.h"
+#include "support/TestSupport.h"
 #include "support/VerifyResult.h"
 #include "util/PasswordHash.h"
 
@@ -27,25 +28,12 @@ QString fixture(const QString& dialect) {
 
 // Every row of every table, as text, in key order.
 QStringList allRows(Database& db) {
-    QStringList rows;
-    const QList<std::pair<QString, QString>> tables = {
-        {schema::kCars, schema::kId},        {schema::kAdmins, schema::kId},
-        {schema::kMemberTypes, schema::kId}, {schema::kCustomers, schema::kId},
-        {schema::kContracts, schema::kId},   {schema::kRentalModes, schema::kRentalModes}};
-    for (const auto& [table, key] : tables) {
-        const Result<Recordset> rs =
-            db.OpenRecordset(QStringLiteral("select * from {%1} order by {%2}").arg(table, key));
-        if (!rs) {
-            rows << QStringLiteral("%1: %2").arg(table, rs.failure().text);
-            continue;
-        }
-        for (int r = 0; r < rs->recordCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < rs->fieldCount(); ++c) cells << displayText(rs->value(r, c));
-            rows << table + QLatin1Char('|') + cells.join(QLatin1Char('|'));
-        }
-    }
-    return rows;
+    return testsupport::tableRows(db, {{schema::kCars, schema::kId},
+                                       {schema::kAdmins, schema::kId},
+                                       {schema::kMemberTypes, schema::kId},
+                                       {schema::kCustomers, schema::kId},
+                                       {schema::kContracts, schema::kId},
+                                       {schema::kRentalModes, schema::kRentalModes}});
 }
 
 // The catalogue: every object, column and index with its definition.

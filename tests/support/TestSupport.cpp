@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "data/Database.h"
+#include "data/Recordset.h"
 #include "data/Settings.h"
 #include "util/PasswordHash.h"
 #include "util/ProcessControl.h"
@@ -62,6 +64,24 @@ QString testSetting(const char* name) {
         if (line.startsWith(prefix)) return QString::fromUtf8(line.mid(prefix.size()));
     }
     return QString();
+}
+
+QStringList tableRows(Database& db, const QList<std::pair<QString, QString>>& tablesByKey) {
+    QStringList rows;
+    for (const auto& [table, key] : tablesByKey) {
+        const Result<Recordset> rs =
+            db.OpenRecordset(QStringLiteral("select * from {%1} order by {%2}").arg(table, key));
+        if (!rs) {
+            rows << QStringLiteral("%1: %2").arg(table, rs.failure().text);
+            continue;
+        }
+        for (int r = 0; r < rs->recordCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < rs->fieldCount(); ++c) cells << displayText(rs->value(r, c));
+            rows << table + QLatin1Char('|') + cells.join(QLatin1Char('|'));
+        }
+    }
+    return rows;
 }
 
 }  // namespace testsupport

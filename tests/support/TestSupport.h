@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <utility>
+
+class Database;
 
 namespace testsupport {
 
@@ -22,5 +27,10 @@ ProcessRecord& processRecord();
 // A setting of the test run: the environment's value, else the line NAME=value of the file
 // CARRENTAL_TEST_SERVER_FILE names (where the test server's fixture writes how to reach it).
 QString testSetting(const char* name);
+
+// Every row of the tables (each with the column it is ordered by) as "table|cell|cell…", for
+// comparing a database before and after an upgrade; a table that cannot be read gives one line
+// with the reason.
+QStringList tableRows(Database& db, const QList<std::pair<QString, QString>>& tablesByKey);
 
 }  // namespace testsupport
