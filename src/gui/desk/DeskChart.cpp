@@ -10,7 +10,7 @@
 DeskChart::DeskChart(QWidget* parent) : QChartView(parent) {
     setObjectName(QStringLiteral("chartDays"));
     setRenderHint(QPainter::Antialiasing);
-    setMinimumHeight(220);
+    setMinimumHeight(300);  // room for the rotated axis titles
     QChart* c = chart();
     c->setTitle(QStringLiteral("近30天租车与营业额"));
     c->legend()->setAlignment(Qt::AlignBottom);
@@ -24,7 +24,9 @@ DeskChart::DeskChart(QWidget* parent) : QChartView(parent) {
 
     m_dates = new QBarCategoryAxis(c);
     m_dates->setTitleText(QStringLiteral("日期"));
-    m_dates->setLabelsAngle(-90);
+    QFont small = m_dates->labelsFont();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    m_dates->setLabelsFont(small);
     m_counts = new QValueAxis(c);
     m_counts->setTitleText(QStringLiteral("租车数(单)"));
     m_counts->setLabelFormat(QStringLiteral("%.0f"));
@@ -48,7 +50,12 @@ void DeskChart::setDays(const QList<DeskDay>& days) {
     qint64 mostRevenue = 0;
     for (int i = 0; i < days.size(); ++i) {
         const DeskDay& day = days[i];
-        labels << day.day.toString(QStringLiteral("MM-dd"));
+        // Thirty labels share the width: the day of the month (the title names the months),
+        // with its month where February makes a day number come twice, as the axis wants
+        // each label once.
+        QString label = QString::number(day.day.day());
+        if (labels.contains(label)) label = day.day.toString(QStringLiteral("M/d"));
+        labels << label;
         rentals->append(day.rentals);
         // The chart draws in yuan; the figures stay in cents.
         revenue.append(QPointF(i, double(day.revenueCents) / 100.0));
@@ -59,8 +66,18 @@ void DeskChart::setDays(const QList<DeskDay>& days) {
     m_rentals->append(rentals);
     m_revenue->replace(revenue);
     m_dates->setCategories(labels);
-    m_counts->setRange(0, std::max(1, mostRentals));
-    m_counts->applyNiceNumbers();
-    m_yuan->setRange(0, std::max(1.0, double(mostRevenue) / 100.0));
+    const int top = std::max(1, mostRentals);
+    const int step = top <= 5 ? 1 : (top + 4) / 5;
+    // Whole rentals: ticks one (or a round number of) rental apart, never 0.5.
+    const int ticks = (top + step - 1) / step;
+    m_counts->setRange(0, ticks * step);
+    m_counts->setTickCount(ticks + 1);
+    if (!days.isEmpty()) {
+        chart()->setTitle(QStringLiteral("近30天租车与营业额(%1 至 %2)")
+                              .arg(days.first().day.toString(QStringLiteral("yyyy-MM-dd")),
+                                   days.last().day.toString(QStringLiteral("yyyy-MM-dd"))));
+    }
+    // An empty month still gets a scale of whole yuan.
+    m_yuan->setRange(0, std::max(100.0, double(mostRevenue) / 100.0));
     m_yuan->applyNiceNumbers();
 }

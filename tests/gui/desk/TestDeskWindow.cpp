@@ -122,9 +122,15 @@ private slots:
 
         auto* dates = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
         QVERIFY(dates);
+        // Day numbers, the title naming the months; February's short month makes 17 and 18
+        // come twice, and an axis takes each label once.
         QCOMPARE(dates->count(), 30);
-        QCOMPARE(dates->at(0), QStringLiteral("02-17"));
-        QCOMPARE(dates->at(29), QStringLiteral("03-18"));
+        QCOMPARE(dates->at(0), QStringLiteral("17"));
+        QCOMPARE(dates->at(11), QStringLiteral("28"));
+        QCOMPARE(dates->at(12), QStringLiteral("1"));
+        QCOMPARE(dates->at(28), QStringLiteral("3/17"));
+        QCOMPARE(dates->at(29), QStringLiteral("3/18"));
+        QCOMPARE(chart->title(), QStringLiteral("近30天租车与营业额(2026-02-17 至 2026-03-18)"));
 
         QBarSeries* bars = nullptr;
         QLineSeries* revenue = nullptr;
