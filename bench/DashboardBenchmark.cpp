@@ -9,6 +9,7 @@
 #include "data/Database.h"
 #include "desk/DeskQueries.h"
 #include "gui/desk/DeskWindow.h"
+#include "rental/Money.h"
 
 namespace {
 
@@ -78,10 +79,11 @@ void runDashboardBenchmark(const BenchContext& ctx) {
             }
             if (!reported) {
                 reported = true;
-                std::fprintf(
-                    stderr, "dashboard: %d due today, %d overdue, %d cars free, deposits %s\n",
-                    int(figures->dueToday.size()), int(figures->overdue.size()),
-                    figures->cars.available, qPrintable(desk::centsText(figures->depositCents)));
+                std::fprintf(stderr,
+                             "dashboard: %d due today, %d overdue, %d cars free, deposits %s\n",
+                             int(figures->dueToday.size()), int(figures->overdue.size()),
+                             figures->cars.available,
+                             qPrintable(Money::fromCents(figures->depositCents).fixedText()));
             }
             return took;
         },

@@ -1,21 +1,8 @@
 #include "desk/DeskFigures.h"
 
-#include <cmath>
-#include <cstdlib>
+#include "rental/Money.h"
 
 namespace desk {
-
-qint64 centsOf(double amount) {
-    return std::llround(amount * 100.0);
-}
-
-QString centsText(qint64 cents) {
-    const qint64 magnitude = std::llabs(cents);
-    return QStringLiteral("%1%2.%3")
-        .arg(cents < 0 ? QStringLiteral("-") : QString())
-        .arg(magnitude / 100)
-        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-}
 
 qint64 hoursLate(const QDateTime& plannedReturn, const QDateTime& now) {
     if (!plannedReturn.isValid() || !now.isValid()) return 0;
@@ -25,7 +12,7 @@ qint64 hoursLate(const QDateTime& plannedReturn, const QDateTime& now) {
 }
 
 qint64 overtimeCents(qint64 hours, double hourlyRate) {
-    return hours * centsOf(hourlyRate);
+    return (Money::fromNumber(hourlyRate) * hours).cents();
 }
 
 }  // namespace desk

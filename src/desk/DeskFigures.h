@@ -45,11 +45,6 @@ struct DeskFigures {
 
 namespace desk {
 
-// A stored amount in whole cents: the one place it is rounded.
-qint64 centsOf(double amount);
-// Cents as the clerk reads money: "1234.50", "-0.05".
-QString centsText(qint64 cents);
-
 // Every hour begun after the planned return counts as a whole one, as at the counter: a car one
 // minute late owes one hour. 0 when the car is not late (due at or after `now`).
 qint64 hoursLate(const QDateTime& plannedReturn, const QDateTime& now);

@@ -8,6 +8,7 @@
 
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "rental/Money.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ Result<DeskFigures> DeskQueries::load(const QDateTime& now) {
     }
 
     if (!results[kDepositAt].isEmpty())
-        f.depositCents = desk::centsOf(amountOf(results[kDepositAt].value(0, 0)));
+        f.depositCents = Money::fromNumber(amountOf(results[kDepositAt].value(0, 0))).cents();
 
     const QDateTime today = startOf(now.date());
     // A customer text that two customers share joins twice; the contract is listed once.
@@ -173,7 +174,7 @@ Result<DeskFigures> DeskQueries::load(const QDateTime& now) {
             byDay[rentals.value(r, 0).toDate()].rentals += rentals.value(r, 1).toInt();
         for (int r = 0; r < revenue.recordCount(); ++r)
             byDay[revenue.value(r, 0).toDate()].revenueCents +=
-                desk::centsOf(amountOf(revenue.value(r, 1)));
+                Money::fromNumber(amountOf(revenue.value(r, 1))).cents();
     }
     for (int d = 0; d < kChartDays; ++d) {
         const QDate date = now.date().addDays(d + 1 - kChartDays);
@@ -181,7 +182,8 @@ Result<DeskFigures> DeskQueries::load(const QDateTime& now) {
         day.day = date;
         if (dayPerColumn()) {
             if (!rentals.isEmpty()) day.rentals = rentals.value(0, d).toInt();
-            if (!revenue.isEmpty()) day.revenueCents = desk::centsOf(amountOf(revenue.value(0, d)));
+            if (!revenue.isEmpty())
+                day.revenueCents = Money::fromNumber(amountOf(revenue.value(0, d))).cents();
         }
         f.days.append(day);
     }

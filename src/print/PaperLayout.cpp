@@ -13,6 +13,7 @@
 
 #include "print/PdfTextFix.h"
 #include "print/QrCode.h"
+#include "rental/Money.h"
 #include "util/NumberText.h"
 
 namespace {
@@ -38,7 +39,7 @@ QString when(const QDateTime& t) {
 }
 
 QString yuan(qint64 cents) {
-    return centsText(cents) + QStringLiteral(" 元");
+    return Money::fromCents(cents).fixedText() + QStringLiteral(" 元");
 }
 
 // Label and value pairs, two pairs a row.

@@ -9,6 +9,7 @@
 #include "data/Schema.h"
 #include "data/Settings.h"
 #include "rental/FeeLookup.h"
+#include "rental/Money.h"
 #include "rental/RentalContract.h"
 #include "rental/RentalService.h"
 #include "shell/Session.h"
@@ -134,8 +135,8 @@ Result<ContractPaper> loadContractPaper(Database& db, const QString& contractNo,
     p.mode = c->mode;
     p.pickUp = c->pickUp;
     p.plannedReturn = c->plannedReturn;
-    p.feeCents = centsOf(c->fee.value_or(0.0));
-    p.depositCents = centsOf(c->depositCollected.value_or(0.0));
+    p.feeCents = Money::fromNumber(c->fee.value_or(0.0)).cents();
+    p.depositCents = Money::fromNumber(c->depositCollected.value_or(0.0)).cents();
     if (!explanation.isEmpty()) {
         p.feeLines = explanation.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     } else {
@@ -194,19 +195,19 @@ Result<ReceiptPaper> loadReceiptPaper(Database& db, const QString& contractNo,
     p.mode = c->mode;
     p.pickUp = r.pickUp;
     p.actualReturn = r.actualReturn;
-    p.fuelCents = centsOf(r.fuel);
-    p.fineCents = centsOf(r.fine);
-    p.repairCents = centsOf(r.repair);
-    p.otherCents = centsOf(r.other);
+    p.fuelCents = Money::fromNumber(r.fuel).cents();
+    p.fineCents = Money::fromNumber(r.fine).cents();
+    p.repairCents = Money::fromNumber(r.repair).cents();
+    p.otherCents = Money::fromNumber(r.other).cents();
     p.overtimeHours = r.overtimeHours;
     p.overtimePriceCents = overtimePrice->cents();
     // Rounded as the return window rounds it.
     p.overtimeCents = overtimePrice->times(r.overtimeHours).cents();
-    p.actualChargeCents = centsOf(r.actualCharge);
+    p.actualChargeCents = Money::fromNumber(r.actualCharge).cents();
     // The rent is what the actual charge holds besides the charges listed with it.
     p.rentCents = p.actualChargeCents - p.fuelCents - p.fineCents - p.repairCents - p.otherCents -
                   p.overtimeCents;
-    p.depositCents = centsOf(c->depositCollected.value_or(0.0));
+    p.depositCents = Money::fromNumber(c->depositCollected.value_or(0.0)).cents();
     const qint64 difference = p.depositCents - p.actualChargeCents;
     p.outcome = difference > 0   ? ReceiptPaper::Outcome::Change
                 : difference < 0 ? ReceiptPaper::Outcome::TopUp

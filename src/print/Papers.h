@@ -85,8 +85,3 @@ struct ReceiptPaper {
     QString fuelChange;  // "少 2 格", "多 1 格", "相同"; "未记录" without both readings
     QString clerk;
 };
-
-// An amount to the cent, half away from zero.
-qint64 centsOf(double amount);
-// "1890.00", "-0.50".
-QString centsText(qint64 cents);

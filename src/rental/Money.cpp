@@ -42,6 +42,14 @@ QString Money::text() const {
     return numberText(toNumber());
 }
 
+QString Money::fixedText() const {
+    const qint64 magnitude = m_cents < 0 ? -m_cents : m_cents;
+    return QStringLiteral("%1%2.%3")
+        .arg(m_cents < 0 ? QStringLiteral("-") : QString())
+        .arg(magnitude / 100)
+        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
+
 Money Money::times(double factor) const {
     const qint64 scaled = qint64(std::llround(factor * double(kFactorScale)));
     return Money(roundedQuotient(m_cents * scaled, kFactorScale));

@@ -19,6 +19,8 @@ public:
     double toNumber() const { return double(m_cents) / 100.0; }
     // Shortest form: "2679.68", "720", "0.5".
     QString text() const;
+    // Two decimals, as papers and figures show money: "1890.00", "-0.05".
+    QString fixedText() const;
 
     // This amount times `factor` (a discount rate, a count of hours), rounded once.
     Money times(double factor) const;

@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "desk/DeskFixture.h"
 #include "desk/DeskQueries.h"
+#include "rental/Money.h"
 #include "support/VerifyResult.h"
 
 namespace {
@@ -62,8 +63,8 @@ private slots:
         QFETCH(qint64, cents);
         QFETCH(QString, text);
         QCOMPARE(desk::overtimeCents(hours, rate), cents);
-        QCOMPARE(desk::centsText(cents), text);
-        QCOMPARE(desk::centsText(-cents), cents ? QLatin1Char('-') + text : text);
+        QCOMPARE(Money::fromCents(cents).fixedText(), text);
+        QCOMPARE(Money::fromCents(-cents).fixedText(), cents ? QLatin1Char('-') + text : text);
     }
 
     void figuresOfTheHandWorkedShop() {

@@ -7,6 +7,7 @@
 #include "print/PaperLayout.h"
 #include "print/PaperLoader.h"
 #include "print/PdfReader.h"
+#include "rental/Money.h"
 #include "rental/RentalContract.h"
 #include "rental/RentalFixture.h"
 #include "shell/Session.h"
@@ -246,7 +247,7 @@ private slots:
         QVERIFY_RESULT(paper);
         QCOMPARE(paper->rentCents, 72000);
         QCOMPARE(paper->overtimeCents, 6000);
-        QCOMPARE(paper->actualChargeCents, centsOf(720 + fuel + repair + 60));
+        QCOMPARE(paper->actualChargeCents, Money::fromNumber(720 + fuel + repair + 60).cents());
         QCOMPARE(paper->remark, remark);
 
         verifyPdf(readBack(*paper),
@@ -260,12 +261,17 @@ private slots:
                    QStringLiteral("珍珠白"),
                    QStringLiteral("2024-06-07 10:00 至 2024-06-10 10:00"),
                    QStringLiteral("租金720.00 元"),
-                   QStringLiteral("加油费") + centsText(centsOf(fuel)) + QStringLiteral(" 元"),
+                   QStringLiteral("加油费") +
+                       Money::fromCents(Money::fromNumber(fuel).cents()).fixedText() +
+                       QStringLiteral(" 元"),
                    QStringLiteral("罚单0.00 元"),
-                   QStringLiteral("维修费用") + centsText(centsOf(repair)) + QStringLiteral(" 元"),
+                   QStringLiteral("维修费用") +
+                       Money::fromCents(Money::fromNumber(repair).cents()).fixedText() +
+                       QStringLiteral(" 元"),
                    QStringLiteral("超时费用3 小时 × 20.00 元 = 60.00 元"),
                    QStringLiteral("其它费用0.00 元"),
-                   QStringLiteral("实际租车费用") + centsText(paper->actualChargeCents),
+                   QStringLiteral("实际租车费用") +
+                       Money::fromCents(paper->actualChargeCents).fixedText(),
                    QStringLiteral("实收押金2720.00 元"),
                    QStringLiteral("结算") + settlement,
                    QStringLiteral("出车里程12000 公里"),
@@ -342,7 +348,7 @@ private slots:
     void cents() {
         QFETCH(double, amount);
         QFETCH(QString, text);
-        QCOMPARE(centsText(centsOf(amount)), text);
+        QCOMPARE(Money::fromCents(Money::fromNumber(amount).cents()).fixedText(), text);
     }
 };
 

@@ -23,6 +23,7 @@
 #include "gui/util/ScreenNames.h"
 #include "gui/util/ScreenRegistry.h"
 #include "gui/util/WindowHelpers.h"
+#include "rental/Money.h"
 #include "rental/RentalEvents.h"
 
 namespace {
@@ -205,7 +206,7 @@ void DeskWindow::showFigures() {
     m_free->setNum(m_figures.cars.available);
     m_inUse->setNum(m_figures.cars.inUse);
     m_repair->setNum(m_figures.cars.repair);
-    m_deposit->setText(desk::centsText(m_figures.depositCents));
+    m_deposit->setText(Money::fromCents(m_figures.depositCents).fixedText());
     fillList(m_dueToday, m_figures.dueToday);
     fillList(m_overdue, m_figures.overdue);
     m_chart->setDays(m_figures.days);
@@ -216,15 +217,16 @@ void DeskWindow::fillList(QTableWidget* list, const QList<DeskContract>& contrac
     list->setRowCount(contracts.size());
     for (int r = 0; r < contracts.size(); ++r) {
         const DeskContract& c = contracts[r];
-        const QStringList cells = {c.overdue ? kOverdueMark : kDueMark,
-                                   c.contractNo,
-                                   c.plate,
-                                   c.carName,
-                                   c.customer,
-                                   c.phone,
-                                   c.plannedReturn.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
-                                   c.overdue ? QString::number(c.hoursLate) : QString(),
-                                   c.overtimeCents ? desk::centsText(*c.overtimeCents) : QString()};
+        const QStringList cells = {
+            c.overdue ? kOverdueMark : kDueMark,
+            c.contractNo,
+            c.plate,
+            c.carName,
+            c.customer,
+            c.phone,
+            c.plannedReturn.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+            c.overdue ? QString::number(c.hoursLate) : QString(),
+            c.overtimeCents ? Money::fromCents(*c.overtimeCents).fixedText() : QString()};
         for (int col = 0; col < cells.size(); ++col) {
             auto* item = new QTableWidgetItem(cells[col]);
             if (c.overdue) item->setForeground(Qt::red);
