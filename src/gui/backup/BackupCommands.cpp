@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QThread>
@@ -105,9 +106,13 @@ public:
         m_dialog.setAutoReset(false);
         m_dialog.setAutoClose(false);
         if (!cancellable) m_dialog.setCancelButton(nullptr);
+        // Set directly: the dialog's own setValue() runs the event loop from inside the loop.
+        m_bar = new QProgressBar(&m_dialog);
+        m_bar->setRange(0, 0);
+        m_dialog.setBar(m_bar);
         QObject::disconnect(&m_dialog, &QProgressDialog::canceled, &m_dialog,
                             &QProgressDialog::cancel);
-        QObject::connect(&m_dialog, &QProgressDialog::canceled, [this] {
+        QObject::connect(&m_dialog, &QProgressDialog::canceled, &m_dialog, [this] {
             m_cancelled = true;
             m_dialog.setLabelText(QStringLiteral("正在取消…"));
         });
@@ -116,10 +121,10 @@ public:
     // Runs `work` on a worker, after the login's copy if that is still being made.
     void run(const Work& work) {
         m_dialog.show();
-        QEventLoop loop;
         if (const QPointer<QThread> login = runningSlot()) {
-            QObject::connect(login, &QThread::finished, &loop, &QEventLoop::quit);
-            if (!login->isFinished()) loop.exec();
+            QEventLoop loginDone;
+            QObject::connect(login, &QThread::finished, &loginDone, &QEventLoop::quit);
+            if (!login->isFinished()) loginDone.exec();
         }
         // The login's outcome is queued to the application object; tell it before going on.
         QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
@@ -133,15 +138,16 @@ public:
                 return !m_cancelled;
             });
         });
-        QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+        QEventLoop workDone;
+        QObject::connect(worker, &QThread::finished, &workDone, &QEventLoop::quit);
         QTimer shown;
-        QObject::connect(&shown, &QTimer::timeout, &m_dialog, [&] {
-            m_dialog.setMaximum(total);
-            m_dialog.setValue(done);
+        QObject::connect(&shown, &QTimer::timeout, m_bar, [&] {
+            m_bar->setMaximum(total);
+            m_bar->setValue(done);
         });
         shown.start(100);
         worker->start();
-        loop.exec();
+        workDone.exec();
         worker->wait();
         delete worker;
         m_dialog.reset();  // also stops the timer that would show it again later
@@ -150,6 +156,7 @@ public:
 
 private:
     WaitDialog m_dialog;
+    QProgressBar* m_bar = nullptr;  // the dialog's
     std::atomic<bool> m_cancelled{false};
 };
 
