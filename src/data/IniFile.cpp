@@ -1,42 +1,18 @@
 #include "data/IniFile.h"
 
-#include <iconv.h>
 #include <sys/stat.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 
+#include "util/TextEncoding.h"
+
 namespace {
-
-const QByteArray kUtf8Bom("\xEF\xBB\xBF");
-
-std::optional<QByteArray> convert(const QByteArray& bytes, const char* to, const char* from) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == iconv_t(-1)) return std::nullopt;
-    QByteArray out(bytes.size() * 4 + 4, Qt::Uninitialized);
-    char* in = const_cast<char*>(bytes.constData());
-    size_t inLeft = size_t(bytes.size());
-    char* o = out.data();
-    size_t outLeft = size_t(out.size());
-    const size_t converted = iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    if (converted == size_t(-1) || inLeft != 0) return std::nullopt;
-    out.truncate(out.size() - qsizetype(outLeft));
-    return out;
-}
-
-std::optional<QString> decodeUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError()) return std::nullopt;
-    return text;
-}
 
 // Control characters other than tabs, line ends and NUL (which ends a value) mean the file is
 // not a settings file at all.
@@ -114,24 +90,13 @@ Result<> IniFile::load() const {
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return failure(file.errorString());
 
-    std::optional<QString> text;
-    if (bytes.startsWith(kUtf8Bom)) {
-        text = decodeUtf8(bytes.mid(kUtf8Bom.size()));
-        m_encoding = Encoding::Utf8WithBom;
-    } else {
-        text = decodeUtf8(bytes);
-    }
-    if (!text) {
-        if (const auto gb = convert(bytes, "UTF-8", "GB18030")) {
-            text = QString::fromUtf8(*gb);
-            m_encoding = Encoding::Gb18030;
-        }
-    }
-    if (!text || !looksLikeText(*text))
+    const std::optional<textencoding::Decoded> text = textencoding::decode(bytes);
+    if (!text || !looksLikeText(text->text))
         return failure(QStringLiteral("文件内容不是设置文本(既非 UTF-8 也非 GB18030)。"));
+    m_encoding = text->encoding;
 
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-    m_lines = text->split(lineEnd);
+    m_lines = text->text.split(lineEnd);
     if (!m_lines.isEmpty() && m_lines.last().isEmpty()) m_lines.removeLast();
     m_loaded = true;
     m_signature = onDisk;
@@ -184,18 +149,7 @@ Result<> IniFile::write(const QString& section, const QString& key, const QStrin
     }
 
     const QString text = lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n");
-    QByteArray bytes;
-    switch (m_encoding) {
-        case Encoding::Utf8:
-            bytes = text.toUtf8();
-            break;
-        case Encoding::Utf8WithBom:
-            bytes = kUtf8Bom + text.toUtf8();
-            break;
-        case Encoding::Gb18030:
-            bytes = convert(text.toUtf8(), "GB18030", "UTF-8").value_or(QByteArray());
-            break;
-    }
+    const QByteArray bytes = textencoding::encode(text, m_encoding).value_or(QByteArray());
 
     QSaveFile file(m_path);
     const auto failure = [&](const QString& why) {

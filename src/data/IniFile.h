@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "util/Result.h"
+#include "util/TextEncoding.h"
 
 // A settings file read and written with Windows profile semantics: "key=value" lines under
 // "[section]" headers, names compared without regard to case, the value taken after the first
@@ -18,7 +19,7 @@ class IniFile {
 public:
     static constexpr int kMaxValueLength = 254;
 
-    enum class Encoding { Utf8, Utf8WithBom, Gb18030 };
+    using Encoding = textencoding::Encoding;
 
     explicit IniFile(QString path);
 

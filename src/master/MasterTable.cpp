@@ -88,22 +88,31 @@ Result<> MasterTable::updateRow(qint64 id, const QStringList& columns, const QVa
     return updated;
 }
 
-Result<MasterTable::Update> MasterTable::updateIfUnchanged(qint64 id,
-                                                           const QStringList& loadedColumns,
-                                                           const QStringList& loadedTexts,
-                                                           const QStringList& columns,
-                                                           const QVariantList& values) {
+Result<MasterTable::Update> MasterTable::updateIfUnchanged(
+    qint64 id, const QStringList& loadedColumns, const QStringList& loadedTexts,
+    const QStringList& columns, const QVariantList& values, const RowCheck& check,
+    Refusal* refusal) {
     Transaction tx(m_db);
     if (!tx.isActive()) return plain(tx.failure());
-    // On PostgreSQL the row is held from the comparison to the write; SQLite's transaction
-    // already keeps every other writer out.
-    const QString lock = m_db.backend() == ConnectionSettings::Backend::Postgres
-                             ? QStringLiteral(" for update")
-                             : QString();
-    const Result<Recordset> rs = m_db.OpenRecordset(
-        QStringLiteral("select * from %1 where {ID} = ?%2").arg(braced(m_table), lock), {id});
+    // A server holds the row from the comparison to the write, and a rent-out of the car waits
+    // for it; SQLite's transaction already keeps every other writer out.
+    QString statement = QStringLiteral("select * from %1 where {ID} = ?");
+    const QString dialect = m_db.dialect();
+    if (dialect == QLatin1String("postgresql"))
+        statement += QStringLiteral(" for update");
+    else if (dialect == QLatin1String("mssql"))
+        statement = QStringLiteral("select * from %1 with (updlock, holdlock) where {ID} = ?");
+    const Result<Recordset> rs = m_db.OpenRecordset(statement.arg(braced(m_table)), {id});
     if (!rs) return plain(rs.failure());
     if (rs->isEmpty()) return Update::Changed;
+    if (check) {
+        const Result<std::optional<Refusal>> refused = check(*rs);
+        if (!refused) return plain(refused.failure());
+        if (*refused) {
+            if (refusal) *refusal = **refused;
+            return Update::Refused;
+        }
+    }
     for (int i = 0; i < loadedColumns.size(); ++i)
         if (rs->text(0, loadedColumns.at(i)) != loadedTexts.value(i)) return Update::Changed;
     if (!columns.isEmpty()) {

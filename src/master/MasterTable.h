@@ -4,10 +4,13 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
+#include <optional>
 
 #include "util/Result.h"
 
 class Database;
+class Recordset;
 
 // The statements of a master-data editor for one table: its row is always picked by the bound
 // key, and every value travels as a bound parameter, so a name like O'Brien; Ltd is stored as
@@ -15,7 +18,15 @@ class Database;
 class MasterTable {
 public:
     enum class Load { Found, NotFound };
-    enum class Update { Done, Changed };
+    enum class Update { Done, Changed, Refused };
+
+    // Why a rule that rests on other rows (a car's open contracts, say) refuses the write.
+    struct Refusal {
+        QString column;  // the input it is about
+        QString message;
+    };
+    // Such a rule, given the row as stored now; nothing when the write may go on.
+    using RowCheck = std::function<Result<std::optional<Refusal>>(const Recordset& row)>;
 
     MasterTable(Database& db, QString table);
 
@@ -26,9 +37,13 @@ public:
     // Writes `columns` to row `id` provided the row still shows `loadedTexts` in `loadedColumns`
     // (the texts load() gave this editor), in one transaction: Changed, with nothing written,
     // when another desk changed or deleted the row meanwhile. No columns: only the comparison.
+    // `check` runs first, in the same transaction with the row held, so no other desk's write
+    // comes between it and the write: Refused, with nothing written and its reason in *refusal,
+    // when it refuses.
     Result<Update> updateIfUnchanged(qint64 id, const QStringList& loadedColumns,
                                      const QStringList& loadedTexts, const QStringList& columns,
-                                     const QVariantList& values);
+                                     const QVariantList& values, const RowCheck& check = {},
+                                     Refusal* refusal = nullptr);
     Result<> remove(qint64 id);
     // Whether any row holds `value` in `column`.
     Result<bool> contains(const QString& column, const QVariant& value);

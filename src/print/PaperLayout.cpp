@@ -239,14 +239,25 @@ void paint(const std::function<QString(double)>& html, const QString& contractNo
     }
 }
 
-template <typename Paper>
-Result<> writePaperPdf(const Paper& paper, const QString& path) {
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+const QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The paper's PDF with the text layer fixed, in a file of the owner's alone.
+Result<> writePrivately(QByteArray pdf, const QString& path) {
+    restoreIdeographs(&pdf, paperFontFamily());
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, kOwnerOnly))
         return Failure{QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString())};
     // An existing file keeps its old mode when opened; it holds a customer's data now.
-    file.setPermissions(ownerOnly);
+    file.setPermissions(kOwnerOnly);
+    file.write(pdf);
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        return Failure{QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString())};
+    return {};
+}
+
+template <typename Paper>
+Result<> writePaperPdf(const Paper& paper, const QString& path) {
     QByteArray pdf;
     {
         QBuffer buffer(&pdf);
@@ -256,12 +267,7 @@ Result<> writePaperPdf(const Paper& paper, const QString& path) {
         writer.setTitle(paper.contractNo);
         renderPaper(paper, &writer);
     }
-    restoreIdeographs(&pdf, paperFontFamily());
-    file.write(pdf);
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        return Failure{QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString())};
-    return {};
+    return writePrivately(pdf, path);
 }
 
 }  // namespace
@@ -291,4 +297,25 @@ Result<> writePdf(const ContractPaper& paper, const QString& path) {
 
 Result<> writePdf(const ReceiptPaper& paper, const QString& path) {
     return writePaperPdf(paper, path);
+}
+
+Result<> keepPdfFilePrivate(const QString& path) {
+    QFile file(path);
+    if (!file.exists()) {
+        if (!file.open(QIODevice::WriteOnly, kOwnerOnly))
+            return Failure{QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString())};
+        file.close();
+    }
+    if (!file.setPermissions(kOwnerOnly))
+        return Failure{QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString())};
+    return {};
+}
+
+Result<> finishPrintedPdf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure{QStringLiteral("无法读取文件 %1: %2").arg(path, file.errorString())};
+    const QByteArray pdf = file.readAll();
+    file.close();
+    return writePrivately(pdf, path);
 }

@@ -17,5 +17,11 @@ void renderPaper(const ReceiptPaper& paper, QPagedPaintDevice* device);
 Result<> writePdf(const ContractPaper& paper, const QString& path);
 Result<> writePdf(const ReceiptPaper& paper, const QString& path);
 
+// A paper printed to a PDF file through Qt's print dialog. Before the printing: the file exists
+// and is the owner's alone, so Qt writes into it with that mode. After: its text layer is fixed
+// as writePdf() fixes its own files.
+Result<> keepPdfFilePrivate(const QString& path);
+Result<> finishPrintedPdf(const QString& path);
+
 // The family the papers are set in: one that covers simplified Chinese.
 QString paperFontFamily();

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include "data/Database.h"
 #include "data/Schema.h"
@@ -14,6 +13,7 @@
 #include "rental/RentalService.h"
 #include "shell/Session.h"
 #include "util/Helpers.h"
+#include "util/TextEncoding.h"
 
 namespace {
 
@@ -96,9 +96,10 @@ QString defaultRentalTerms() {
 QString rentalTerms() {
     QFile file(rentalTermsPath());
     if (!file.open(QIODevice::ReadOnly)) return defaultRentalTerms();
-    // Notepad saves UTF-8 with a byte-order mark; the decoder drops it.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = QString(utf8(file.readAll())).trimmed();
+    const QByteArray bytes = file.readAll();
+    const std::optional<textencoding::Decoded> decoded = textencoding::decode(bytes);
+    // Bytes that are neither still print, with the marks of what could not be read.
+    const QString text = (decoded ? decoded->text : QString::fromUtf8(bytes)).trimmed();
     return text.isEmpty() ? defaultRentalTerms() : text;
 }
 

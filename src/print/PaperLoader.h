@@ -13,7 +13,8 @@ struct ReturnRecord;
 ShopInfo shopInfo();
 
 // The rental terms printed on every contract: the text file 合同条款.txt beside the settings
-// file (UTF-8), or the built-in terms when there is none.
+// file (UTF-8, or GB18030 as Notepad saves it on a Chinese Windows), or the built-in terms when
+// there is none.
 QString rentalTermsPath();
 QString rentalTerms();
 QString defaultRentalTerms();

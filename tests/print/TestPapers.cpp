@@ -148,6 +148,14 @@ private slots:
         QTest::newRow("30-character name, long terms saved by Notepad")
             << longName() << QByteArray("\xEF\xBB\xBF") + longRemark().toUtf8() + "\r\n"
             << longRemark();
+        // Notepad's "ANSI" on a Chinese Windows.
+        QTest::newRow("terms saved in GB18030")
+            << QStringLiteral("张三")
+            << QByteArray(
+                   "\xD2\xBB\xA1\xA2\xD7\xE2\xB3\xB5\xD0\xEB\xB3\xD6\xB1\xBE\xC8\xCB"
+                   "\xC9\xED\xB7\xDD\xD6\xA4\x2C\xD3\xE2\xC6\xDA\xB0\xB4\xD0\xA1\xCA"
+                   "\xB1\xBC\xC6\xB7\xD1\xA1\xA3\r\n")
+            << QStringLiteral("一、租车须持本人身份证,逾期按小时计费。");
         QTest::newRow("terms file of blanks only")
             << QStringLiteral("张三") << QByteArray(" \r\n") << defaultRentalTerms();
     }

@@ -1,12 +1,19 @@
 #include "gui/backup/BackupCommands.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProgressBar>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <memory>
+#include <optional>
 
 #include "backup/DatabaseBackup.h"
 #include "backup/ServerBackup.h"
@@ -16,6 +23,8 @@
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
 #include "shell/Session.h"
+#include "util/Helpers.h"
+#include "util/Messages.h"
 
 namespace BackupCommands {
 
@@ -37,30 +46,119 @@ const Database* embeddedDatabase() {
     return &db;
 }
 
-class Progress {
-public:
-    Progress(QWidget* parent, const QString& label)
-        : m_dialog(label, QStringLiteral("取消"), 0, 0, parent) {
-        m_dialog.setObjectName(QStringLiteral("backupProgress"));
-        m_dialog.setWindowModality(Qt::WindowModal);
-        m_dialog.setMinimumDuration(500);
-    }
-    sqlitecopy::Progress callback() {
-        return [this](int done, int total) {
-            m_dialog.setMaximum(total);
-            m_dialog.setValue(done);
-            return !m_dialog.wasCanceled();
-        };
-    }
-
-private:
-    QProgressDialog m_dialog;
-};
-
 QPointer<QThread>& runningSlot() {
     static QPointer<QThread> running;
     return running;
 }
+
+// Set while a backup or restore of the clerk's runs, so a second one is never started on top.
+bool& commandRunning() {
+    static bool running = false;
+    return running;
+}
+
+class CommandGuard {
+    Q_DISABLE_COPY(CommandGuard)
+
+public:
+    CommandGuard() : m_entered(!commandRunning()) { commandRunning() = true; }
+    ~CommandGuard() {
+        if (m_entered) commandRunning() = false;
+    }
+    bool entered() const { return m_entered; }
+
+private:
+    bool m_entered;
+};
+
+// Stays up until the work behind it ends: a cancel only asks the work to stop.
+class WaitDialog : public QProgressDialog {
+public:
+    using QProgressDialog::QProgressDialog;
+
+protected:
+    void reject() override {
+        if (cancellable()) emit canceled();
+    }
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        reject();
+    }
+
+private:
+    bool cancellable() const { return findChild<QPushButton*>() != nullptr; }
+};
+
+// A copy or check of a large database takes seconds: it runs on a worker thread while the
+// window goes on painting and its timers fire. The wait line is modal from the first moment,
+// so the clerk cannot start anything else (or close the window) until the work is done.
+class WaitLine {
+    Q_DISABLE_COPY(WaitLine)
+
+public:
+    using Work = std::function<void(const sqlitecopy::Progress& progress)>;
+
+    WaitLine(QWidget* parent, const QString& label, bool cancellable)
+        : m_dialog(label, cancellable ? caption::kCancel : QString(), 0, 0, parent) {
+        m_dialog.setObjectName(QStringLiteral("backupProgress"));
+        m_dialog.setWindowTitle(AppTitle());
+        m_dialog.setWindowModality(Qt::ApplicationModal);
+        m_dialog.setAutoReset(false);
+        m_dialog.setAutoClose(false);
+        if (!cancellable) m_dialog.setCancelButton(nullptr);
+        // Set directly: the dialog's own setValue() runs the event loop from inside the loop.
+        m_bar = new QProgressBar(&m_dialog);
+        m_bar->setRange(0, 0);
+        m_dialog.setBar(m_bar);
+        QObject::disconnect(&m_dialog, &QProgressDialog::canceled, &m_dialog,
+                            &QProgressDialog::cancel);
+        QObject::connect(&m_dialog, &QProgressDialog::canceled, &m_dialog, [this] {
+            m_cancelled = true;
+            m_dialog.setLabelText(QStringLiteral("正在取消…"));
+        });
+    }
+
+    // Runs `work` on a worker, after the login's copy if that is still being made.
+    void run(const Work& work) {
+        m_dialog.show();
+        if (const QPointer<QThread> login = runningSlot()) {
+            QEventLoop loginDone;
+            QObject::connect(login, &QThread::finished, &loginDone, &QEventLoop::quit);
+            if (!login->isFinished()) loginDone.exec();
+        }
+        // The login's outcome is queued to the application object; tell it before going on.
+        QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
+
+        std::atomic<int> done{0};
+        std::atomic<int> total{0};
+        QThread* worker = QThread::create([&] {
+            work([&](int d, int t) {
+                done = d;
+                total = t;
+                return !m_cancelled;
+            });
+        });
+        QEventLoop workDone;
+        QObject::connect(worker, &QThread::finished, &workDone, &QEventLoop::quit);
+        QTimer shown;
+        QObject::connect(&shown, &QTimer::timeout, m_bar, [&] {
+            m_bar->setMaximum(total);
+            m_bar->setValue(done);
+        });
+        shown.start(100);
+        worker->start();
+        workDone.exec();
+        worker->wait();
+        delete worker;
+        m_dialog.reset();  // also stops the timer that would show it again later
+        m_dialog.hide();
+    }
+
+private:
+    WaitDialog m_dialog;
+    QProgressBar* m_bar = nullptr;  // the dialog's
+    std::atomic<bool> m_cancelled{false};
+};
 
 // The embedded database's path when an automatic copy is due, else the empty text.
 QString dueDatabase(bool (DatabaseBackup::*due)() const) {
@@ -109,50 +207,64 @@ void backupAtExit() {
 }
 
 void backupToFolder(QWidget* parent) {
-    waitForBackgroundBackup();
+    const CommandGuard guard;
+    if (!guard.entered()) return;
     const Database* db = embeddedDatabase();
     if (!db) return;
     const QString folder =
         BackupPaths::choose(parent, BackupPaths::Pick::BackupFolder, QDir::homePath());
     if (folder.isEmpty()) return;
-    DatabaseBackup backup(db->settings().database);
-    Progress progress(parent, QStringLiteral("正在备份数据库…"));
-    const Result<QString> made = backup.backupTo(folder, progress.callback());
-    if (!made) {
-        showError(made);
+    const QString path = db->settings().database;
+    std::optional<Result<QString>> made;
+    WaitLine(parent, QStringLiteral("正在备份数据库…"), true)
+        .run([&](const sqlitecopy::Progress& progress) {
+            made = DatabaseBackup(path).backupTo(folder, progress);
+        });
+    if (!*made) {
+        showError(*made);
         return;
     }
-    ShowMsg(QStringLiteral("数据库已备份到:%1").arg(QDir::toNativeSeparators(*made)),
+    ShowMsg(QStringLiteral("数据库已备份到:%1").arg(QDir::toNativeSeparators(**made)),
             msgstyle::kInformation);
 }
 
 bool restoreFromFile(QWidget* parent) {
+    const CommandGuard guard;
+    if (!guard.entered()) return false;
     if (LoginUserName().isEmpty()) {
         ShowMsg(QStringLiteral("只有登录的管理员才能恢复数据库!"), msgstyle::kInformation);
         return false;
     }
-    waitForBackgroundBackup();
     const Database* db = embeddedDatabase();
     if (!db) return false;
     const ConnectionSettings settings = db->settings();
-    DatabaseBackup backup(settings.database);
-    const QString file =
-        BackupPaths::choose(parent, BackupPaths::Pick::BackupFile, backup.folderPath());
+    const QString folderPath = DatabaseBackup(settings.database).folderPath();
+    const QString file = BackupPaths::choose(parent, BackupPaths::Pick::BackupFile, folderPath);
     if (file.isEmpty()) return false;
-    const Result<sqlitecopy::Contents> contents = backup.inspect(file);
-    if (!contents) return showError(contents);
+    std::optional<Result<sqlitecopy::Contents>> contents;
+    WaitLine(parent, QStringLiteral("正在检查备份文件…"), false).run([&](const auto&) {
+        contents = DatabaseBackup(settings.database).inspect(file);
+    });
+    if (!*contents) return showError(*contents);
     const QString question =
         kAskRestore
             .arg(DatabaseBackup::madeAt(file).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-            .arg(contents->cars)
-            .arg(contents->customers)
-            .arg(contents->contracts);
+            .arg((*contents)->cars)
+            .arg((*contents)->customers)
+            .arg((*contents)->contracts);
     if (ShowMsg(question, msgstyle::kQuestion) != msgstyle::kYes) return false;
 
     // The program's own connection goes first, so it cannot hold the old schema afterwards.
-    resetCurrentDb();
+    // Whatever asks for the database meanwhile (the home screen's timer) hears it is busy,
+    // rather than opening the file that is being replaced.
+    auto standIn = std::make_unique<Database>(settings);
+    standIn->refuse({msg::kDatabaseBusy, Failure::Kind::Busy});
+    setCurrentDb(std::move(standIn));
     QString kept;
-    const Result<> restored = backup.restore(file, &kept);
+    std::optional<Result<>> restored;
+    WaitLine(parent, QStringLiteral("正在恢复数据库…"), false).run([&](const auto&) {
+        restored = DatabaseBackup(settings.database).restore(file, &kept);
+    });
     auto reopened = std::make_unique<Database>(settings);
     Result<> opened = reopened->open();
     QStringList notices;
@@ -167,7 +279,7 @@ bool restoreFromFile(QWidget* parent) {
         }
     }
     setCurrentDb(std::move(reopened));
-    if (!restored) return showError(restored);
+    if (!*restored) return showError(*restored);
     if (!opened) return showError(opened);
     if (!notices.isEmpty()) ShowMsg(notices.join(QStringLiteral("\n\n")), msgstyle::kInformation);
     QString done = QStringLiteral("数据库已恢复。恢复前的数据库已另存为:%1")

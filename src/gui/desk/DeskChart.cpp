@@ -29,7 +29,10 @@ DeskChart::DeskChart(QWidget* parent) : QChartView(parent) {
     m_dates->setLabelsFont(small);
     m_counts = new QValueAxis(c);
     m_counts->setTitleText(QStringLiteral("租车数(单)"));
-    m_counts->setLabelFormat(QStringLiteral("%.0f"));
+    // Qt Charts sizes a vertical axis by its widest label but keeps the room of a "..." label
+    // free of its title: one-digit counts left the title a dot. Two (invisible) non-breaking
+    // blanks before each count make every label wider than "...". The labels are rich text.
+    m_counts->setLabelFormat(QStringLiteral("&nbsp;&nbsp;%.0f"));
     m_yuan = new QValueAxis(c);
     m_yuan->setTitleText(QStringLiteral("营业额(元)"));
     m_yuan->setLabelFormat(QStringLiteral("%.0f"));

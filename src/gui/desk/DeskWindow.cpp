@@ -38,16 +38,17 @@ const QString kDueMark = QStringLiteral("待还");
 // Keeps the home screen at the bottom of the area's windows and as large as the area.
 class BehindOthers : public QObject {
 public:
-    BehindOthers(QMdiSubWindow* sub, QMdiArea* area) : QObject(sub), m_sub(sub), m_area(area) {
+    BehindOthers(QMdiSubWindow* sub, QMdiArea* area)
+        : QObject(sub), m_sub(sub), m_viewport(area->viewport()) {
         sub->installEventFilter(this);
-        area->viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_sub && event->type() == QEvent::ZOrderChange) {
             const QObjectList siblings = m_sub->parent()->children();
             if (!siblings.isEmpty() && siblings.first() != m_sub) m_sub->lower();
-        } else if (m_area && watched == m_area->viewport() && event->type() == QEvent::Resize) {
+        } else if (watched == m_viewport && event->type() == QEvent::Resize) {
             if (!(m_sub->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
                 FitToMainWindow(m_sub->widget());
         }
@@ -56,7 +57,9 @@ public:
 
 private:
     QMdiSubWindow* m_sub;
-    QPointer<QMdiArea> m_area;
+    // Only compared: while the main window closes, its events still come from an area that is
+    // half destroyed, whose members may no longer be called.
+    QPointer<QWidget> m_viewport;
 };
 
 QLabel* figureLabel(QWidget* parent, const char* name) {

@@ -5,9 +5,9 @@
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/ScreenNames.h"
+#include "master/CarContracts.h"
 #include "master/MasterTable.h"
 #include "rental/RentalRules.h"
-#include "rental/RentalService.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ const QString kStatusColumn = QStringLiteral("汽车状态");
 const QString kRepairEndColumn = QStringLiteral("维修结束日期");
 
 void showDuplicatePlate() {
-    ShowMsg(QStringLiteral("车牌号不能重复!,请重新录入"), msgstyle::kInformation);
+    ShowMsg(carcontracts::kDuplicatePlateMessage, msgstyle::kInformation);
 }
 
 }  // namespace
@@ -90,20 +90,19 @@ bool CarEditor::plateIsFree() {
     return true;
 }
 
-bool CarEditor::statusFitsContracts(const QString& plate) {
-    if (value(kStatusColumn) == schema::kCarInUse) return true;
-    const Result<bool> open = RentalService(CurrentDb()).hasOpenContract(plate);
-    if (!open) return showError(open);
-    if (!*open) return true;
-    ShowMsg(QStringLiteral("该车辆还有未归还的租赁合同,汽车状态只能是使用中!"),
-            msgstyle::kInformation);
+bool CarEditor::statusFitsContracts() {
+    const Result<std::optional<MasterTable::Refusal>> refused =
+        carcontracts::statusRefusal(CurrentDb(), value(kPlateColumn), value(kStatusColumn));
+    if (!refused) return showError(refused);
+    if (!*refused) return true;
+    ShowMsg((*refused)->message, msgstyle::kInformation);
     input(fieldIndex(kStatusColumn))->setFocus(Qt::OtherFocusReason);
     return false;
 }
 
 // Adding always looks the plate up, in edit mode too: the inputs become a further car.
 bool CarEditor::checkBeforeInsert() {
-    return repairEndIsDate() && plateIsFree() && statusFitsContracts(value(kPlateColumn));
+    return repairEndIsDate() && plateIsFree() && statusFitsContracts();
 }
 
 bool CarEditor::repairEndIsDate() {
@@ -114,22 +113,17 @@ bool CarEditor::repairEndIsDate() {
     return false;
 }
 
-bool CarEditor::plateFitsContracts() {
-    // Contracts name the car by its plate: a new plate would leave an open one on the old.
-    const Result<bool> open = RentalService(CurrentDb()).hasOpenContract(m_storedPlate);
-    if (!open) return showError(open);
-    if (!*open) return true;
-    ShowMsg(QStringLiteral("该车辆还有未归还的租赁合同,不能修改车牌号码!"), msgstyle::kInformation);
-    input(fieldIndex(kPlateColumn))->setFocus(Qt::OtherFocusReason);
-    return false;
+bool CarEditor::checkBeforeUpdate() {
+    return repairEndIsDate();
 }
 
-bool CarEditor::checkBeforeUpdate() {
-    if (!repairEndIsDate()) return false;
-    if (value(kPlateColumn) != m_storedPlate && (!plateFitsContracts() || !plateIsFree()))
-        return false;
-    // An unchanged status is not written at all, whatever it is.
-    return !isChanged(fieldIndex(kStatusColumn)) || statusFitsContracts(m_storedPlate);
+// Another desk may rent the car out while this one saves: the contract checks run with the row
+// held. An unchanged status is not written at all, whatever it is.
+MasterTable::RowCheck CarEditor::checkInUpdate() {
+    std::optional<QString> plate, status;
+    if (value(kPlateColumn) != m_storedPlate) plate = value(kPlateColumn);
+    if (isChanged(fieldIndex(kStatusColumn))) status = value(kStatusColumn);
+    return carcontracts::saveCheck(CurrentDb(), plate, status);
 }
 
 void CarEditor::showWriteError(const Failure& failure) {

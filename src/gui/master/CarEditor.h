@@ -15,17 +15,15 @@ protected:
     void afterLoad(bool found) override;
     bool checkBeforeInsert() override;
     bool checkBeforeUpdate() override;
+    MasterTable::RowCheck checkInUpdate() override;
     void showWriteError(const Failure& failure) override;
 
 private:
     // False after the message when the plate is taken or the lookup failed.
     bool plateIsFree();
-    // A car whose contract is still "出租" stays "使用中": false after the message, with the
-    // focus on the status, when the status typed is another one.
-    bool statusFitsContracts(const QString& plate);
-    // A car with an open contract keeps its plate: false after the message, with the focus on
-    // the plate.
-    bool plateFitsContracts();
+    // A new car whose plate an open contract still names is "使用中": false after the message,
+    // with the focus on the status, when the status typed is another one.
+    bool statusFitsContracts();
     // The repair's end is empty or a date: false after the message, with the focus on it.
     bool repairEndIsDate();
 

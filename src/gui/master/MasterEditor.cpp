@@ -317,10 +317,17 @@ void MasterEditor::cmdSave_Click() {
     QStringList loadedColumns;
     for (const EditorField& field : m_form.fields) loadedColumns << field.column;
     MasterTable table(CurrentDb(), m_form.table);
-    const Result<MasterTable::Update> updated =
-        table.updateIfUnchanged(*id, loadedColumns, m_loadedValues, columns, values);
+    MasterTable::Refusal refusal;
+    const Result<MasterTable::Update> updated = table.updateIfUnchanged(
+        *id, loadedColumns, m_loadedValues, columns, values, checkInUpdate(), &refusal);
     if (!updated) {
         showWriteError(updated.failure());
+        return;
+    }
+    if (*updated == MasterTable::Update::Refused) {
+        ShowMsg(refusal.message, msgstyle::kInformation);
+        if (!refusal.column.isEmpty())
+            input(fieldIndex(refusal.column))->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (*updated == MasterTable::Update::Changed) {

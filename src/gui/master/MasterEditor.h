@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "gui/master/EditorFields.h"
+#include "master/MasterTable.h"
 #include "util/Result.h"
 
 class QPushButton;
@@ -54,6 +55,8 @@ protected:
     // Last checks before the statement is sent; they show their own message.
     virtual bool checkBeforeInsert() { return true; }
     virtual bool checkBeforeUpdate() { return true; }
+    // The rules of an update that rest on other rows: they run inside its transaction.
+    virtual MasterTable::RowCheck checkInUpdate() { return {}; }
     // The columns and bound values to write: every field for an insert, the changed ones for an
     // update. False (after a message) stops the write.
     virtual bool valuesToWrite(bool inserting, QStringList* columns, QVariantList* values);

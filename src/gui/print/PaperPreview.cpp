@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QStandardPaths>
@@ -44,8 +45,20 @@ void showPreview(QWidget* parent, const PaperJob& job) {
     printer.setDocName(job.title);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(job.title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&job](QPrinter* p) { job.render(p); });
+    // The print dialog may send the paper to a PDF file rather than a printer: that file gets
+    // what a "另存为PDF" file gets.
+    QString pdfFile;
+    QObject::connect(
+        &dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&job, &pdfFile](QPrinter* p) {
+            if (p->outputFormat() == QPrinter::PdfFormat && !p->outputFileName().isEmpty()) {
+                pdfFile = p->outputFileName();
+                if (const Result<> kept = keepPdfFilePrivate(pdfFile); !kept) {
+                    showError(kept);
+                    return;
+                }
+            }
+            job.render(p);
+        });
     if (auto* toolBar = dialog.findChild<QToolBar*>()) {
         toolBar->addSeparator();
         QAction* save = toolBar->addAction(QStringLiteral("另存为PDF"));
@@ -54,6 +67,9 @@ void showPreview(QWidget* parent, const PaperJob& job) {
                          [&dialog, &job] { saveAs(&dialog, job); });
     }
     dialog.exec();
+    if (!pdfFile.isEmpty() && QFileInfo(pdfFile).size() > 0) {
+        if (const Result<> finished = finishPrintedPdf(pdfFile); !finished) showError(finished);
+    }
 }
 
 void open(QWidget* parent, const PaperJob& job) {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include "backup/BackupFolder.h"
 #include "backup/DatabaseBackup.h"
@@ -80,6 +81,63 @@ private slots:
         QVERIFY(BackupFolder::timeOf(files.first()).has_value());
         QCOMPARE(DialogSeam::shown().size(), 1);
         QVERIFY(DialogSeam::shownTexts().first().startsWith(QStringLiteral("数据库已备份到")));
+    }
+
+    // A large database takes seconds to copy and check: the window goes on answering behind the
+    // wait line, and the command chosen again meanwhile starts nothing.
+    void commandsRunBehindAWaitLine_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("backup") << QStringLiteral("mnuBackup");
+        QTest::newRow("restore") << QStringLiteral("mnuRestore");
+    }
+    void commandsRunBehindAWaitLine() {
+        QFETCH(QString, action);
+        QVERIFY(m_db->exec(QStringLiteral("create table ballast (x)")));
+        QVERIFY(m_db->exec(QStringLiteral(
+            "insert into ballast select randomblob(4096) from (with recursive n(i) as "
+            "(select 1 union all select i + 1 from n where i < 4000) select i from n)")));
+        const bool restoring = action == QLatin1String("mnuRestore");
+        QTemporaryDir stick;
+        if (restoring) {
+            const Result<QString> copy = DatabaseBackup(m_db->settings().database).backupNow();
+            QVERIFY_RESULT(copy);
+            m_picked = *copy;
+            DialogSeam::queueAnswer(msgstyle::kYes);
+        } else {
+            m_picked = stick.path();
+        }
+
+        int ticks = 0;
+        bool heldBack = false;
+        QTimer clock;
+        connect(&clock, &QTimer::timeout, this, [&] {
+            const auto* line = m_window->findChild<QWidget*>(QStringLiteral("backupProgress"));
+            if (!line || !line->isVisible()) return;
+            if (++ticks == 1) trigger(qPrintable(action));
+            // Nothing opens the file that is being replaced.
+            if (CurrentDb().isRefused()) {
+                const FirstValue v = CurrentDb().GetFirstValue(QStringLiteral("select 1"));
+                heldBack = v.failed() && v.failure().kind == Failure::Kind::Busy;
+            }
+        });
+        clock.start(1);
+        trigger(qPrintable(action));
+        clock.stop();
+
+        QVERIFY(ticks > 0);
+        QCOMPARE(m_picks.size(), 1);
+        const QStringList told = DialogSeam::shownTexts();
+        QCOMPARE(told.size(), restoring ? 2 : 1);
+        QVERIFY2(told.last().startsWith(restoring ? QStringLiteral("数据库已恢复")
+                                                  : QStringLiteral("数据库已备份到")),
+                 qPrintable(told.last()));
+        if (restoring) {
+            QVERIFY(heldBack);
+            QVERIFY(CurrentDb().isOpen());
+            QCOMPARE(cars(), 1);
+        } else {
+            QCOMPARE(QDir(stick.path()).entryList(QDir::Files).size(), 1);
+        }
     }
 
     void restoreShowsTheBackupAsksAndReconnects() {

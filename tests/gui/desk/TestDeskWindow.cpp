@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QDialog>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -248,6 +249,40 @@ private slots:
         main.findChild<QAction*>(QStringLiteral("mnuDesk"))->trigger();
         QCOMPARE(area->subWindowList().size(), 2);
         QVERIFY(main.findChild<DeskWindow*>());
+    }
+
+    // The home screen fills the main window; on a laptop's screen both axis titles of the chart
+    // still read whole, inside the chart.
+    void chartAxisTitlesReadWhole_data() {
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("1024x768") << QSize(1024, 768);
+    }
+    void chartAxisTitlesReadWhole() {
+        QFETCH(QSize, screen);
+        MainWindow main;
+        main.resize(screen);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.showDesk();
+        auto* desk = main.findChild<DeskWindow*>();
+        QVERIFY(desk);
+        desk->setClock([] { return DeskFixture::now(); });
+        desk->refresh();
+        auto* view = find<DeskChart>(desk, "chartDays");
+        QTRY_VERIFY(view->isVisible() && view->width() > screen.width() / 2);
+        view->grab();  // lays the chart out at its size, as a paint does
+
+        const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+        QStringList titles;
+        for (QGraphicsItem* item : view->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (!text || text->rotation() == 0 || !text->isVisible()) continue;
+            titles << text->toPlainText();
+            QVERIFY2(shown.contains(text->sceneBoundingRect()), qPrintable(text->toPlainText()));
+        }
+        titles.sort();
+        QCOMPARE(titles, (QStringList{"租车数(单)", "营业额(元)"}));
     }
 };
 

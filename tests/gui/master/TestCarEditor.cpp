@@ -1,9 +1,13 @@
 #include <QApplication>
 #include <QLabel>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 
 #include "EditorDriver.h"
 #include "data/Database.h"
+#include "data/SqliteErrors.h"
 #include "gui/master/CarEditor.h"
 #include "gui/support/GuiTestSupport.h"
 #include "gui/util/Dialogs.h"
@@ -31,6 +35,17 @@ void fillCar(QWidget* e, const QString& plate) {
     for (int i = 0; i < kAmountBoxes.size(); ++i) type(e, kAmountBoxes.at(i), amounts.at(i));
     type(e, "Text13", "新车");
 }
+
+// Tells when the clerk's save waits for another desk's lock on the SQLite file.
+class LockWaitSeen : public BusyWaitObserver {
+public:
+    std::atomic<bool> seen{false};
+    bool keepWaiting(int) override {
+        seen = true;
+        return true;
+    }
+    void waitEnded() override {}
+};
 
 }  // namespace
 
@@ -347,6 +362,82 @@ private slots:
         QVERIFY(e->isVisible());
         QCOMPARE(m_db->scalar("select {车牌号码} from {车辆信息} where {ID} = ?", {id}).toString(),
                  QStringLiteral("京E0009"));
+    }
+
+    // Another desk's rent-out of the car is under way when the clerk saves and commits while the
+    // save waits for it: the contract it made holds the plate and the status all the same.
+    void contractRulesHoldAgainstARentOutMeanwhile_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("plate") << "Text2"
+                               << "京G0009"
+                               << QStringLiteral("该车辆还有未归还的租赁合同,不能修改车牌号码!");
+        QTest::newRow("status") << "Text6"
+                                << "维修"
+                                << QStringLiteral(
+                                       "该车辆还有未归还的租赁合同,汽车状态只能是使用中!");
+    }
+    void contractRulesHoldAgainstARentOutMeanwhile() {
+        QFETCH(QString, control);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        const qint64 id = m_db->addCar("京G0001");
+        auto e = open<CarEditor>(id);
+        type(e.get(), control, typed);
+
+        LockWaitSeen sqliteWait;
+        BusyWaitObserver* before = busyWaitObserver();
+        setBusyWaitObserver(&sqliteWait);
+        QSemaphore begun;
+        QString deskError;
+        const ConnectionSettings settings = m_db->settings();
+        std::unique_ptr<QThread> desk(QThread::create([&] {
+            Database db(settings);
+            Database watch(settings);
+            Result<> done = db.open();
+            if (done) done = watch.open();
+            if (done) done = db.beginTransaction();
+            if (done)
+                done = db.ExeSql(
+                    QStringLiteral("update {车辆信息} set {汽车状态} = ? where {车牌号码} = ?"),
+                    {QStringLiteral("使用中"), QStringLiteral("京G0001")});
+            if (done)
+                done = db.ExeSql(
+                    QStringLiteral(
+                        "insert into {汽车租赁信息} ({车牌ID}, {合同状态}) values (?, ?)"),
+                    {QStringLiteral("京G0001"), QStringLiteral("出租")});
+            begun.release();
+            if (!done) {
+                deskError = done.failure().text;
+                return;
+            }
+            // Until the save waits for this desk's row (a server) or file lock (SQLite).
+            for (int i = 0; i < 400 && !sqliteWait.seen; ++i) {
+                if (m_db->isServer() &&
+                    watch.GetFirstValue(
+                             QStringLiteral("select count(*) from pg_stat_activity where datname = "
+                                            "current_database() and wait_event_type = 'Lock'"))
+                            .value()
+                            .toInt() > 0)
+                    break;
+                QThread::msleep(20);
+            }
+            if (const Result<> committed = db.commit(); !committed)
+                deskError = committed.failure().text;
+        }));
+        desk->start();
+        begun.acquire();
+        QVERIFY(controls::pressAccessKey(e.get(), Qt::Key_S));
+        QVERIFY(desk->wait(30000));
+        setBusyWaitObserver(before);
+
+        QVERIFY2(deskError.isEmpty(), qPrintable(deskError));
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{message});
+        QCOMPARE(focusedControl(e.get()), control);
+        QVERIFY(e->isVisible());
+        QCOMPARE(column("车牌号码", "京G0001").toString(), QStringLiteral("京G0001"));
+        QCOMPARE(column("汽车状态", "京G0001").toString(), QStringLiteral("使用中"));
     }
 
     void databaseErrorKeepsTheWindowOpen() {

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -19,6 +21,7 @@
 #include "print/PdfReader.h"
 #include "rental/RentalFixture.h"
 #include "shell/Session.h"
+#include "util/Helpers.h"
 
 using namespace rentaltest;
 
@@ -214,6 +217,49 @@ private slots:
                                                QFileDevice::ReadUser | QFileDevice::WriteUser);
         QVERIFY(pdfreader::squeezed(pdfreader::text(path)).contains(QStringLiteral("出租合同")));
         QCOMPARE(pdfreader::decodedQr(path), QStringLiteral("2024060710000067"));
+    }
+
+    // The preview's own print dialog, printing to a PDF file: the file is the customer's data
+    // and its text reads as the paper's, as a "另存为PDF" file does.
+    void printDialogToPdfFile() {
+        m_shop->rentOut();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("打印.pdf"));
+        bool printed = false;
+        testsupport::whenModalShown([&](QWidget* preview) {
+            QAction* print = nullptr;
+            for (QAction* a : preview->findChildren<QAction*>())
+                if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print"))
+                    print = a;
+            QVERIFY(print);
+            testsupport::whenModalShown([&](QWidget* dialog) {
+                auto* printDialog = qobject_cast<QPrintDialog*>(dialog);
+                QVERIFY(printDialog);
+                auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+                QVERIFY(printers);
+                // No printer on the test machine: the file entry is the last, as everywhere.
+                printers->setCurrentIndex(printers->count() - 1);
+                auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+                QVERIFY(file);
+                file->setText(path);
+                printed = true;
+                printDialog->accept();
+            });
+            print->trigger();
+            if (preview->isVisible()) static_cast<QDialog*>(preview)->reject();
+        });
+        DialogSeam::enableScripting(false);
+        printContract(nullptr, m_shop->db->db(), QStringLiteral("2024060710000067"));
+        DialogSeam::enableScripting(true);
+        QVERIFY(printed);
+        QCOMPARE(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadUser | QFileDevice::WriteUser);
+        const QString text = pdfreader::squeezed(pdfreader::text(path));
+        // The ideographs, not the radicals that share their glyphs (⻘, ⻋).
+        for (const QString& expected :
+             {AppTitle(), QStringLiteral("出租合同"), QStringLiteral("2024060710000067"),
+              QStringLiteral("车牌号码京A10001")})
+            QVERIFY2(text.contains(expected), qPrintable(text));
     }
 };
 
