@@ -7,13 +7,13 @@ class QWidget;
 // act on the embedded database only; on a server they say how the server backs itself up.
 namespace BackupCommands {
 
+// Both commands copy and check on a worker thread behind a modal wait line, so the window goes
+// on painting meanwhile; while one runs, a further backup or restore command does nothing.
 // "备份数据库…": a checked copy into a folder the clerk picks.
 void backupToFolder(QWidget* parent);
 // "恢复数据库…": pick, check, show, ask, keep the current database, replace, reconnect. True when
 // the database was replaced (open screens then show stale rows).
 bool restoreFromFile(QWidget* parent);
-// Both copy and check on a worker thread behind a modal wait line, so the window goes on
-// painting meanwhile; while one runs, a further backup or restore command does nothing.
 
 // The first login of the day and the exit after a day with changes make a copy in the backups
 // folder. A failure is told once and never stops the clerk. The login's copy is made on a worker
