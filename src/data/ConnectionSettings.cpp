@@ -37,6 +37,11 @@ QString ConnectionSettings::host() const {
     return i < 0 ? s : s.left(i).trimmed();
 }
 
+bool ConnectionSettings::reachesPostgres() const {
+    return backend == Backend::Postgres ||
+           (backend == Backend::Odbc && isPostgresOdbc(odbcDriver.trimmed()));
+}
+
 int ConnectionSettings::port() const {
     const QString s = server.trimmed();
     const int i = separatorIndex(s);

@@ -19,6 +19,8 @@ struct ConnectionSettings {
     bool streamResults = false;
 
     bool isServer() const { return backend != Backend::Sqlite; }
+    // QPSQL, or ODBC through psqlODBC: the statements reach a PostgreSQL server.
+    bool reachesPostgres() const;
     QString host() const;
     int port() const;  // 0: the driver's default
 

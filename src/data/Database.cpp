@@ -286,6 +286,16 @@ Result<> Database::open() {
             return failure;
         }
     }
+    if (m_settings.streamResults && m_settings.reachesPostgres()) {
+        // A list is read to its end while the window shows the first rows, which wait for
+        // whatever the server does before them. JIT compiles a large statement first, for little
+        // gain on plain columns; and the default cost of handing rows over from parallel workers
+        // keeps them from building a join's hash tables together, which vFind's first row waits
+        // for. A server that lacks a setting still lists, only later.
+        QSqlQuery q(db);
+        for (const char* setting : {"SET jit = off", "SET parallel_tuple_cost = 0.01"})
+            q.exec(QString::fromLatin1(setting));
+    }
     if (m_settings.backend == ConnectionSettings::Backend::Odbc) {
         // A driver that narrows bound text to a code page would store Chinese names as "?".
         const QString probe = QStringLiteral("汽车租赁");

@@ -179,6 +179,24 @@ private slots:
         QVERIFY(m_db->exec(QStringLiteral("delete from {客户信息} where {ID} = ?"), {id}));
     }
 
+    void listConnectionPlansForItsFirstRows() {
+        if (!m_db->settings().reachesPostgres()) QSKIP("only PostgreSQL has these settings");
+        // Asked through the loader's own connection: the one whose first rows the window waits for.
+        const Loaded loaded = loadLikeAScreen(
+            m_db->settings(),
+            QStringLiteral("select current_setting('jit') as {jit}, "
+                           "case when current_setting('parallel_tuple_cost')::float8 < 0.1 "
+                           "then 'cheap' else 'default' end as {handover}"),
+            {});
+        QVERIFY2(loaded.outcome.ok, qPrintable(loaded.outcome.error));
+        QCOMPARE(loaded.data->rowCount(), 1);
+        QCOMPARE(loaded.data->text(0, 0), QStringLiteral("off"));
+        QCOMPARE(loaded.data->text(0, 1), QStringLiteral("cheap"));
+        // The program's own connection keeps the server's defaults.
+        QCOMPARE(m_db->scalar(QStringLiteral("select current_setting('jit')")).toString(),
+                 QStringLiteral("on"));
+    }
+
     void failureNamesTheTable() {
         const Loaded loaded =
             loadLikeAScreen(m_db->settings(), QStringLiteral("select * from {无此表}"), {});
