@@ -3,9 +3,16 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <langinfo.h>
+
 #include <QDateTime>
 #include <QSqlDriver>
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "browse/ListBatcher.h"
@@ -195,6 +202,117 @@ qint64 packed(const SQL_TIMESTAMP_STRUCT& t) {
            (qint64(t.hour) * 100 + t.minute) * 100 + t.second;
 }
 
+// psqlODBC passes texts through untouched only while the process's character set is the
+// connection's (UTF-8); otherwise it converts them to the locale's, which Chinese may not survive.
+bool localeIsUtf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset && (qstricmp(codeset, "UTF-8") == 0 || qstricmp(codeset, "UTF8") == 0);
+}
+
+// The column types whose text, as PostgreSQL writes it, the list reads exactly as the cell path
+// reads the driver's converted value. Others (bytea, time, intervals...) keep the cell path.
+bool readsAsText(SQLSMALLINT type) {
+    switch (type) {
+        case SQL_SMALLINT:
+        case SQL_INTEGER:
+        case SQL_TINYINT:
+        case SQL_BIGINT:
+        case SQL_DOUBLE:
+        case SQL_FLOAT:
+        case SQL_REAL:
+        case SQL_NUMERIC:
+        case SQL_DECIMAL:
+        case SQL_TYPE_TIMESTAMP:
+        case SQL_TIMESTAMP:
+        case SQL_TYPE_DATE:
+        case SQL_DATE:
+        case SQL_BIT:
+        case SQL_CHAR:
+        case SQL_VARCHAR:
+        case SQL_LONGVARCHAR:
+        case SQL_WCHAR:
+        case SQL_WVARCHAR:
+        case SQL_WLONGVARCHAR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+struct Described {
+    QString name;
+    SQLSMALLINT type = 0;
+    SQLULEN size = 0;
+};
+
+// Splits one row as PostgreSQL writes a record, "(1,abc,,\"a \"\"b\"\"\")": an empty field is
+// NULL, a quoted one has its quotes and backslashes doubled. Cells go to `out` as the server's
+// text, as the libpq reader hands them over.
+bool appendRecord(const char* s, size_t n, const std::vector<Described>& columns,
+                  const std::vector<char>& isBool, ListData& out) {
+    thread_local std::string unquoted;
+    if (n < 2 || s[0] != '(' || s[n - 1] != ')') return false;
+    size_t p = 1;
+    const size_t end = n - 1;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (c > 0) {
+            if (p >= end || s[p] != ',') return false;
+            ++p;
+        }
+        const char* text = nullptr;
+        size_t size = 0;
+        if (p < end && s[p] == '"') {
+            const size_t start = ++p;
+            bool escaped = false;
+            for (;; ++p) {
+                if (p >= end) return false;
+                if (s[p] == '\\' || (s[p] == '"' && p + 1 < end && s[p + 1] == '"')) {
+                    escaped = true;
+                    ++p;
+                } else if (s[p] == '"') {
+                    break;
+                }
+            }
+            if (escaped) {
+                unquoted.clear();
+                for (size_t i = start; i < p; ++i) {
+                    if (s[i] == '\\' || s[i] == '"') ++i;
+                    unquoted.push_back(s[i]);
+                }
+                text = unquoted.data();
+                size = unquoted.size();
+            } else {
+                text = s + start;
+                size = p - start;
+            }
+            ++p;
+        } else {
+            const size_t start = p;
+            while (p < end && s[p] != ',') ++p;
+            if (p > start) {
+                text = s + start;
+                size = p - start;
+            }
+        }
+        if (!text)
+            out.appendText(int(c), nullptr, 0);
+        else if (isBool[c])
+            out.append(int(c), QVariant(size > 0 && text[0] == 't'));
+        else
+            out.appendText(int(c), text, int(size));
+    }
+    return p == end;
+}
+
+// Rows of one fetch: each the record's text, or the whole of it where it outgrew its cell.
+struct Block {
+    std::vector<char> cells;
+    std::vector<SQLLEN> indicators;
+    std::vector<std::string> longRows;
+    std::vector<char> isLong;
+    SQLULEN rows = 0;
+};
+
 }  // namespace
 
 bool OdbcListReader::canRead(const Database& db) {
@@ -202,10 +320,12 @@ bool OdbcListReader::canRead(const Database& db) {
     return dbc && isPsqlOdbc(dbc) && readsBlocks(dbc);
 }
 
-void OdbcListReader::stream(Database& db, const QString& statement, const QVariantList& values,
-                            const std::atomic<bool>* cancel, ListBatcher& batcher,
-                            ListLoader::Outcome* outcome) {
-    SQLHDBC dbc = connectionOf(db);
+namespace {
+
+// Each cell through the driver's own conversion: what any ODBC driver does.
+void streamCells(SQLHDBC dbc, Database& db, const QString& statement, const QVariantList& values,
+                 const std::atomic<bool>* cancel, ListBatcher& batcher,
+                 ListLoader::Outcome* outcome) {
     Statement stmt;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.handle))) {
         outcome->error = diagnostics(SQL_HANDLE_DBC, dbc);
@@ -344,4 +464,240 @@ void OdbcListReader::stream(Database& db, const QString& statement, const QVaria
         }
     }
     outcome->ok = true;
+}
+
+enum class Path { Done, UseCells };
+
+// psqlODBC spends about a microsecond on every cell it hands over (a copy, an encoding check,
+// a parse of each date-time), three times what the server spends writing it. Here the server
+// writes each row as one record text, the driver hands over one cell a row, and the fields are
+// read here, on this thread while the next block is fetched on another.
+Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QVariantList& values,
+                   const std::atomic<bool>* cancel, ListBatcher& batcher,
+                   ListLoader::Outcome* outcome) {
+    const QString sql = db.expand(statement);
+    std::vector<Described> described;
+    {
+        // The columns, without running the statement.
+        Statement stmt;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.handle))) {
+            outcome->error = diagnostics(SQL_HANDLE_DBC, dbc);
+            return Path::Done;
+        }
+        const auto fail = [&] {
+            outcome->error = diagnostics(SQL_HANDLE_STMT, stmt.handle);
+            return Path::Done;
+        };
+        std::vector<Parameter> parameters(size_t(values.size()));
+        for (int i = 0; i < values.size(); ++i) {
+            if (!bindParameter(stmt.handle, SQLUSMALLINT(i + 1), db.bindable(values[i]),
+                               parameters[size_t(i)]))
+                return fail();
+        }
+        std::u16string text = sql.toStdU16String();
+        SQLSMALLINT count = 0;
+        if (!SQL_SUCCEEDED(SQLPrepareW(stmt.handle, reinterpret_cast<SQLWCHAR*>(text.data()),
+                                       SQLINTEGER(text.size()))) ||
+            !SQL_SUCCEEDED(SQLNumResultCols(stmt.handle, &count)))
+            return fail();
+        if (count == 0) return Path::UseCells;
+        for (SQLUSMALLINT c = 0; c < SQLUSMALLINT(count); ++c) {
+            SQLWCHAR name[256];
+            SQLSMALLINT nameLength = 0, digits = 0, nullable = 0;
+            Described d;
+            if (!SQL_SUCCEEDED(SQLDescribeColW(stmt.handle, c + 1, name, 256, &nameLength, &d.type,
+                                               &d.size, &digits, &nullable)))
+                return fail();
+            if (!readsAsText(d.type)) return Path::UseCells;
+            d.name = QString::fromUtf16(reinterpret_cast<const char16_t*>(name),
+                                        std::min<SQLSMALLINT>(nameLength, 255));
+            described.push_back(std::move(d));
+        }
+    }
+
+    // A name no column has: a bare name is a column's before it is the row's.
+    QString alias = QStringLiteral("r");
+    for (int i = 0;; ++i) {
+        alias = QStringLiteral("r%1").arg(i);
+        if (std::none_of(described.begin(), described.end(), [&](const Described& d) {
+                return d.name.compare(alias, Qt::CaseInsensitive) == 0;
+            }))
+            break;
+    }
+    QString body = sql.trimmed();
+    while (body.endsWith(QLatin1Char(';'))) body.chop(1);
+    // On lines of its own, so that a comment at its end stays a comment.
+    std::u16string wrapped = (QStringLiteral("select %1::text from (\n").arg(alias) + body +
+                              QStringLiteral("\n) ") + alias)
+                                 .toStdU16String();
+
+    Statement stmt;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.handle))) return Path::UseCells;
+    std::vector<Parameter> parameters(size_t(values.size()));
+    for (int i = 0; i < values.size(); ++i) {
+        if (!bindParameter(stmt.handle, SQLUSMALLINT(i + 1), db.bindable(values[i]),
+                           parameters[size_t(i)]))
+            return Path::UseCells;
+    }
+    if (!SQL_SUCCEEDED(SQLExecDirectW(stmt.handle, reinterpret_cast<SQLWCHAR*>(wrapped.data()),
+                                      SQLINTEGER(wrapped.size()))))
+        return Path::UseCells;  // a statement that does not nest: read it as it stands
+
+    auto columns = std::make_shared<ListData>();
+    std::vector<char> isBool;
+    for (const Described& d : described) {
+        const ColumnKind kind = columnKind(d.name, reportedType(d.type));
+        columns->addColumn(d.name, kind);
+        isBool.push_back(kind == ColumnKind::Other && d.type == SQL_BIT);
+    }
+
+    // Bytes a row's record gets in a block; a longer one is read again whole.
+    constexpr SQLLEN kRecordBytes = 1024;
+    constexpr SQLULEN kRecordRows = 512;
+    SQLULEN fetched = 0;
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt.handle, SQL_ATTR_ROW_BIND_TYPE,
+                                      reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) ||
+        !SQL_SUCCEEDED(SQLSetStmtAttr(stmt.handle, SQL_ATTR_ROW_ARRAY_SIZE,
+                                      reinterpret_cast<SQLPOINTER>(kRecordRows), 0)) ||
+        !SQL_SUCCEEDED(SQLSetStmtAttr(stmt.handle, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0))) {
+        outcome->error = diagnostics(SQL_HANDLE_STMT, stmt.handle);
+        return Path::Done;
+    }
+    batcher.setColumns(columns);
+
+    // Two blocks: the fetcher fills one while this thread reads the other.
+    Block blocks[2];
+    for (Block& b : blocks) {
+        b.cells.resize(size_t(kRecordBytes) * kRecordRows);
+        b.indicators.resize(kRecordRows);
+        b.longRows.resize(kRecordRows);
+        b.isLong.resize(kRecordRows);
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    int filled[2] = {0, 0};  // 1: rows ready for this thread
+    bool finished = false, stop = false;
+    QString fetchError;
+
+    std::thread fetcher([&] {
+        for (int next = 0;; next ^= 1) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return stop || !filled[next]; });
+                if (stop) break;
+            }
+            Block& b = blocks[next];
+            QString error;
+            SQLRETURN r = SQLBindCol(stmt.handle, 1, SQL_C_BINARY, b.cells.data(), kRecordBytes,
+                                     b.indicators.data());
+            if (SQL_SUCCEEDED(r)) r = SQLFetch(stmt.handle);
+            if (r == SQL_NO_DATA) {
+                std::lock_guard<std::mutex> lock(mutex);
+                finished = true;
+                changed.notify_all();
+                break;
+            }
+            bool ok = SQL_SUCCEEDED(r);
+            b.rows = ok ? fetched : 0;
+            for (SQLULEN row = 0; ok && row < b.rows; ++row) {
+                const SQLLEN indicator = b.indicators[row];
+                b.isLong[row] = indicator == SQL_NO_TOTAL || indicator > kRecordBytes;
+                if (!b.isLong[row]) continue;
+                std::string& whole = b.longRows[row];
+                whole.clear();
+                ok = SQL_SUCCEEDED(SQLSetPos(stmt.handle, SQLSETPOSIROW(row + 1), SQL_POSITION,
+                                             SQL_LOCK_NO_CHANGE));
+                // As text: each piece but the last fills the buffer less its terminator.
+                char chunk[8192];
+                while (ok) {
+                    SQLLEN got = 0;
+                    const SQLRETURN g =
+                        SQLGetData(stmt.handle, 1, SQL_C_CHAR, chunk, sizeof chunk, &got);
+                    if (g == SQL_NO_DATA) break;
+                    ok = SQL_SUCCEEDED(g);
+                    if (!ok) break;
+                    const bool last =
+                        g == SQL_SUCCESS && got != SQL_NO_TOTAL && got < SQLLEN(sizeof chunk);
+                    whole.append(chunk, last ? size_t(got) : sizeof chunk - 1);
+                    if (last) break;
+                }
+            }
+            if (!ok) error = diagnostics(SQL_HANDLE_STMT, stmt.handle);
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!ok) {
+                fetchError = error;
+                finished = true;
+                changed.notify_all();
+                break;
+            }
+            filled[next] = 1;
+            changed.notify_all();
+        }
+    });
+    const auto endFetcher = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+            changed.notify_all();
+        }
+        fetcher.join();
+    };
+
+    for (int current = 0;; current ^= 1) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return filled[current] || finished; });
+            if (!filled[current]) break;  // fetched to the end, or failed
+        }
+        Block& b = blocks[current];
+        for (SQLULEN row = 0; row < b.rows; ++row) {
+            // Between rows, as the other readers: what was handed over is all that comes.
+            if (cancel && cancel->load(std::memory_order_relaxed)) {
+                outcome->cancelled = true;
+                endFetcher();
+                SQLCancel(stmt.handle);
+                return Path::Done;
+            }
+            const SQLLEN indicator = b.indicators[row];
+            ListData& out = batcher.row();
+            bool ok = true;
+            if (indicator == SQL_NULL_DATA) {
+                for (size_t c = 0; c < described.size(); ++c) out.appendText(int(c), nullptr, 0);
+            } else if (b.isLong[row]) {
+                ok = appendRecord(b.longRows[row].data(), b.longRows[row].size(), described, isBool,
+                                  out);
+            } else {
+                ok = appendRecord(b.cells.data() + size_t(kRecordBytes) * row, size_t(indicator),
+                                  described, isBool, out);
+            }
+            if (!ok) {
+                endFetcher();
+                outcome->error = QStringLiteral("数据库返回的行无法读取。");
+                return Path::Done;
+            }
+            batcher.endRow();
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        filled[current] = 0;
+        changed.notify_all();
+    }
+    endFetcher();
+    if (!fetchError.isEmpty()) {
+        outcome->error = fetchError;
+        return Path::Done;
+    }
+    outcome->ok = true;
+    return Path::Done;
+}
+
+}  // namespace
+
+void OdbcListReader::stream(Database& db, const QString& statement, const QVariantList& values,
+                            const std::atomic<bool>* cancel, ListBatcher& batcher,
+                            ListLoader::Outcome* outcome) {
+    SQLHDBC dbc = connectionOf(db);
+    if (localeIsUtf8() &&
+        streamRecords(dbc, db, statement, values, cancel, batcher, outcome) == Path::Done)
+        return;
+    streamCells(dbc, db, statement, values, cancel, batcher, outcome);
 }
