@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -304,13 +305,12 @@ bool appendRecord(const char* s, size_t n, const std::vector<Described>& columns
     return p == end;
 }
 
-// Rows of one fetch: each the record's text, or the whole of it where it outgrew its cell.
-struct Block {
-    std::vector<char> cells;
-    std::vector<SQLLEN> indicators;
-    std::vector<std::string> longRows;
-    std::vector<char> isLong;
-    SQLULEN rows = 0;
+// Rows on their way from the fetching thread to the reading one: the records' texts one after
+// another and where each ends.
+struct Packet {
+    std::string bytes;
+    std::vector<size_t> ends;
+    std::vector<char> nulls;
 };
 
 }  // namespace
@@ -565,74 +565,73 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
     }
     batcher.setColumns(columns);
 
-    // Two blocks: the fetcher fills one while this thread reads the other.
-    Block blocks[2];
-    for (Block& b : blocks) {
-        b.cells.resize(size_t(kRecordBytes) * kRecordRows);
-        b.indicators.resize(kRecordRows);
-        b.longRows.resize(kRecordRows);
-        b.isLong.resize(kRecordRows);
-    }
+    // The fetcher drains the driver's rows into packets ahead of this thread, so that the
+    // driver asks the server for the next rows while the last ones are still being read here.
+    constexpr size_t kPacketRows = 2048;
+    constexpr size_t kMaxPackets = 16;
     std::mutex mutex;
     std::condition_variable changed;
-    int filled[2] = {0, 0};  // 1: rows ready for this thread
+    std::deque<Packet> packets;
     bool finished = false, stop = false;
     QString fetchError;
 
     std::thread fetcher([&] {
-        for (int next = 0;; next ^= 1) {
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return stop || !filled[next]; });
-                if (stop) break;
-            }
-            Block& b = blocks[next];
-            QString error;
-            SQLRETURN r = SQLBindCol(stmt.handle, 1, SQL_C_BINARY, b.cells.data(), kRecordBytes,
-                                     b.indicators.data());
-            if (SQL_SUCCEEDED(r)) r = SQLFetch(stmt.handle);
-            if (r == SQL_NO_DATA) {
-                std::lock_guard<std::mutex> lock(mutex);
+        std::vector<char> cells(size_t(kRecordBytes) * kRecordRows);
+        std::vector<SQLLEN> indicators(kRecordRows);
+        std::string whole;
+        Packet packet;
+        const auto handOver = [&](bool last, const QString& error) {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return stop || packets.size() < kMaxPackets; });
+            if (!packet.ends.empty()) packets.push_back(std::move(packet));
+            packet = Packet();
+            if (last) {
                 finished = true;
-                changed.notify_all();
-                break;
-            }
-            bool ok = SQL_SUCCEEDED(r);
-            b.rows = ok ? fetched : 0;
-            for (SQLULEN row = 0; ok && row < b.rows; ++row) {
-                const SQLLEN indicator = b.indicators[row];
-                b.isLong[row] = indicator == SQL_NO_TOTAL || indicator > kRecordBytes;
-                if (!b.isLong[row]) continue;
-                std::string& whole = b.longRows[row];
-                whole.clear();
-                ok = SQL_SUCCEEDED(SQLSetPos(stmt.handle, SQLSETPOSIROW(row + 1), SQL_POSITION,
-                                             SQL_LOCK_NO_CHANGE));
-                // As text: each piece but the last fills the buffer less its terminator.
-                char chunk[8192];
-                while (ok) {
-                    SQLLEN got = 0;
-                    const SQLRETURN g =
-                        SQLGetData(stmt.handle, 1, SQL_C_CHAR, chunk, sizeof chunk, &got);
-                    if (g == SQL_NO_DATA) break;
-                    ok = SQL_SUCCEEDED(g);
-                    if (!ok) break;
-                    const bool last =
-                        g == SQL_SUCCESS && got != SQL_NO_TOTAL && got < SQLLEN(sizeof chunk);
-                    whole.append(chunk, last ? size_t(got) : sizeof chunk - 1);
-                    if (last) break;
-                }
-            }
-            if (!ok) error = diagnostics(SQL_HANDLE_STMT, stmt.handle);
-            std::lock_guard<std::mutex> lock(mutex);
-            if (!ok) {
                 fetchError = error;
-                finished = true;
-                changed.notify_all();
-                break;
             }
-            filled[next] = 1;
             changed.notify_all();
+            return !stop;
+        };
+        bool ok = SQL_SUCCEEDED(SQLBindCol(stmt.handle, 1, SQL_C_BINARY, cells.data(), kRecordBytes,
+                                           indicators.data()));
+        while (ok) {
+            const SQLRETURN r = SQLFetch(stmt.handle);
+            if (r == SQL_NO_DATA) break;
+            ok = SQL_SUCCEEDED(r);
+            for (SQLULEN row = 0; ok && row < fetched; ++row) {
+                const SQLLEN indicator = indicators[row];
+                if (indicator == SQL_NULL_DATA) {
+                    packet.nulls.push_back(1);
+                } else if (indicator == SQL_NO_TOTAL || indicator > kRecordBytes) {
+                    whole.clear();
+                    ok = SQL_SUCCEEDED(SQLSetPos(stmt.handle, SQLSETPOSIROW(row + 1), SQL_POSITION,
+                                                 SQL_LOCK_NO_CHANGE));
+                    // As text: each piece but the last fills the buffer less its terminator.
+                    char chunk[8192];
+                    while (ok) {
+                        SQLLEN got = 0;
+                        const SQLRETURN g =
+                            SQLGetData(stmt.handle, 1, SQL_C_CHAR, chunk, sizeof chunk, &got);
+                        if (g == SQL_NO_DATA) break;
+                        ok = SQL_SUCCEEDED(g);
+                        if (!ok) break;
+                        const bool last =
+                            g == SQL_SUCCESS && got != SQL_NO_TOTAL && got < SQLLEN(sizeof chunk);
+                        whole.append(chunk, last ? size_t(got) : sizeof chunk - 1);
+                        if (last) break;
+                    }
+                    packet.bytes += whole;
+                    packet.nulls.push_back(0);
+                } else {
+                    packet.bytes.append(cells.data() + size_t(kRecordBytes) * row,
+                                        size_t(indicator));
+                    packet.nulls.push_back(0);
+                }
+                packet.ends.push_back(packet.bytes.size());
+            }
+            if (ok && packet.ends.size() >= kPacketRows && !handOver(false, {})) return;
         }
+        handOver(true, ok ? QString() : diagnostics(SQL_HANDLE_STMT, stmt.handle));
     });
     const auto endFetcher = [&] {
         {
@@ -643,14 +642,18 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
         fetcher.join();
     };
 
-    for (int current = 0;; current ^= 1) {
+    for (;;) {
+        Packet packet;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [&] { return filled[current] || finished; });
-            if (!filled[current]) break;  // fetched to the end, or failed
+            changed.wait(lock, [&] { return !packets.empty() || finished; });
+            if (packets.empty()) break;  // fetched to the end, or failed
+            packet = std::move(packets.front());
+            packets.pop_front();
+            changed.notify_all();
         }
-        Block& b = blocks[current];
-        for (SQLULEN row = 0; row < b.rows; ++row) {
+        size_t begin = 0;
+        for (size_t row = 0; row < packet.ends.size(); ++row) {
             // Between rows, as the other readers: what was handed over is all that comes.
             if (cancel && cancel->load(std::memory_order_relaxed)) {
                 outcome->cancelled = true;
@@ -658,28 +661,19 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
                 SQLCancel(stmt.handle);
                 return Path::Done;
             }
-            const SQLLEN indicator = b.indicators[row];
             ListData& out = batcher.row();
-            bool ok = true;
-            if (indicator == SQL_NULL_DATA) {
+            const size_t end = packet.ends[row];
+            if (packet.nulls[row]) {
                 for (size_t c = 0; c < described.size(); ++c) out.appendText(int(c), nullptr, 0);
-            } else if (b.isLong[row]) {
-                ok = appendRecord(b.longRows[row].data(), b.longRows[row].size(), described, isBool,
-                                  out);
-            } else {
-                ok = appendRecord(b.cells.data() + size_t(kRecordBytes) * row, size_t(indicator),
-                                  described, isBool, out);
-            }
-            if (!ok) {
+            } else if (!appendRecord(packet.bytes.data() + begin, end - begin, described, isBool,
+                                     out)) {
                 endFetcher();
                 outcome->error = QStringLiteral("数据库返回的行无法读取。");
                 return Path::Done;
             }
+            begin = end;
             batcher.endRow();
         }
-        std::lock_guard<std::mutex> lock(mutex);
-        filled[current] = 0;
-        changed.notify_all();
     }
     endFetcher();
     if (!fetchError.isEmpty()) {
