@@ -210,10 +210,18 @@ bool localeIsUtf8() {
     return codeset && (qstricmp(codeset, "UTF-8") == 0 || qstricmp(codeset, "UTF8") == 0);
 }
 
-// The column types whose text, as PostgreSQL writes it, the list reads exactly as the cell path
-// reads the driver's converted value. Others (bytea, time, intervals...) keep the cell path.
-bool readsAsText(SQLSMALLINT type) {
+// Whether the server's text of such a column reads into the list exactly as the driver's own
+// conversion does. Others (bytea, time, intervals, a type read as another kind, where the
+// driver writes a text of its own or converts it its way) keep the cell path.
+bool readsAsText(SQLSMALLINT type, ColumnKind kind) {
     switch (type) {
+        case SQL_BIT:
+            return kind == ColumnKind::Other;
+        case SQL_TYPE_TIMESTAMP:
+        case SQL_TIMESTAMP:
+        case SQL_TYPE_DATE:
+        case SQL_DATE:
+            return kind == ColumnKind::DateTime;
         case SQL_SMALLINT:
         case SQL_INTEGER:
         case SQL_TINYINT:
@@ -223,18 +231,14 @@ bool readsAsText(SQLSMALLINT type) {
         case SQL_REAL:
         case SQL_NUMERIC:
         case SQL_DECIMAL:
-        case SQL_TYPE_TIMESTAMP:
-        case SQL_TIMESTAMP:
-        case SQL_TYPE_DATE:
-        case SQL_DATE:
-        case SQL_BIT:
+            return kind == ColumnKind::Integer || kind == ColumnKind::Real;
         case SQL_CHAR:
         case SQL_VARCHAR:
         case SQL_LONGVARCHAR:
         case SQL_WCHAR:
         case SQL_WVARCHAR:
         case SQL_WLONGVARCHAR:
-            return true;
+            return kind == ColumnKind::Text || kind == ColumnKind::Other;
         default:
             return false;
     }
@@ -243,7 +247,7 @@ bool readsAsText(SQLSMALLINT type) {
 struct Described {
     QString name;
     SQLSMALLINT type = 0;
-    SQLULEN size = 0;
+    ColumnKind kind = ColumnKind::Other;
 };
 
 // Splits one row as PostgreSQL writes a record, "(1,abc,,\"a \"\"b\"\"\")": an empty field is
@@ -505,12 +509,14 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
             SQLWCHAR name[256];
             SQLSMALLINT nameLength = 0, digits = 0, nullable = 0;
             Described d;
+            SQLULEN size = 0;
             if (!SQL_SUCCEEDED(SQLDescribeColW(stmt.handle, c + 1, name, 256, &nameLength, &d.type,
-                                               &d.size, &digits, &nullable)))
+                                               &size, &digits, &nullable)))
                 return fail();
-            if (!readsAsText(d.type)) return Path::UseCells;
             d.name = QString::fromUtf16(reinterpret_cast<const char16_t*>(name),
                                         std::min<SQLSMALLINT>(nameLength, 255));
+            d.kind = columnKind(d.name, reportedType(d.type));
+            if (!readsAsText(d.type, d.kind)) return Path::UseCells;
             described.push_back(std::move(d));
         }
     }
@@ -546,9 +552,8 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
     auto columns = std::make_shared<ListData>();
     std::vector<char> isBool;
     for (const Described& d : described) {
-        const ColumnKind kind = columnKind(d.name, reportedType(d.type));
-        columns->addColumn(d.name, kind);
-        isBool.push_back(kind == ColumnKind::Other && d.type == SQL_BIT);
+        columns->addColumn(d.name, d.kind);
+        isBool.push_back(d.type == SQL_BIT);
     }
 
     // Bytes a row's record gets in a block; a longer one is read again whole.

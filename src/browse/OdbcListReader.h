@@ -11,8 +11,10 @@ class ListBatcher;
 
 // Reads a list's rows from a QODBC connection to psqlODBC through the ODBC API itself: Qt's
 // driver asks for each cell on its own and turns every timestamp into a QDateTime (a time-zone
-// lookup each); here the rows come in blocks into bound column buffers, texts as UTF-16,
-// date-times as their fields, packed without a QDateTime. The values stay bound.
+// lookup each). Here the server writes each row as one record text, which is split here as the
+// libpq reader's cells are read, while a second thread fetches the next rows; a statement whose
+// columns that cannot carry comes in blocks into bound column buffers, texts as UTF-16,
+// date-times as their fields. The values stay bound.
 class OdbcListReader {
 public:
     // An open QODBC connection to psqlODBC (the driver this is proven on), whose driver reads
