@@ -3,9 +3,17 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <langinfo.h>
+
 #include <QDateTime>
 #include <QSqlDriver>
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "browse/ListBatcher.h"
@@ -195,6 +203,120 @@ qint64 packed(const SQL_TIMESTAMP_STRUCT& t) {
            (qint64(t.hour) * 100 + t.minute) * 100 + t.second;
 }
 
+// psqlODBC passes texts through untouched only while the process's character set is the
+// connection's (UTF-8); otherwise it converts them to the locale's, which Chinese may not survive.
+bool localeIsUtf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset && (qstricmp(codeset, "UTF-8") == 0 || qstricmp(codeset, "UTF8") == 0);
+}
+
+// Whether the server's text of such a column reads into the list exactly as the driver's own
+// conversion does. Others (bytea, time, intervals, a type read as another kind, where the
+// driver writes a text of its own or converts it its way) keep the cell path.
+bool readsAsText(SQLSMALLINT type, ColumnKind kind) {
+    switch (type) {
+        case SQL_BIT:
+            return kind == ColumnKind::Other;
+        case SQL_TYPE_TIMESTAMP:
+        case SQL_TIMESTAMP:
+        case SQL_TYPE_DATE:
+        case SQL_DATE:
+            return kind == ColumnKind::DateTime;
+        case SQL_SMALLINT:
+        case SQL_INTEGER:
+        case SQL_TINYINT:
+        case SQL_BIGINT:
+        case SQL_DOUBLE:
+        case SQL_FLOAT:
+        case SQL_REAL:
+        case SQL_NUMERIC:
+        case SQL_DECIMAL:
+            return kind == ColumnKind::Integer || kind == ColumnKind::Real;
+        case SQL_CHAR:
+        case SQL_VARCHAR:
+        case SQL_LONGVARCHAR:
+        case SQL_WCHAR:
+        case SQL_WVARCHAR:
+        case SQL_WLONGVARCHAR:
+            return kind == ColumnKind::Text || kind == ColumnKind::Other;
+        default:
+            return false;
+    }
+}
+
+struct Described {
+    QString name;
+    SQLSMALLINT type = 0;
+    ColumnKind kind = ColumnKind::Other;
+};
+
+// Splits one row as PostgreSQL writes a record, "(1,abc,,\"a \"\"b\"\"\")": an empty field is
+// NULL, a quoted one has its quotes and backslashes doubled. Cells go to `out` as the server's
+// text, as the libpq reader hands them over.
+bool appendRecord(const char* s, size_t n, const std::vector<Described>& columns,
+                  const std::vector<char>& isBool, ListData& out) {
+    thread_local std::string unquoted;
+    if (n < 2 || s[0] != '(' || s[n - 1] != ')') return false;
+    size_t p = 1;
+    const size_t end = n - 1;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (c > 0) {
+            if (p >= end || s[p] != ',') return false;
+            ++p;
+        }
+        const char* text = nullptr;
+        size_t size = 0;
+        if (p < end && s[p] == '"') {
+            const size_t start = ++p;
+            bool escaped = false;
+            for (;; ++p) {
+                if (p >= end) return false;
+                if (s[p] == '\\' || (s[p] == '"' && p + 1 < end && s[p + 1] == '"')) {
+                    escaped = true;
+                    ++p;
+                } else if (s[p] == '"') {
+                    break;
+                }
+            }
+            if (escaped) {
+                unquoted.clear();
+                for (size_t i = start; i < p; ++i) {
+                    if (s[i] == '\\' || s[i] == '"') ++i;
+                    unquoted.push_back(s[i]);
+                }
+                text = unquoted.data();
+                size = unquoted.size();
+            } else {
+                text = s + start;
+                size = p - start;
+            }
+            ++p;
+        } else {
+            const size_t start = p;
+            while (p < end && s[p] != ',') ++p;
+            if (p > start) {
+                text = s + start;
+                size = p - start;
+            }
+        }
+        if (!text)
+            out.appendText(int(c), nullptr, 0);
+        else if (isBool[c])
+            out.append(int(c), QVariant(size > 0 && text[0] == 't'));
+        else
+            out.appendText(int(c), text, int(size));
+    }
+    return p == end;
+}
+
+// Rows on their way from the fetching thread to the reading one: the records' texts one after
+// another and where each ends.
+struct Packet {
+    std::string bytes;
+    std::vector<size_t> ends;
+    std::vector<char> nulls;
+};
+
 }  // namespace
 
 bool OdbcListReader::canRead(const Database& db) {
@@ -202,10 +324,12 @@ bool OdbcListReader::canRead(const Database& db) {
     return dbc && isPsqlOdbc(dbc) && readsBlocks(dbc);
 }
 
-void OdbcListReader::stream(Database& db, const QString& statement, const QVariantList& values,
-                            const std::atomic<bool>* cancel, ListBatcher& batcher,
-                            ListLoader::Outcome* outcome) {
-    SQLHDBC dbc = connectionOf(db);
+namespace {
+
+// Each cell through the driver's own conversion: what any ODBC driver does.
+void streamCells(SQLHDBC dbc, Database& db, const QString& statement, const QVariantList& values,
+                 const std::atomic<bool>* cancel, ListBatcher& batcher,
+                 ListLoader::Outcome* outcome) {
     Statement stmt;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.handle))) {
         outcome->error = diagnostics(SQL_HANDLE_DBC, dbc);
@@ -344,4 +468,235 @@ void OdbcListReader::stream(Database& db, const QString& statement, const QVaria
         }
     }
     outcome->ok = true;
+}
+
+enum class Path { Done, UseCells };
+
+// psqlODBC spends about a microsecond on every cell it hands over (a copy, an encoding check,
+// a parse of each date-time), three times what the server spends writing it. Here the server
+// writes each row as one record text, the driver hands over one cell a row, and the fields are
+// read here, on this thread while the next block is fetched on another.
+Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QVariantList& values,
+                   const std::atomic<bool>* cancel, ListBatcher& batcher,
+                   ListLoader::Outcome* outcome) {
+    const QString sql = db.expand(statement);
+    std::vector<Described> described;
+    {
+        // The columns, without running the statement.
+        Statement stmt;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.handle))) {
+            outcome->error = diagnostics(SQL_HANDLE_DBC, dbc);
+            return Path::Done;
+        }
+        const auto fail = [&] {
+            outcome->error = diagnostics(SQL_HANDLE_STMT, stmt.handle);
+            return Path::Done;
+        };
+        std::vector<Parameter> parameters(size_t(values.size()));
+        for (int i = 0; i < values.size(); ++i) {
+            if (!bindParameter(stmt.handle, SQLUSMALLINT(i + 1), db.bindable(values[i]),
+                               parameters[size_t(i)]))
+                return fail();
+        }
+        std::u16string text = sql.toStdU16String();
+        SQLSMALLINT count = 0;
+        if (!SQL_SUCCEEDED(SQLPrepareW(stmt.handle, reinterpret_cast<SQLWCHAR*>(text.data()),
+                                       SQLINTEGER(text.size()))) ||
+            !SQL_SUCCEEDED(SQLNumResultCols(stmt.handle, &count)))
+            return fail();
+        if (count == 0) return Path::UseCells;
+        for (SQLUSMALLINT c = 0; c < SQLUSMALLINT(count); ++c) {
+            SQLWCHAR name[256];
+            SQLSMALLINT nameLength = 0, digits = 0, nullable = 0;
+            Described d;
+            SQLULEN size = 0;
+            if (!SQL_SUCCEEDED(SQLDescribeColW(stmt.handle, c + 1, name, 256, &nameLength, &d.type,
+                                               &size, &digits, &nullable)))
+                return fail();
+            d.name = QString::fromUtf16(reinterpret_cast<const char16_t*>(name),
+                                        std::min<SQLSMALLINT>(nameLength, 255));
+            d.kind = columnKind(d.name, reportedType(d.type));
+            if (!readsAsText(d.type, d.kind)) return Path::UseCells;
+            described.push_back(std::move(d));
+        }
+    }
+
+    // A name no column has: a bare name is a column's before it is the row's.
+    QString alias = QStringLiteral("r");
+    for (int i = 0;; ++i) {
+        alias = QStringLiteral("r%1").arg(i);
+        if (std::none_of(described.begin(), described.end(), [&](const Described& d) {
+                return d.name.compare(alias, Qt::CaseInsensitive) == 0;
+            }))
+            break;
+    }
+    QString body = sql.trimmed();
+    while (body.endsWith(QLatin1Char(';'))) body.chop(1);
+    // On lines of its own, so that a comment at its end stays a comment.
+    std::u16string wrapped = (QStringLiteral("select %1::text from (\n").arg(alias) + body +
+                              QStringLiteral("\n) ") + alias)
+                                 .toStdU16String();
+
+    Statement stmt;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.handle))) return Path::UseCells;
+    std::vector<Parameter> parameters(size_t(values.size()));
+    for (int i = 0; i < values.size(); ++i) {
+        if (!bindParameter(stmt.handle, SQLUSMALLINT(i + 1), db.bindable(values[i]),
+                           parameters[size_t(i)]))
+            return Path::UseCells;
+    }
+    if (!SQL_SUCCEEDED(SQLExecDirectW(stmt.handle, reinterpret_cast<SQLWCHAR*>(wrapped.data()),
+                                      SQLINTEGER(wrapped.size()))))
+        return Path::UseCells;  // a statement that does not nest: read it as it stands
+
+    auto columns = std::make_shared<ListData>();
+    std::vector<char> isBool;
+    for (const Described& d : described) {
+        columns->addColumn(d.name, d.kind);
+        isBool.push_back(d.type == SQL_BIT);
+    }
+
+    // Bytes a row's record gets in a block; a longer one is read again whole.
+    constexpr SQLLEN kRecordBytes = 1024;
+    constexpr SQLULEN kRecordRows = 512;
+    SQLULEN fetched = 0;
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt.handle, SQL_ATTR_ROW_BIND_TYPE,
+                                      reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) ||
+        !SQL_SUCCEEDED(SQLSetStmtAttr(stmt.handle, SQL_ATTR_ROW_ARRAY_SIZE,
+                                      reinterpret_cast<SQLPOINTER>(kRecordRows), 0)) ||
+        !SQL_SUCCEEDED(SQLSetStmtAttr(stmt.handle, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0))) {
+        outcome->error = diagnostics(SQL_HANDLE_STMT, stmt.handle);
+        return Path::Done;
+    }
+    batcher.setColumns(columns);
+
+    // The fetcher drains the driver's rows into packets ahead of this thread, so that the
+    // driver asks the server for the next rows while the last ones are still being read here.
+    constexpr size_t kPacketRows = 2048;
+    constexpr size_t kMaxPackets = 16;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Packet> packets;
+    bool finished = false, stop = false;
+    QString fetchError;
+
+    std::thread fetcher([&] {
+        std::vector<char> cells(size_t(kRecordBytes) * kRecordRows);
+        std::vector<SQLLEN> indicators(kRecordRows);
+        std::string whole;
+        Packet packet;
+        const auto handOver = [&](bool last, const QString& error) {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return stop || packets.size() < kMaxPackets; });
+            if (!packet.ends.empty()) packets.push_back(std::move(packet));
+            packet = Packet();
+            if (last) {
+                finished = true;
+                fetchError = error;
+            }
+            changed.notify_all();
+            return !stop;
+        };
+        bool ok = SQL_SUCCEEDED(SQLBindCol(stmt.handle, 1, SQL_C_BINARY, cells.data(), kRecordBytes,
+                                           indicators.data()));
+        while (ok) {
+            const SQLRETURN r = SQLFetch(stmt.handle);
+            if (r == SQL_NO_DATA) break;
+            ok = SQL_SUCCEEDED(r);
+            for (SQLULEN row = 0; ok && row < fetched; ++row) {
+                const SQLLEN indicator = indicators[row];
+                if (indicator == SQL_NULL_DATA) {
+                    packet.nulls.push_back(1);
+                } else if (indicator == SQL_NO_TOTAL || indicator > kRecordBytes) {
+                    whole.clear();
+                    ok = SQL_SUCCEEDED(SQLSetPos(stmt.handle, SQLSETPOSIROW(row + 1), SQL_POSITION,
+                                                 SQL_LOCK_NO_CHANGE));
+                    // As text: each piece but the last fills the buffer less its terminator.
+                    char chunk[8192];
+                    while (ok) {
+                        SQLLEN got = 0;
+                        const SQLRETURN g =
+                            SQLGetData(stmt.handle, 1, SQL_C_CHAR, chunk, sizeof chunk, &got);
+                        if (g == SQL_NO_DATA) break;
+                        ok = SQL_SUCCEEDED(g);
+                        if (!ok) break;
+                        const bool last =
+                            g == SQL_SUCCESS && got != SQL_NO_TOTAL && got < SQLLEN(sizeof chunk);
+                        whole.append(chunk, last ? size_t(got) : sizeof chunk - 1);
+                        if (last) break;
+                    }
+                    packet.bytes += whole;
+                    packet.nulls.push_back(0);
+                } else {
+                    packet.bytes.append(cells.data() + size_t(kRecordBytes) * row,
+                                        size_t(indicator));
+                    packet.nulls.push_back(0);
+                }
+                packet.ends.push_back(packet.bytes.size());
+            }
+            if (ok && packet.ends.size() >= kPacketRows && !handOver(false, {})) return;
+        }
+        handOver(true, ok ? QString() : diagnostics(SQL_HANDLE_STMT, stmt.handle));
+    });
+    const auto endFetcher = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+            changed.notify_all();
+        }
+        fetcher.join();
+    };
+
+    for (;;) {
+        Packet packet;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return !packets.empty() || finished; });
+            if (packets.empty()) break;  // fetched to the end, or failed
+            packet = std::move(packets.front());
+            packets.pop_front();
+            changed.notify_all();
+        }
+        size_t begin = 0;
+        for (size_t row = 0; row < packet.ends.size(); ++row) {
+            // Between rows, as the other readers: what was handed over is all that comes.
+            if (cancel && cancel->load(std::memory_order_relaxed)) {
+                outcome->cancelled = true;
+                endFetcher();
+                SQLCancel(stmt.handle);
+                return Path::Done;
+            }
+            ListData& out = batcher.row();
+            const size_t end = packet.ends[row];
+            if (packet.nulls[row]) {
+                for (size_t c = 0; c < described.size(); ++c) out.appendText(int(c), nullptr, 0);
+            } else if (!appendRecord(packet.bytes.data() + begin, end - begin, described, isBool,
+                                     out)) {
+                endFetcher();
+                outcome->error = QStringLiteral("数据库返回的行无法读取。");
+                return Path::Done;
+            }
+            begin = end;
+            batcher.endRow();
+        }
+    }
+    endFetcher();
+    if (!fetchError.isEmpty()) {
+        outcome->error = fetchError;
+        return Path::Done;
+    }
+    outcome->ok = true;
+    return Path::Done;
+}
+
+}  // namespace
+
+void OdbcListReader::stream(Database& db, const QString& statement, const QVariantList& values,
+                            const std::atomic<bool>* cancel, ListBatcher& batcher,
+                            ListLoader::Outcome* outcome) {
+    SQLHDBC dbc = connectionOf(db);
+    if (localeIsUtf8() &&
+        streamRecords(dbc, db, statement, values, cancel, batcher, outcome) == Path::Done)
+        return;
+    streamCells(dbc, db, statement, values, cancel, batcher, outcome);
 }

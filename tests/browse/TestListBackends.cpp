@@ -197,6 +197,46 @@ private slots:
                  QStringLiteral("on"));
     }
 
+    void textsThatNeedQuoting_data() {
+        QTest::addColumn<QVariant>("address");
+        QTest::newRow("comma and parentheses") << QVariant(QStringLiteral("(北京,海淀)"));
+        QTest::newRow("quotes") << QVariant(QStringLiteral("\"王\"府井\"\""));
+        QTest::newRow("backslashes") << QVariant(QStringLiteral("C:\\路\\\\x"));
+        QTest::newRow("blanks, tab and line breaks")
+            << QVariant(QStringLiteral(" 东 城\t区\r\n二号 "));
+        QTest::newRow("only a quote") << QVariant(QStringLiteral("\""));
+        QTest::newRow("the word NULL") << QVariant(QStringLiteral("NULL"));
+        QTest::newRow("empty") << QVariant(QStringLiteral(""));
+        QTest::newRow("NULL") << QVariant();
+        QTest::newRow("beyond the BMP") << QVariant(QStringLiteral("𠀋𡈽"));
+        QString longQuoted;
+        for (int i = 0; i < 300; ++i) longQuoted += QStringLiteral("\"路\\,");
+        QTest::newRow("long, quoted throughout") << QVariant(longQuoted);
+    }
+
+    void textsThatNeedQuoting() {
+        // Beside other cells, so that a field read one character too far or too short shows.
+        QFETCH(QVariant, address);
+        const qint64 id = m_db->insert(QStringLiteral("客户信息"),
+                                       {{QStringLiteral("客户名称"), QStringLiteral("前")},
+                                        {QStringLiteral("地址"), address},
+                                        {QStringLiteral("电话"), QStringLiteral("后")}});
+        QVERIFY(id > 0);
+        const Loaded loaded = loadLikeAScreen(
+            m_db->settings(),
+            QStringLiteral(
+                "select {客户名称}, {地址}, {电话}, {ID} from {客户信息} where {ID} = ?"),
+            {id});
+        QVERIFY(m_db->exec(QStringLiteral("delete from {客户信息} where {ID} = ?"), {id}));
+        QVERIFY2(loaded.outcome.ok, qPrintable(loaded.outcome.error));
+        QCOMPARE(loaded.data->rowCount(), 1);
+        QCOMPARE(loaded.data->value(0, 0), QVariant(QStringLiteral("前")));
+        QCOMPARE(loaded.data->isNull(0, 1), address.isNull());
+        if (!address.isNull()) QCOMPARE(loaded.data->value(0, 1), address);
+        QCOMPARE(loaded.data->value(0, 2), QVariant(QStringLiteral("后")));
+        QCOMPARE(loaded.data->value(0, 3).toLongLong(), id);
+    }
+
     void failureNamesTheTable() {
         const Loaded loaded =
             loadLikeAScreen(m_db->settings(), QStringLiteral("select * from {无此表}"), {});
