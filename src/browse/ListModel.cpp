@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QThreadPool>
+#include <QTimer>
 #include <mutex>
 #include <numeric>
 
@@ -85,12 +86,25 @@ bool ListModel::appendBatch(quint64 generation, std::shared_ptr<ListData> batch)
     }
     if (!m_growing) return false;
     if (batch->rowCount() == 0) return true;
-    if (isSettling()) {
+    if (isSettling() || m_appendedThisTurn) {
         m_waiting.push_back(std::move(batch));
         return true;
     }
     insertRows(std::move(batch));
     return true;
+}
+
+void ListModel::noteAppended() {
+    m_appendedThisTurn = true;
+    if (m_turnEndPending) return;
+    m_turnEndPending = true;
+    // A timer runs once the events already queued are handled: batches that a fast load posted
+    // meanwhile go in one per turn, and the window paints and answers between them.
+    QTimer::singleShot(0, this, [this] {
+        m_turnEndPending = false;
+        m_appendedThisTurn = false;
+        drainWaiting();
+    });
 }
 
 void ListModel::rowsChanged() {
@@ -127,12 +141,14 @@ void ListModel::insertRows(std::shared_ptr<ListData> batch) {
                 sortedRows(*m_data, m_sortColumn, m_sortOrder));
         showViewOrder();
         endResetModel();
+        noteAppended();
         return;
     }
     beginInsertRows({}, first, first + count - 1);
     m_growing->appendRows(std::move(*batch));
     appendShownRows(first, count);
     endInsertRows();
+    noteAppended();
 }
 
 void ListModel::appendShownRows(int first, int count) {
@@ -184,14 +200,10 @@ void ListModel::drainWaiting() {
     if (m_growth) return;
     // The batches that came meanwhile, in order, one each time round the event loop: many of
     // them in one go would hold the window up as long as the growth they waited for.
-    if (!m_waiting.empty()) {
+    if (!m_waiting.empty() && !m_appendedThisTurn) {
         std::shared_ptr<ListData> next = std::move(m_waiting.front());
         m_waiting.erase(m_waiting.begin());
         insertRows(std::move(next));
-        if (!m_growth && !m_waiting.empty()) {
-            QMetaObject::invokeMethod(this, &ListModel::drainWaiting, Qt::QueuedConnection);
-            return;
-        }
     }
     if (!isSettling() && m_finishWaiting) {
         m_finishWaiting = false;
@@ -209,6 +221,7 @@ void ListModel::showGrown(std::shared_ptr<ListData> grown) {
     m_data = std::move(grown);
     appendShownRows(first, count);
     endInsertRows();
+    noteAppended();
     listworkers::release(std::move(previous));
 }
 

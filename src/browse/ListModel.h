@@ -33,7 +33,8 @@ public:
     quint64 generation() const { return m_generation; }
 
     // Starts a load in batches and returns its generation. The rows shown stay until its first
-    // batch replaces them (unfiltered, unsorted); later batches are appended as new rows.
+    // batch replaces them (unfiltered, unsorted); later batches are appended as new rows, at
+    // most one each turn of the event loop (the others wait meanwhile, see isSettling()).
     quint64 beginLoad();
     // False, and nothing changes, for a batch of another generation.
     bool appendBatch(quint64 generation, std::shared_ptr<ListData> batch);
@@ -108,6 +109,10 @@ private:
     std::shared_ptr<Growth> m_growth;  // the rows moving into larger arrays on a worker
     std::vector<std::shared_ptr<ListData>> m_waiting;  // batches that came meanwhile
     bool m_finishWaiting = false;                      // finishLoad() came meanwhile
+    // Rows went in during this turn of the event loop; later batches wait for the next.
+    bool m_appendedThisTurn = false;
+    bool m_turnEndPending = false;
+    void noteAppended();
     std::shared_ptr<ListViewChange> prepare(ListViewChange::Kind kind);
 
     // What the grid shows.
