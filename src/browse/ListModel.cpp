@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QThreadPool>
+#include <QTimer>
 #include <mutex>
 #include <numeric>
 
@@ -60,7 +61,7 @@ void ListModel::replaceData(std::shared_ptr<const ListData> data) {
     ++m_request;
     ++m_rowsGeneration;
     m_sortCache.reset();
-    m_order = viewOrder();
+    showViewOrder();
     endResetModel();
     listworkers::release(std::move(previous));
 }
@@ -85,12 +86,25 @@ bool ListModel::appendBatch(quint64 generation, std::shared_ptr<ListData> batch)
     }
     if (!m_growing) return false;
     if (batch->rowCount() == 0) return true;
-    if (isSettling()) {
+    if (isSettling() || m_appendedThisTurn) {
         m_waiting.push_back(std::move(batch));
         return true;
     }
     insertRows(std::move(batch));
     return true;
+}
+
+void ListModel::noteAppended() {
+    m_appendedThisTurn = true;
+    if (m_turnEndPending) return;
+    m_turnEndPending = true;
+    // A timer runs once the events already queued are handled: batches that a fast load posted
+    // meanwhile go in one per turn, and the window paints and answers between them.
+    QTimer::singleShot(0, this, [this] {
+        m_turnEndPending = false;
+        m_appendedThisTurn = false;
+        drainWaiting();
+    });
 }
 
 void ListModel::rowsChanged() {
@@ -125,15 +139,25 @@ void ListModel::insertRows(std::shared_ptr<ListData> batch) {
         if (m_sortColumn >= 0)
             m_sorted = std::make_shared<const std::vector<int>>(
                 sortedRows(*m_data, m_sortColumn, m_sortOrder));
-        m_order = viewOrder();
+        showViewOrder();
         endResetModel();
+        noteAppended();
         return;
     }
     beginInsertRows({}, first, first + count - 1);
     m_growing->appendRows(std::move(*batch));
+    appendShownRows(first, count);
+    endInsertRows();
+    noteAppended();
+}
+
+void ListModel::appendShownRows(int first, int count) {
+    if (m_inOrder) {
+        m_inOrderRows = first + count;
+        return;
+    }
     m_order.resize(size_t(first + count));
     std::iota(m_order.begin() + first, m_order.end(), first);
-    endInsertRows();
 }
 
 void ListModel::startGrowth(std::shared_ptr<ListData> batch) {
@@ -176,14 +200,10 @@ void ListModel::drainWaiting() {
     if (m_growth) return;
     // The batches that came meanwhile, in order, one each time round the event loop: many of
     // them in one go would hold the window up as long as the growth they waited for.
-    if (!m_waiting.empty()) {
+    if (!m_waiting.empty() && !m_appendedThisTurn) {
         std::shared_ptr<ListData> next = std::move(m_waiting.front());
         m_waiting.erase(m_waiting.begin());
         insertRows(std::move(next));
-        if (!m_growth && !m_waiting.empty()) {
-            QMetaObject::invokeMethod(this, &ListModel::drainWaiting, Qt::QueuedConnection);
-            return;
-        }
     }
     if (!isSettling() && m_finishWaiting) {
         m_finishWaiting = false;
@@ -199,9 +219,9 @@ void ListModel::showGrown(std::shared_ptr<ListData> grown) {
     std::shared_ptr<const ListData> previous = std::move(m_data);
     m_growing = grown.get();
     m_data = std::move(grown);
-    m_order.resize(size_t(first + count));
-    std::iota(m_order.begin() + first, m_order.end(), first);
+    appendShownRows(first, count);
     endInsertRows();
+    noteAppended();
     listworkers::release(std::move(previous));
 }
 
@@ -231,13 +251,16 @@ ColumnKind ListModel::columnKind(int column) const {
     return m_data->columnKind(column);
 }
 
-std::vector<int> ListModel::viewOrder() const {
+void ListModel::showViewOrder() {
     const std::vector<int>* base = m_sortColumn >= 0 ? m_sorted.get() : nullptr;
-    if (m_filter) return m_filter->select(*m_data, base);
-    if (base) return *base;
-    std::vector<int> all(size_t(m_data->rowCount()));
-    std::iota(all.begin(), all.end(), 0);
-    return all;
+    m_inOrder = !m_filter && !base;
+    m_inOrderRows = m_inOrder ? m_data->rowCount() : 0;
+    if (m_filter)
+        m_order = m_filter->select(*m_data, base);
+    else if (base)
+        m_order = *base;
+    else
+        std::vector<int>().swap(m_order);
 }
 
 ListFilter::Outcome ListModel::applyFilter(int column, const QString& value) {
@@ -305,6 +328,7 @@ bool ListModel::apply(const std::shared_ptr<ListViewChange>& change) {
         m_sortOrder = change->sortOrder;
         m_sorted = change->sorted;
         m_order = std::move(change->order);
+        m_inOrder = false;
         endResetModel();
         return true;
     }
@@ -313,13 +337,14 @@ bool ListModel::apply(const std::shared_ptr<ListViewChange>& change) {
     const QModelIndexList before = persistentIndexList();
     std::vector<int> records;
     records.reserve(size_t(before.size()));
-    for (const QModelIndex& i : before) records.push_back(m_order[size_t(i.row())]);
+    for (const QModelIndex& i : before) records.push_back(recordRow(i.row()));
 
     m_filter = change->filter;
     m_sortColumn = change->sortColumn;
     m_sortOrder = change->sortOrder;
     m_sorted = change->sorted;
     m_order = std::move(change->order);
+    m_inOrder = false;
 
     if (!before.isEmpty()) {
         std::vector<int> newRow(size_t(m_data->rowCount()), -1);
@@ -338,15 +363,18 @@ bool ListModel::apply(const std::shared_ptr<ListViewChange>& change) {
 
 QVariant ListModel::value(int viewRow, int column) const {
     if (viewRow < 0 || viewRow >= rowCount() || column < 0 || column >= columnCount()) return {};
-    return m_data->value(m_order[size_t(viewRow)], column);
+    return m_data->value(recordRow(viewRow), column);
 }
 
 std::shared_ptr<const TableSnapshot> ListModel::snapshot() const {
-    return std::make_shared<const ListSnapshot>(m_data, m_order);
+    if (!m_inOrder) return std::make_shared<const ListSnapshot>(m_data, m_order);
+    std::vector<int> rows(static_cast<size_t>(m_inOrderRows));
+    std::iota(rows.begin(), rows.end(), 0);
+    return std::make_shared<const ListSnapshot>(m_data, std::move(rows));
 }
 
 int ListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_order.size());
+    return parent.isValid() ? 0 : m_inOrder ? m_inOrderRows : int(m_order.size());
 }
 
 int ListModel::columnCount(const QModelIndex& parent) const {
@@ -355,7 +383,7 @@ int ListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
-    if (role == Qt::DisplayRole) return m_data->text(m_order[size_t(index.row())], index.column());
+    if (role == Qt::DisplayRole) return m_data->text(recordRow(index.row()), index.column());
     if (role == Qt::TextAlignmentRole) {
         const ColumnKind kind = m_data->columnKind(index.column());
         if (kind == ColumnKind::Integer || kind == ColumnKind::Real)

@@ -33,7 +33,8 @@ public:
     quint64 generation() const { return m_generation; }
 
     // Starts a load in batches and returns its generation. The rows shown stay until its first
-    // batch replaces them (unfiltered, unsorted); later batches are appended as new rows.
+    // batch replaces them (unfiltered, unsorted); later batches are appended as new rows, at
+    // most one each turn of the event loop (the others wait meanwhile, see isSettling()).
     quint64 beginLoad();
     // False, and nothing changes, for a batch of another generation.
     bool appendBatch(quint64 generation, std::shared_ptr<ListData> batch);
@@ -67,7 +68,7 @@ public:
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
     // The loaded row behind a grid row, and a cell of it (NULL an invalid QVariant).
-    int recordRow(int viewRow) const { return m_order[size_t(viewRow)]; }
+    int recordRow(int viewRow) const { return m_inOrder ? viewRow : m_order[size_t(viewRow)]; }
     QVariant value(int viewRow, int column) const;
 
     // The rows as the grid shows them now, safe to read from another thread.
@@ -96,7 +97,9 @@ private:
     void settle();
     void rowsChanged();
 
-    std::vector<int> viewOrder() const;
+    // The rows the grid shows for the filter and sort in force.
+    void showViewOrder();
+    void appendShownRows(int first, int count);
     void replaceData(std::shared_ptr<const ListData> data);
 
     std::shared_ptr<const ListData> m_data;
@@ -106,6 +109,10 @@ private:
     std::shared_ptr<Growth> m_growth;  // the rows moving into larger arrays on a worker
     std::vector<std::shared_ptr<ListData>> m_waiting;  // batches that came meanwhile
     bool m_finishWaiting = false;                      // finishLoad() came meanwhile
+    // Rows went in during this turn of the event loop; later batches wait for the next.
+    bool m_appendedThisTurn = false;
+    bool m_turnEndPending = false;
+    void noteAppended();
     std::shared_ptr<ListViewChange> prepare(ListViewChange::Kind kind);
 
     // What the grid shows.
@@ -114,6 +121,10 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     std::shared_ptr<const std::vector<int>> m_sorted;  // every row in sort order; null: unsorted
     std::vector<int> m_order;                          // the rows the grid shows, in its order
+    // Every row in load order, which m_order then leaves empty: a loading list would otherwise
+    // copy millions of row numbers on the window's thread each time that vector grows.
+    bool m_inOrder = true;
+    int m_inOrderRows = 0;
     quint64 m_generation = 0;
 
     // What the newest request asks for; the same as the shown state when nothing is pending.

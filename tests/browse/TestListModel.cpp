@@ -397,7 +397,8 @@ private slots:
         QVERIFY(!m.appendBatch(older, sampleBatch(0, 1)));
         QVERIFY(m.appendBatch(load, sampleBatch(2, 5)));
         QVERIFY(m.appendBatch(load, sampleBatch(5, 6)));
-        QCOMPARE(inserted.size(), 2);
+        QVERIFY(m.isSettling());  // one batch a turn of the event loop: the second waits
+        QTRY_COMPARE(inserted.size(), 2);
         QCOMPARE(inserted[0].at(1).toInt(), 2);
         QCOMPARE(inserted[0].at(2).toInt(), 4);
         QCOMPARE(column(m, 0), all);
@@ -534,6 +535,7 @@ private slots:
         const quint64 load = m.beginLoad();
         for (auto& b : batches) QVERIFY(m.appendBatch(load, std::move(b)));
         QVERIFY(m.finishLoad(load, nullptr));
+        QTRY_VERIFY(!m.isSettling());
         QCOMPARE(m.rowCount(), 30000);
         for (int r : {0, 999, 6999, 7000, 15000, 29999}) {
             QCOMPARE(m.data(m.index(r, 0)).toString(), QStringLiteral("客户%1").arg(r));

@@ -20,6 +20,7 @@
 #include "data/Schema.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
+#include "gui/util/GridCellDelegate.h"
 #include "gui/util/GridColumns.h"
 #include "gui/util/RecordCondition.h"
 #include "gui/util/ScreenRegistry.h"
@@ -148,6 +149,7 @@ void ListScreen::buildControls() {
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("DG"));
     m_grid->setModel(m_model);
+    m_grid->setItemDelegate(new GridCellDelegate(m_grid));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setSortingEnabled(false);
