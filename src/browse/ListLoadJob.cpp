@@ -48,7 +48,7 @@ std::shared_ptr<ListLoadJob> ListLoadJob::start(QObject* receiver, Request reque
                                                 BatchHandler onBatch, FinishHandler onFinished) {
     auto job = std::make_shared<ListLoadJob>(receiver, std::move(request), std::move(onBatch),
                                              std::move(onFinished));
-    listworkers::pool()->start([job] { job->run(); });
+    listworkers::startLoad([job] { job->run(); });
     return job;
 }
 
@@ -60,7 +60,8 @@ void ListLoadJob::detach() {
 }
 
 bool ListLoadJob::waitForAll(int msecs) {
-    return listworkers::pool()->waitForDone(msecs);
+    // The rows' arrays grow and the last rows are let go on the general pool.
+    return listworkers::waitForLoads(msecs) && listworkers::pool()->waitForDone(msecs);
 }
 
 void ListLoadJob::post(std::function<void()> call) {

@@ -10,11 +10,45 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 namespace {
 
 // Below this many cells freeing is quicker than handing over.
 constexpr qint64 kReleaseInline = 100000;
+
+// Nice steps a reading thread stands below the window: about a tenth of the processor's share
+// while both want it, the whole of it while the window is idle.
+constexpr int kLoadNiceSteps = 10;
+
+QThreadPool* loadPool() {
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(qMax(8, usableProcessors()));
+    }
+    return pool;
+}
+
+// Once per thread of the load pool; the thread keeps it, as lowering cannot be undone without
+// the right to raise a priority.
+void lowerThisThread() {
+#if defined(__linux__)
+    thread_local const bool lowered = [] {
+        const pid_t thread = gettid();
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, id_t(thread));
+        return errno == 0 &&
+               setpriority(PRIO_PROCESS, id_t(thread), qMin(19, nice + kLoadNiceSteps)) == 0;
+    }();
+    Q_UNUSED(lowered);
+#endif
+}
 
 }  // namespace
 
@@ -26,6 +60,17 @@ QThreadPool* listworkers::pool() {
         pool->setMaxThreadCount(qMax(8, usableProcessors()));
     }
     return pool;
+}
+
+void listworkers::startLoad(std::function<void()> work) {
+    loadPool()->start([work = std::move(work)] {
+        lowerThisThread();
+        work();
+    });
+}
+
+bool listworkers::waitForLoads(int msecs) {
+    return loadPool()->waitForDone(msecs);
 }
 
 void listworkers::release(std::shared_ptr<const ListData> data) {

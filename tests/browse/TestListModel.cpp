@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -14,6 +15,7 @@
 #include "browse/ListData.h"
 #include "browse/ListLoader.h"
 #include "browse/ListModel.h"
+#include "browse/ListWorkers.h"
 #include "browse/TableSnapshot.h"
 #include "data/Database.h"
 #include "support/TestDatabase.h"
@@ -22,6 +24,8 @@
 
 #if defined(__linux__)
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -494,6 +498,25 @@ private slots:
         QCOMPARE(pinned, 1);
 #else
         QSKIP("affinity is Linux's");
+#endif
+    }
+
+    // Reading rows yields to the window; a sort, which the clerk waits for, does not.
+    void loadsRunBelowTheWindow() {
+#if defined(__linux__)
+        const auto niceOfThisThread = [] { return getpriority(PRIO_PROCESS, id_t(gettid())); };
+        const int window = niceOfThisThread();
+        if (window >= 19) QSKIP("already at the lowest priority");
+        std::atomic<int> load{INT_MIN};
+        std::atomic<int> sort{INT_MIN};
+        listworkers::startLoad([&] { load = niceOfThisThread(); });
+        listworkers::pool()->start([&] { sort = niceOfThisThread(); });
+        QVERIFY(listworkers::waitForLoads(10000));
+        QVERIFY(listworkers::pool()->waitForDone(10000));
+        QVERIFY2(load > window, qPrintable(QStringLiteral("%1 / %2").arg(load).arg(window)));
+        QCOMPARE(int(sort), window);
+#else
+        QSKIP("thread priorities are Linux's");
 #endif
     }
 
