@@ -174,46 +174,74 @@ public:
 
     explicit DistinctTable(Part part) : m_part(std::move(part)), m_slots(4096, 0) {}
 
-    // Rows [from, to) that are not NULL, each given its value's index in `codes`; false once
-    // there are more than `limit` values or `stop` is set. The values of a block of rows are
-    // read first and their places in the table asked for, since those lie all over it.
-    bool addRows(size_t from, size_t to, const std::vector<bool>& nulls, quint32* codes,
-                 size_t limit, const std::atomic<bool>& stop) {
-        constexpr size_t kBlock = 32;
-        size_t rows[kBlock];
-        Entry entries[kBlock];
-        quint64 hashes[kBlock];
-        for (size_t first = from; first < to; first += kBlock) {
-            if (stop.load(std::memory_order_relaxed)) return false;
-            const size_t last = std::min(to, first + kBlock);
+    // The rows of [from, to) that take(row) accepts, each given its value's index in `codes`;
+    // false once there are more than `limit` values, or more than half the rows' number once
+    // `judgeAfter` rows are in, or `stop` is set. The table lies all over memory: blocks of rows
+    // go through it in steps, each step asking for what the next step of the block reads while
+    // the blocks behind and ahead take their own steps.
+    template <class Take>
+    bool addRows(size_t from, size_t to, Take take, quint32* codes, size_t limit, size_t judgeAfter,
+                 const std::atomic<bool>& stop) {
+        constexpr size_t kBlock = 32, kSteps = 4;
+        struct Block {
+            size_t rows[kBlock];
+            Entry entries[kBlock];
+            quint64 hashes[kBlock];
             size_t count = 0;
-            for (size_t r = first; r < last; ++r) {
-                if (nulls[r]) continue;
-                rows[count] = r;
-                hashes[count] = m_part.read(r, &entries[count]);
-                __builtin_prefetch(m_slots.data() + (size_t(hashes[count]) & (m_slots.size() - 1)));
-                ++count;
+        };
+        Block blocks[kSteps];
+        size_t taken = 0;
+        bool judged = false;
+        size_t next = from;
+        const size_t blockCount = (to - from + kBlock - 1) / kBlock;
+        for (size_t b = 0; b < blockCount + kSteps - 1; ++b) {
+            if (stop.load(std::memory_order_relaxed)) return false;
+            if (!judged && taken >= judgeAfter) {
+                if (m_entries.size() * 2 > taken) return false;
+                judged = true;
             }
-            for (size_t k = 0; k < count; ++k) {
-                const quint64 slot = m_slots[size_t(hashes[k]) & (m_slots.size() - 1)];
-                if (slot != 0) __builtin_prefetch(m_entries.data() + (quint32(slot) - 1));
+            const size_t mask = m_slots.size() - 1;
+            if (b < blockCount) {  // read the values, ask for their slots
+                Block& k = blocks[b % kSteps];
+                k.count = 0;
+                const size_t last = std::min(to, next + kBlock);
+                for (; next < last; ++next) {
+                    if (!take(next)) continue;
+                    k.rows[k.count] = next;
+                    k.hashes[k.count] = m_part.read(next, &k.entries[k.count]);
+                    __builtin_prefetch(m_slots.data() + (size_t(k.hashes[k.count]) & mask));
+                    ++k.count;
+                }
             }
-            for (size_t k = 0; k < count; ++k) {
-                if (!add(rows[k], &entries[k], hashes[k], &codes[rows[k]], limit)) return false;
+            if (b >= 1 && b - 1 < blockCount) {  // ask for the values the slots name
+                const Block& k = blocks[(b - 1) % kSteps];
+                for (size_t i = 0; i < k.count; ++i) {
+                    const quint64 slot = m_slots[size_t(k.hashes[i]) & mask];
+                    if (slot != 0) __builtin_prefetch(m_entries.data() + (quint32(slot) - 1));
+                }
+            }
+            if (b >= 2 && b - 2 < blockCount) {  // ask for the rest of those values
+                const Block& k = blocks[(b - 2) % kSteps];
+                for (size_t i = 0; i < k.count; ++i) {
+                    const quint64 slot = m_slots[size_t(k.hashes[i]) & mask];
+                    if (slot != 0 && slot >> 32 == k.hashes[i] >> 32)
+                        m_part.prefetchKept(m_entries[quint32(slot) - 1]);
+                }
+            }
+            if (b >= 3 && b - 3 < blockCount) {
+                Block& k = blocks[(b - 3) % kSteps];
+                for (size_t i = 0; i < k.count; ++i) {
+                    if (!add(k.rows[i], &k.entries[i], k.hashes[i], &codes[k.rows[i]], limit))
+                        return false;
+                }
+                taken += k.count;
             }
         }
         return true;
     }
 
     // The values in order: indexes into entries().
-    std::vector<quint32> sorted() const {
-        std::vector<quint32> order(m_entries.size());
-        std::iota(order.begin(), order.end(), quint32(0));
-        std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
-            return Part::compare(m_part, m_entries[a], m_part, m_entries[b]) < 0;
-        });
-        return order;
-    }
+    std::vector<quint32> sorted() const { return m_part.sortValues(m_entries); }
 
     const Part& part() const { return m_part; }
     const std::vector<Entry>& entries() const { return m_entries; }
@@ -261,6 +289,61 @@ private:
     std::vector<quint64> m_slots;  // hash's upper half, entry + 1; 0 is empty
 };
 
+// The rows counted into the places of their ranks, in row order within a rank, NULLs first
+// ascending and last descending; `parts` threads take consecutive parts of the rows. A row's
+// rank is rankOf(codes[row], row, part), below rankCount; it replaces the code.
+template <class RankOf>
+void placeByRanks(const std::vector<bool>& nulls, Qt::SortOrder order, unsigned parts,
+                  quint32 rankCount, std::vector<quint32>& codes, RankOf rankOf,
+                  std::vector<int>* out) {
+    // Where each part's rows of each rank go: ranks in order, parts in order within a rank.
+    const bool ascending = order == Qt::AscendingOrder;
+    const size_t n = nulls.size();
+    std::vector<std::vector<quint32>> next(parts, std::vector<quint32>(rankCount, 0));
+    parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
+        quint32* count = next[p].data();
+        for (size_t r = from; r < to; ++r) {
+            if (nulls[r]) continue;
+            codes[r] = rankOf(codes[r], r, p);
+            ++count[codes[r]];
+        }
+    });
+    std::vector<size_t> nullCounts(parts, 0);
+    parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
+        nullCounts[p] = size_t(
+            std::count(nulls.begin() + ptrdiff_t(from), nulls.begin() + ptrdiff_t(to), true));
+    });
+    size_t totalNulls = 0;
+    for (const size_t c : nullCounts) totalNulls += c;
+    std::vector<size_t> nextNull(parts);
+    size_t place = ascending ? 0 : n - totalNulls;
+    for (unsigned p = 0; p < parts; ++p) {
+        nextNull[p] = place;
+        place += nullCounts[p];
+    }
+    place = ascending ? totalNulls : 0;
+    for (quint32 k = 0; k < rankCount; ++k) {
+        const quint32 rank = ascending ? k : rankCount - 1 - k;
+        for (unsigned p = 0; p < parts; ++p) {
+            const quint32 count = next[p][rank];
+            next[p][rank] = quint32(place);
+            place += count;
+        }
+    }
+    out->resize(n);
+    int* rows = out->data();
+    parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
+        quint32* at = next[p].data();
+        size_t nullAt = nextNull[p];
+        for (size_t r = from; r < to; ++r) {
+            if (nulls[r])
+                rows[nullAt++] = int(r);
+            else
+                rows[at[codes[r]]++] = int(r);
+        }
+    });
+}
+
 template <class Part, class MakePart>
 bool sortByRanks(const std::vector<bool>& nulls, Qt::SortOrder order, MakePart makePart,
                  std::vector<int>* out) {
@@ -268,19 +351,16 @@ bool sortByRanks(const std::vector<bool>& nulls, Qt::SortOrder order, MakePart m
     const unsigned parts = parallelrows::threadsFor(n);
     std::vector<std::unique_ptr<DistinctTable<Part>>> tables(parts);
     std::vector<quint32> codes(n);
-    std::vector<size_t> nullCounts(parts, 0);
     std::atomic<bool> tooMany{false};
     parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
         tables[p] = std::make_unique<DistinctTable<Part>>(makePart());
         DistinctTable<Part>& table = *tables[p];
         // Mostly distinct values gain nothing from a table: a quarter of the rows is the limit.
         const size_t limit = std::max<size_t>(1024, (to - from) / 4);
-        if (!table.addRows(from, to, nulls, codes.data(), limit, tooMany)) {
+        if (!table.addRows(
+                from, to, [&](size_t r) { return !nulls[r]; }, codes.data(), limit, (to - from) / 4,
+                tooMany))
             tooMany = true;
-            return;
-        }
-        nullCounts[p] = size_t(
-            std::count(nulls.begin() + ptrdiff_t(from), nulls.begin() + ptrdiff_t(to), true));
     });
     if (tooMany) return false;
 
@@ -319,46 +399,9 @@ bool sortByRanks(const std::vector<bool>& nulls, Qt::SortOrder order, MakePart m
         ++rankCount;
     }
 
-    // Where each part's rows of each rank go: ranks in order, parts in order within a rank.
-    const bool ascending = order == Qt::AscendingOrder;
-    std::vector<std::vector<quint32>> next(parts, std::vector<quint32>(rankCount, 0));
-    parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
-        quint32* count = next[p].data();
-        const quint32* rank = ranks[p].data();
-        for (size_t r = from; r < to; ++r) {
-            if (!nulls[r]) ++count[rank[codes[r]]];
-        }
-    });
-    size_t totalNulls = 0;
-    for (const size_t c : nullCounts) totalNulls += c;
-    std::vector<size_t> nextNull(parts);
-    size_t place = ascending ? 0 : n - totalNulls;
-    for (unsigned p = 0; p < parts; ++p) {
-        nextNull[p] = place;
-        place += nullCounts[p];
-    }
-    place = ascending ? totalNulls : 0;
-    for (quint32 k = 0; k < rankCount; ++k) {
-        const quint32 rank = ascending ? k : rankCount - 1 - k;
-        for (unsigned p = 0; p < parts; ++p) {
-            const quint32 count = next[p][rank];
-            next[p][rank] = quint32(place);
-            place += count;
-        }
-    }
-    out->resize(n);
-    int* rows = out->data();
-    parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
-        quint32* at = next[p].data();
-        const quint32* rank = ranks[p].data();
-        size_t nullAt = nextNull[p];
-        for (size_t r = from; r < to; ++r) {
-            if (nulls[r])
-                rows[nullAt++] = int(r);
-            else
-                rows[at[rank[codes[r]]]++] = int(r);
-        }
-    });
+    placeByRanks(
+        nulls, order, parts, rankCount, codes,
+        [&](quint32 code, size_t, unsigned p) { return ranks[p][code]; }, out);
     return true;
 }
 
@@ -378,8 +421,16 @@ public:
     }
     bool same(const Entry& kept, const Entry& e, size_t) const { return kept.key == e.key; }
     void keep(Entry*, size_t) {}
+    void prefetchKept(const Entry&) const {}
     static int compare(const NumberValues&, const Entry& a, const NumberValues&, const Entry& b) {
         return a.key == b.key ? 0 : (a.key < b.key ? -1 : 1);
+    }
+    std::vector<quint32> sortValues(const std::vector<Entry>& entries) const {
+        std::vector<quint32> order(entries.size());
+        std::iota(order.begin(), order.end(), quint32(0));
+        std::sort(order.begin(), order.end(),
+                  [&](quint32 a, quint32 b) { return entries[a].key < entries[b].key; });
+        return order;
     }
 
 private:
@@ -435,10 +486,11 @@ void collectTiedRuns(std::vector<TextKey>& keys, size_t from, size_t to, qsizety
 // first, skipping the bytes they all share; the fewest go by insertion. Either way equal keys
 // keep their order, which is row order.
 constexpr size_t kCachedKeys = 32768;
+constexpr size_t kSortedByComparing = 24;
 
 void sortCachedKeys(TextKey* keys, size_t n, TextKey* scratch) {
     if (n < 2) return;
-    if (n <= 32) {
+    if (n <= 24) {
         for (size_t i = 1; i < n; ++i) {
             const TextKey k = keys[i];
             size_t j = i;
@@ -450,6 +502,14 @@ void sortCachedKeys(TextKey* keys, size_t n, TextKey* scratch) {
         }
         return;
     }
+    if (n <= kSortedByComparing) {
+        std::sort(keys, keys + n, [](const TextKey& a, const TextKey& b) {
+            if (a.high != b.high) return a.high < b.high;
+            if (a.low != b.low) return a.low < b.low;
+            return a.row < b.row;
+        });
+        return;
+    }
     quint64 orHigh = 0, andHigh = ~quint64(0), orLow = 0, andLow = ~quint64(0);
     for (size_t i = 0; i < n; ++i) {
         orHigh |= keys[i].high;
@@ -458,29 +518,23 @@ void sortCachedKeys(TextKey* keys, size_t n, TextKey* scratch) {
         andLow &= keys[i].low;
     }
     const quint64 varies[2] = {orLow ^ andLow, orHigh ^ andHigh};
-    quint32 counts[16][256] = {};
-    for (size_t i = 0; i < n; ++i) {
-        for (unsigned b = 0; b < 8; ++b) {
-            ++counts[b][(keys[i].low >> (8 * b)) & 0xffu];
-            ++counts[8 + b][(keys[i].high >> (8 * b)) & 0xffu];
-        }
-    }
     TextKey* from = keys;
     TextKey* to = scratch;
     for (unsigned b = 0; b < 16; ++b) {
         const unsigned shift = 8 * (b % 8);
         if (((varies[b / 8] >> shift) & 0xffu) == 0) continue;
-        quint32 place[256];
+        quint32 place[256] = {};
+        const bool low = b < 8;
+        for (size_t i = 0; i < n; ++i)
+            ++place[((low ? from[i].low : from[i].high) >> shift) & 0xffu];
         quint32 next = 0;
         for (unsigned v = 0; v < 256; ++v) {
+            const quint32 c = place[v];
             place[v] = next;
-            next += counts[b][v];
+            next += c;
         }
-        if (b < 8) {
-            for (size_t i = 0; i < n; ++i) to[place[(from[i].low >> shift) & 0xffu]++] = from[i];
-        } else {
-            for (size_t i = 0; i < n; ++i) to[place[(from[i].high >> shift) & 0xffu]++] = from[i];
-        }
+        for (size_t i = 0; i < n; ++i)
+            to[place[((low ? from[i].low : from[i].high) >> shift) & 0xffu]++] = from[i];
         std::swap(from, to);
     }
     if (from != keys) std::copy(from, from + n, keys);
@@ -630,61 +684,85 @@ std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>
                                   [&](size_t p, size_t, unsigned) { sortBuckets(keys, dealt[p]); });
     }
 
-    // A tied run is settled by its texts from the ninth unit on. Those lie all over the column,
-    // so the texts of a few thousand tied rows are looked up together, every lookup independent
-    // of the others, before any of them is compared.
-    const auto settle = [&](size_t from, size_t to) {
-        std::vector<Run> runs;
-        collectTiedRuns(keys, from, to, 8, ascending, &runs);
-        const auto byText = [&](const TextKey& a, const TextKey& b) {
-            const int c = texts.at(a.row).mid(8).compare(texts.at(b.row).mid(8));
-            if (c != 0) return ascending ? c < 0 : c > 0;
-            return a.row < b.row;
-        };
-        constexpr size_t kLookups = 1024;
-        std::vector<QStringView> views;
-        for (size_t first = 0; first < runs.size();) {
-            size_t last = first, rows = 0;
-            while (last < runs.size() &&
-                   (rows == 0 || rows + runs[last].last - runs[last].first <= kLookups)) {
-                rows += runs[last].last - runs[last].first;
-                ++last;
-            }
-            views.clear();
-            for (size_t q = first; q < last; ++q)
-                for (size_t k = runs[q].first; k < runs[q].last; ++k) {
-                    const QStringView t = texts.at(keys[k].row);
-                    __builtin_prefetch(t.utf16() + 8);
-                    __builtin_prefetch(t.utf16() + t.size() - 1);
-                    views.push_back(t);
-                }
-            const QStringView* view = views.data();
-            for (size_t q = first; q < last; ++q) {
-                const size_t count = runs[q].last - runs[q].first;
-                // Mostly the same text many times (one customer's contracts): in row order.
-                bool allEqual = true;
-                for (size_t k = 1; k < count && allEqual; ++k)
-                    allEqual = view[k].size() == view[0].size() &&
-                               std::equal(view[k].begin() + 8, view[k].end(), view[0].begin() + 8);
-                if (!allEqual)
-                    std::sort(keys.begin() + ptrdiff_t(runs[q].first),
-                              keys.begin() + ptrdiff_t(runs[q].last), byText);
-                view += count;
-            }
-            first = last;
-        }
-    };
-    // The parts split between runs, so that no run is settled by two threads.
-    std::vector<size_t> bounds{0};
+    // Runs of keys still tied after eight units are settled by the rest of their texts, which
+    // lie all over the column. Mostly a run is one text many times (one customer's contracts):
+    // each row's text is then compared, in row order, with a copy of its run's first text, and
+    // only the runs where one differs are sorted by their texts.
+    std::vector<size_t> bounds{0};  // the parts split between runs
     for (unsigned p = 1; p < parts; ++p) {
         size_t b = std::max(bounds.back(), keys.size() * p / parts);
         while (b > 0 && b < keys.size() && sameKey(keys[b], keys[b - 1])) ++b;
         bounds.push_back(b);
     }
     bounds.push_back(keys.size());
-    parallelrows::forEachPart(
-        size_t(bounds.size() - 1), unsigned(bounds.size() - 1),
-        [&](size_t first, size_t, unsigned) { settle(bounds[first], bounds[first + 1]); });
+    const unsigned runParts = unsigned(bounds.size() - 1);
+    std::vector<std::vector<Run>> runs(runParts);
+    std::vector<std::vector<char16_t>> copies(runParts);
+    std::vector<std::vector<quint32>> copyAt(runParts);
+    constexpr size_t kAhead = 16;  // what reads out of order asks for ahead of its use
+    parallelrows::forEachPart(size_t(runParts), runParts, [&](size_t p, size_t, unsigned) {
+        std::vector<Run>& own = runs[p];
+        collectTiedRuns(keys, bounds[p], bounds[p + 1], 8, ascending, &own);
+        copyAt[p].reserve(own.size() + 1);
+        for (size_t q = 0; q < own.size(); ++q) {
+            if (q + 2 * kAhead < own.size())
+                texts.prefetchStart(keys[own[q + 2 * kAhead].first].row);
+            if (q + kAhead < own.size()) texts.prefetchText(keys[own[q + kAhead].first].row);
+            copyAt[p].push_back(quint32(copies[p].size()));
+            const QStringView t = texts.at(keys[own[q].first].row).mid(8);
+            copies[p].insert(copies[p].end(), t.utf16(), t.utf16() + t.size());
+        }
+        copyAt[p].push_back(quint32(copies[p].size()));
+    });
+    std::vector<size_t> firstRun(runParts + 1, 0);
+    for (unsigned p = 0; p < runParts; ++p) firstRun[p + 1] = firstRun[p] + runs[p].size();
+    const size_t runCount = firstRun[runParts];
+    if (runCount > 0) {
+        struct Copy {
+            const char16_t* text;
+            size_t length;
+        };
+        std::vector<Copy> copyOf(runCount);
+        for (unsigned p = 0; p < runParts; ++p)
+            for (size_t q = 0; q < runs[p].size(); ++q)
+                copyOf[firstRun[p] + q] = {copies[p].data() + copyAt[p][q],
+                                           copyAt[p][q + 1] - copyAt[p][q]};
+        constexpr quint32 kNoRun = UINT_MAX;
+        std::vector<quint32> runOf(n, kNoRun);
+        parallelrows::forEachPart(size_t(runParts), runParts, [&](size_t p, size_t, unsigned) {
+            for (size_t q = 0; q < runs[p].size(); ++q)
+                for (size_t k = runs[p][q].first; k < runs[p][q].last; ++k)
+                    runOf[keys[k].row] = quint32(firstRun[p] + q);
+        });
+        std::vector<std::atomic<bool>> differs(runCount);
+        parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned) {
+            for (size_t r = from; r < to; ++r) {
+                if (r + 2 * kAhead < to && runOf[r + 2 * kAhead] != kNoRun)
+                    __builtin_prefetch(copyOf.data() + runOf[r + 2 * kAhead]);
+                if (r + kAhead < to && runOf[r + kAhead] != kNoRun)
+                    __builtin_prefetch(copyOf[runOf[r + kAhead]].text);
+                const quint32 run = runOf[r];
+                if (run == kNoRun) continue;
+                const Copy& copy = copyOf[run];
+                const QStringView t = texts.at(r).mid(8);
+                if (size_t(t.size()) != copy.length ||
+                    !std::equal(t.utf16(), t.utf16() + copy.length, copy.text))
+                    differs[run].store(true, std::memory_order_relaxed);
+            }
+        });
+        const auto byText = [&](const TextKey& a, const TextKey& b) {
+            const int c = texts.at(a.row).mid(8).compare(texts.at(b.row).mid(8));
+            if (c != 0) return ascending ? c < 0 : c > 0;
+            return a.row < b.row;
+        };
+        parallelrows::forEachPart(size_t(runParts), runParts, [&](size_t p, size_t, unsigned) {
+            for (size_t q = 0; q < runs[p].size(); ++q) {
+                if (differs[firstRun[p] + q].load(std::memory_order_relaxed))
+                    std::sort(keys.begin() + ptrdiff_t(runs[p][q].first),
+                              keys.begin() + ptrdiff_t(runs[p][q].last), byText);
+            }
+        });
+    }
 
     std::vector<int> rows;
     rows.reserve(n);
