@@ -156,7 +156,7 @@ quint64 fourUnits(QStringView s, qsizetype from) {
 // of the values it has met, sorts those few, and the parts' sorted values are merged into
 // ranks; the rows are then counted into the places of their ranks in row order, which keeps
 // equal cells in row order in both directions. Every row is read once, in row order, and each
-// distinct value is compared only with other distinct values. `Part` reads, compares and keeps
+// distinct value is compared only with other distinct values. `Values` reads, compares and keeps
 // one part's values (see NumberValues); sortByRanks() fails, and the caller sorts otherwise,
 // once a part finds its values mostly distinct.
 constexpr quint64 kMix = 0x9e3779b97f4a7c15ull;
@@ -167,12 +167,12 @@ quint64 mixHash(quint64 h) {
     return h ^ (h >> 31);
 }
 
-template <class Part>
+template <class Values>
 class DistinctTable {
 public:
-    using Entry = typename Part::Entry;
+    using Entry = typename Values::Entry;
 
-    explicit DistinctTable(Part part) : m_part(std::move(part)), m_slots(4096, 0) {}
+    explicit DistinctTable(Values values) : m_values(std::move(values)), m_slots(4096, 0) {}
 
     // The rows of [from, to) that take(row) accepts, each given its value's index in `codes`;
     // false once there are more than `limit` values, or more than half the rows' number once
@@ -208,7 +208,7 @@ public:
                 for (; next < last; ++next) {
                     if (!take(next)) continue;
                     k.rows[k.count] = next;
-                    k.hashes[k.count] = m_part.read(next, &k.entries[k.count]);
+                    k.hashes[k.count] = m_values.read(next, &k.entries[k.count]);
                     __builtin_prefetch(m_slots.data() + (size_t(k.hashes[k.count]) & mask));
                     ++k.count;
                 }
@@ -225,7 +225,7 @@ public:
                 for (size_t i = 0; i < k.count; ++i) {
                     const quint64 slot = m_slots[size_t(k.hashes[i]) & mask];
                     if (slot != 0 && slot >> 32 == k.hashes[i] >> 32)
-                        m_part.prefetchKept(m_entries[quint32(slot) - 1]);
+                        m_values.prefetchKept(m_entries[quint32(slot) - 1]);
                 }
             }
             if (b >= 3 && b - 3 < blockCount) {
@@ -241,9 +241,9 @@ public:
     }
 
     // The values in order: indexes into entries().
-    std::vector<quint32> sorted() const { return m_part.sortValues(m_entries); }
+    std::vector<quint32> sorted() const { return m_values.sortValues(m_entries); }
 
-    const Part& part() const { return m_part; }
+    const Values& values() const { return m_values; }
     const std::vector<Entry>& entries() const { return m_entries; }
 
 private:
@@ -255,7 +255,7 @@ private:
             if (slot == 0) break;
             if (slot >> 32 == tag) {
                 const quint32 index = quint32(slot) - 1;
-                if (m_part.same(m_entries[index], *e, row)) {
+                if (m_values.same(m_entries[index], *e, row)) {
                     *code = index;
                     return true;
                 }
@@ -263,7 +263,7 @@ private:
             i = (i + 1) & (m_slots.size() - 1);
         }
         if (m_entries.size() >= limit) return false;
-        m_part.keep(e, row);
+        m_values.keep(e, row);
         e->hash = hash;
         *code = quint32(m_entries.size());
         m_entries.push_back(*e);
@@ -284,7 +284,7 @@ private:
         m_slots.swap(grown);
     }
 
-    Part m_part;
+    Values m_values;
     std::vector<Entry> m_entries;
     std::vector<quint64> m_slots;  // hash's upper half, entry + 1; 0 is empty
 };
@@ -344,17 +344,17 @@ void placeByRanks(const std::vector<bool>& nulls, Qt::SortOrder order, unsigned 
     });
 }
 
-template <class Part, class MakePart>
-bool sortByRanks(const std::vector<bool>& nulls, Qt::SortOrder order, MakePart makePart,
+template <class Values, class MakeValues>
+bool sortByRanks(const std::vector<bool>& nulls, Qt::SortOrder order, MakeValues makeValues,
                  std::vector<int>* out) {
     const size_t n = nulls.size();
     const unsigned parts = parallelrows::threadsFor(n);
-    std::vector<std::unique_ptr<DistinctTable<Part>>> tables(parts);
+    std::vector<std::unique_ptr<DistinctTable<Values>>> tables(parts);
     std::vector<quint32> codes(n);
     std::atomic<bool> tooMany{false};
     parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
-        tables[p] = std::make_unique<DistinctTable<Part>>(makePart());
-        DistinctTable<Part>& table = *tables[p];
+        tables[p] = std::make_unique<DistinctTable<Values>>(makeValues());
+        DistinctTable<Values>& table = *tables[p];
         // Mostly distinct values gain nothing from a table: a quarter of the rows is the limit.
         const size_t limit = std::max<size_t>(1024, (to - from) / 4);
         if (!table.addRows(
@@ -377,9 +377,9 @@ bool sortByRanks(const std::vector<bool>& nulls, Qt::SortOrder order, MakePart m
         for (unsigned p = 0; p < parts; ++p) {
             if (head[p] == sorted[p].size()) continue;
             if (least < 0 ||
-                Part::compare(
-                    tables[p]->part(), tables[p]->entries()[sorted[p][head[p]]],
-                    tables[size_t(least)]->part(),
+                Values::compare(
+                    tables[p]->values(), tables[p]->entries()[sorted[p][head[p]]],
+                    tables[size_t(least)]->values(),
                     tables[size_t(least)]->entries()[sorted[size_t(least)][head[size_t(least)]]]) <
                     0)
                 least = int(p);
@@ -390,8 +390,8 @@ bool sortByRanks(const std::vector<bool>& nulls, Qt::SortOrder order, MakePart m
         for (unsigned p = 0; p < parts; ++p) {
             if (head[p] == sorted[p].size()) continue;
             const quint32 index = sorted[p][head[p]];
-            if (int(p) == least || Part::compare(tables[p]->part(), tables[p]->entries()[index],
-                                                 leastTable.part(), leastEntry) == 0) {
+            if (int(p) == least || Values::compare(tables[p]->values(), tables[p]->entries()[index],
+                                                   leastTable.values(), leastEntry) == 0) {
                 ranks[p][index] = rankCount;
                 ++head[p];
             }
@@ -486,7 +486,6 @@ void collectTiedRuns(std::vector<TextKey>& keys, size_t from, size_t to, qsizety
 // first, skipping the bytes they all share; the fewest go by insertion. Either way equal keys
 // keep their order, which is row order.
 constexpr size_t kCachedKeys = 32768;
-constexpr size_t kSortedByComparing = 24;
 
 void sortCachedKeys(TextKey* keys, size_t n, TextKey* scratch) {
     if (n < 2) return;
@@ -500,14 +499,6 @@ void sortCachedKeys(TextKey* keys, size_t n, TextKey* scratch) {
                 keys[j] = keys[j - 1];
             keys[j] = k;
         }
-        return;
-    }
-    if (n <= kSortedByComparing) {
-        std::sort(keys, keys + n, [](const TextKey& a, const TextKey& b) {
-            if (a.high != b.high) return a.high < b.high;
-            if (a.low != b.low) return a.low < b.low;
-            return a.row < b.row;
-        });
         return;
     }
     quint64 orHigh = 0, andHigh = ~quint64(0), orLow = 0, andLow = ~quint64(0);
