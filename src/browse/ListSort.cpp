@@ -5,6 +5,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <utility>
@@ -133,23 +134,6 @@ std::vector<int> sortDictionary(const TextColumn& texts, const std::vector<bool>
             rows[start[rank[codes[r]]]++] = int(r);
     }
     return rows;
-}
-
-// Eight UTF-16 code units of a plain text cell as two numbers that order like
-// QString::compare, read while the texts are walked in row order; only rows whose keys tie and
-// whose texts are longer than the keys ever touch the texts again.
-struct TextKey {
-    quint64 high;
-    quint64 low;
-    quint32 row;
-    quint32 length;
-};
-
-quint64 fourUnits(QStringView s, qsizetype from) {
-    quint64 key = 0;
-    for (qsizetype i = from; i < from + 4; ++i)
-        key = (key << 16) | (i < s.size() ? s[i].unicode() : 0u);
-    return key;
 }
 
 // Ranking the distinct values first: each part of the rows looks its cells up in a hash table
@@ -437,50 +421,131 @@ private:
     const std::vector<Value>* m_values;
 };
 
-// Descending keys are stored inverted, so that one ascending comparison serves both orders and
-// ties still go by row.
-quint64 directed(quint64 key, bool ascending) {
-    return ascending ? key : ~key;
-}
-
-bool sameKey(const TextKey& a, const TextKey& b) {
-    return a.high == b.high && a.low == b.low;
-}
-
-struct Run {
-    size_t first, last;
+// Plain text columns. Each text is cut into windows of consecutive units after the prefix that
+// every text of the column shares, and a window is packed into one 64-bit number: each unit
+// becomes its rank among the units that occur at the window's positions anywhere in the column
+// (0 is the end of the text), which orders like QString::compare and fits many more units than
+// 16 bits each would: a window of digits takes fifteen. A key holds two windows, made in row
+// order; the keys are radix sorted, and only rows whose keys tie go on to the next two windows,
+// read out of order, with a comparison sort for small runs.
+struct TextKey {
+    quint64 high;
+    quint64 low;
+    quint32 row;
+    quint32 length;
 };
 
-// The tied runs of keys[from, to) that their next units must settle, once `read` units are
-// compared. A run of equal lengths, none longer than `read`, holds equal texts; one whose
-// texts all end within `read` differs only in U+0000 units and length, the shorter first.
-void collectTiedRuns(std::vector<TextKey>& keys, size_t from, size_t to, qsizetype read,
-                     bool ascending, std::vector<Run>* out) {
-    size_t i = from;
-    while (i < to) {
-        size_t j = i + 1;
-        bool sameLength = true;
-        quint32 longest = keys[i].length;
-        while (j < to && sameKey(keys[j], keys[i])) {
-            sameLength = sameLength && keys[j].length == keys[i].length;
-            longest = std::max(longest, keys[j].length);
-            ++j;
-        }
-        if (j - i > 1 && (!sameLength || qsizetype(longest) > read)) {
-            if (qsizetype(longest) <= read) {
-                std::sort(keys.begin() + ptrdiff_t(i), keys.begin() + ptrdiff_t(j),
-                          [ascending](const TextKey& a, const TextKey& b) {
-                              if (a.length != b.length)
-                                  return ascending ? a.length < b.length : a.length > b.length;
-                              return a.row < b.row;
-                          });
-            } else {
-                out->push_back({i, j});
-            }
-        }
-        i = j;
+// Positions whose units are known one by one; those after share one set.
+constexpr qsizetype kTrackedUnits = 32;
+constexpr size_t kUnits = 65536;
+// Positions lie apart by a little more than 64 KB: by exactly that, the same unit at every
+// position would fall into the same few cache sets.
+constexpr size_t kPositionStride = kUnits + 17 * 64;
+
+// Which units occur at which positions of a column's texts, and the shortest text. A byte per
+// unit and position: marking one is a plain store, which a set of bits would make a chain of
+// reads and writes of the same few words.
+struct UnitSets {
+    std::vector<quint8> seen = std::vector<quint8>((kTrackedUnits + 1) * kPositionStride, 0);
+    qsizetype shortest = std::numeric_limits<qsizetype>::max();
+
+    const quint8* at(qsizetype position) const {
+        return seen.data() + size_t(std::min(position, kTrackedUnits)) * kPositionStride;
     }
-}
+    void add(QStringView t) {
+        shortest = std::min(shortest, t.size());
+        quint8* s = seen.data();
+        const char16_t* u = t.utf16();
+        const qsizetype tracked = std::min(t.size(), kTrackedUnits);
+        for (qsizetype i = 0; i < tracked; ++i) s[size_t(i) * kPositionStride + u[i]] = 1;
+        for (qsizetype i = tracked; i < t.size(); ++i)
+            s[size_t(kTrackedUnits) * kPositionStride + u[i]] = 1;
+    }
+    void merge(const UnitSets& other) {
+        for (size_t i = 0; i < seen.size(); ++i) seen[i] |= other.seen[i];
+        shortest = std::min(shortest, other.shortest);
+    }
+    // Leading positions where every text has the same unit.
+    qsizetype sharedPrefix() const {
+        qsizetype p = 0;
+        while (p < kTrackedUnits && p < shortest &&
+               std::count(at(p), at(p) + kUnits, quint8(1)) == 1)
+            ++p;
+        return p;
+    }
+};
+
+// Units [from, from + units) packed `bits` each; code[u] is 1 + u's rank among the units that
+// occur there.
+struct Window {
+    qsizetype from = 0;
+    unsigned units = 0, bits = 0;
+    std::vector<quint32> code;
+
+    qsizetype end() const { return from + qsizetype(units); }
+
+    // As many positions from `from` on as their units' ranks fit into 64 bits.
+    static Window at(const UnitSets& sets, qsizetype from) {
+        Window w;
+        w.from = from;
+        std::vector<quint8> seen(kUnits, 0);
+        for (;;) {
+            std::vector<quint8> wider = seen;
+            const quint8* more = sets.at(from + qsizetype(w.units));
+            for (size_t u = 0; u < kUnits; ++u) wider[u] |= more[u];
+            const size_t count = size_t(std::count(wider.begin(), wider.end(), quint8(1)));
+            unsigned bits = 1;
+            while ((size_t(1) << bits) <= count) ++bits;
+            if ((w.units + 1) * bits > 64) break;
+            seen.swap(wider);
+            w.bits = bits;
+            ++w.units;
+        }
+        w.code.assign(kUnits, 0);
+        quint32 rank = 0;
+        for (size_t u = 0; u < kUnits; ++u)
+            if (seen[u]) w.code[u] = ++rank;
+        return w;
+    }
+
+    quint64 pack(QStringView t) const {
+        const qsizetype last = std::min(t.size(), end());
+        if (last <= from) return 0;
+        quint64 key = 0;
+        for (qsizetype i = from; i < last; ++i) key = (key << bits) | code[t[i].unicode()];
+        return key << (64 - bits * unsigned(last - from));
+    }
+};
+
+// The windows of a column one after the other from its shared prefix on. Beyond the tracked
+// positions they all use the same units, so one window serves there, moved along.
+class Windows {
+public:
+    explicit Windows(const UnitSets& sets) {
+        qsizetype from = sets.sharedPrefix();
+        while (from < kTrackedUnits) {
+            m_head.push_back(Window::at(sets, from));
+            from = m_head.back().end();
+        }
+        m_tail = Window::at(sets, from);
+    }
+    // Window i, and where it starts: a view that keeps its code table here.
+    const Window& operator[](size_t i) const { return i < m_head.size() ? m_head[i] : m_tail; }
+    qsizetype from(size_t i) const {
+        if (i < m_head.size()) return m_head[i].from;
+        return m_tail.from + qsizetype(i - m_head.size()) * qsizetype(m_tail.units);
+    }
+    quint64 pack(size_t i, QStringView t) const {
+        if (i < m_head.size()) return m_head[i].pack(t);
+        // The tail window moved to its place: the text seen from the tail's first position.
+        const qsizetype shift = from(i) - m_tail.from;
+        return shift < t.size() ? m_tail.pack(t.mid(shift)) : 0;
+    }
+
+private:
+    std::vector<Window> m_head;
+    Window m_tail;
+};
 
 // Keys that fit the caches are sorted by stable passes over their bytes, least significant
 // first, skipping the bytes they all share; the fewest go by insertion. Either way equal keys
@@ -569,6 +634,10 @@ void splitBucket(std::vector<TextKey>& keys, const Bucket& bucket, unsigned part
         quint32* place = counts[p].data();
         for (size_t i = from; i < to; ++i) moved[place[keyUnit(at[i], unit)]++] = at[i];
     });
+    if (n == keys.size()) {
+        keys.swap(moved);
+        return;
+    }
     parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned) {
         std::copy(moved.begin() + ptrdiff_t(from), moved.begin() + ptrdiff_t(to),
                   at + ptrdiff_t(from));
@@ -595,41 +664,105 @@ void sortBuckets(std::vector<TextKey>& keys, const std::vector<Bucket>& buckets)
     }
 }
 
+// Descending keys are stored inverted, so that one ascending comparison serves both orders and
+// ties still go by row.
+quint64 directed(quint64 key, bool ascending) {
+    return ascending ? key : ~key;
+}
+
+bool sameKey(const TextKey& a, const TextKey& b) {
+    return a.high == b.high && a.low == b.low;
+}
+
+// Sorts one thread's runs of tied keys by the next windows of their texts.
+class TiedTexts {
+public:
+    TiedTexts(const TextColumn& texts, const Windows& windows, bool ascending)
+        : m_texts(texts), m_windows(windows), m_ascending(ascending) {}
+
+    // The runs within keys[from, to) that tie after `level` keys (two windows each); keys in
+    // row order within each run, as the sorts before keep them.
+    void settle(std::vector<TextKey>& keys, size_t from, size_t to, size_t level) {
+        const qsizetype covered = m_windows.from(2 * level + 2);
+        size_t i = from;
+        while (i < to) {
+            size_t j = i + 1;
+            quint32 longest = keys[i].length;
+            while (j < to && sameKey(keys[j], keys[i]))
+                longest = std::max(longest, keys[j++].length);
+            // Equal keys of texts that all end within them are equal texts.
+            if (j - i > 1 && qsizetype(longest) > covered) sortRun(keys, i, j, level + 1);
+            i = j;
+        }
+    }
+
+private:
+    void sortRun(std::vector<TextKey>& keys, size_t first, size_t last, size_t level) {
+        const qsizetype depth = m_windows.from(2 * level);
+        if (last - first <= kSmallRun) {
+            std::sort(keys.begin() + ptrdiff_t(first), keys.begin() + ptrdiff_t(last),
+                      [&](const TextKey& a, const TextKey& b) {
+                          const int c =
+                              m_texts.at(a.row).mid(depth).compare(m_texts.at(b.row).mid(depth));
+                          if (c != 0) return m_ascending ? c < 0 : c > 0;
+                          return a.row < b.row;
+                      });
+            return;
+        }
+        constexpr size_t kAhead = 16;  // the texts lie all over the column: asked for ahead
+        for (size_t k = first; k < last; ++k) {
+            if (k + 2 * kAhead < last) m_texts.prefetchStart(keys[k + 2 * kAhead].row);
+            if (k + kAhead < last) m_texts.prefetchText(keys[k + kAhead].row);
+            const QStringView t = m_texts.at(keys[k].row);
+            keys[k].high = directed(m_windows.pack(2 * level, t), m_ascending);
+            keys[k].low = directed(m_windows.pack(2 * level + 1, t), m_ascending);
+        }
+        sortBuckets(keys, {{first, last, 0}});
+        settle(keys, first, last, level);
+    }
+
+    static constexpr size_t kSmallRun = 16;
+    const TextColumn& m_texts;
+    const Windows& m_windows;
+    const bool m_ascending;
+};
+
 std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>& nulls,
                                 Qt::SortOrder order) {
     const bool ascending = order == Qt::AscendingOrder;
     const size_t n = nulls.size();
     const unsigned parts = parallelrows::threadsFor(n);
-    // The keys are counted by their first unit and written straight into that unit's place,
-    // reading the texts in row order twice instead of moving every key a few times.
-    std::vector<std::vector<quint32>> counts(parts, std::vector<quint32>(65536, 0));
-    std::vector<size_t> nullCounts(parts, 0);
-    const auto firstUnit = [&](size_t r) {
-        const QStringView t = texts.at(r);
-        const unsigned u = t.isEmpty() ? 0u : t[0].unicode();
-        return ascending ? u : 0xffffu - u;
-    };
+    std::vector<UnitSets> sets(parts);
+    parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
+        for (size_t r = from; r < to; ++r) {
+            if (!nulls[r]) sets[p].add(texts.at(r));
+        }
+    });
+    for (unsigned p = 1; p < parts; ++p) sets[0].merge(sets[p]);
+    const Windows windows(sets[0]);
+    sets.clear();
+
+    // The keys are counted by their first 16 bits and written straight into their place,
+    // reading the texts in row order instead of moving every key once more.
+    constexpr unsigned kPlaceBits = 16;
+    std::vector<std::vector<quint32>> counts(parts, std::vector<quint32>(1u << kPlaceBits, 0));
     parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
         quint32* c = counts[p].data();
-        size_t nullCount = 0;
         for (size_t r = from; r < to; ++r) {
-            if (nulls[r])
-                ++nullCount;
-            else
-                ++c[firstUnit(r)];
+            if (!nulls[r])
+                ++c[directed(windows.pack(0, texts.at(r)), ascending) >> (64 - kPlaceBits)];
         }
-        nullCounts[p] = nullCount;
     });
     std::vector<Bucket> buckets;
     size_t next = 0;
-    for (unsigned v = 0; v < 65536; ++v) {
+    for (unsigned v = 0; v < (1u << kPlaceBits); ++v) {
         const size_t begin = next;
         for (unsigned p = 0; p < parts; ++p) {
             const quint32 c = counts[p][v];
             counts[p][v] = quint32(next);
             next += c;
         }
-        if (next > begin) buckets.push_back({begin, next, 1});
+        if (next > begin) buckets.push_back({begin, next, kPlaceBits / 16});
     }
     std::vector<TextKey> keys(next);
     parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
@@ -637,10 +770,10 @@ std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>
         for (size_t r = from; r < to; ++r) {
             if (nulls[r]) continue;
             const QStringView t = texts.at(r);
-            const TextKey k{directed(fourUnits(t, 0), ascending),
-                            directed(fourUnits(t, 4), ascending), quint32(r),
+            const TextKey k{directed(windows.pack(0, t), ascending),
+                            directed(windows.pack(1, t), ascending), quint32(r),
                             quint32(std::min<qsizetype>(t.size(), UINT_MAX))};
-            keys[place[k.high >> 48]++] = k;
+            keys[place[k.high >> (64 - kPlaceBits)]++] = k;
         }
     });
     counts.clear();
@@ -675,85 +808,18 @@ std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>
                                   [&](size_t p, size_t, unsigned) { sortBuckets(keys, dealt[p]); });
     }
 
-    // Runs of keys still tied after eight units are settled by the rest of their texts, which
-    // lie all over the column. Mostly a run is one text many times (one customer's contracts):
-    // each row's text is then compared, in row order, with a copy of its run's first text, and
-    // only the runs where one differs are sorted by their texts.
-    std::vector<size_t> bounds{0};  // the parts split between runs
+    // Runs still tied go on to their texts' next windows, each part of the keys ending between
+    // runs.
+    std::vector<size_t> bounds{0};
     for (unsigned p = 1; p < parts; ++p) {
         size_t b = std::max(bounds.back(), keys.size() * p / parts);
         while (b > 0 && b < keys.size() && sameKey(keys[b], keys[b - 1])) ++b;
         bounds.push_back(b);
     }
     bounds.push_back(keys.size());
-    const unsigned runParts = unsigned(bounds.size() - 1);
-    std::vector<std::vector<Run>> runs(runParts);
-    std::vector<std::vector<char16_t>> copies(runParts);
-    std::vector<std::vector<quint32>> copyAt(runParts);
-    constexpr size_t kAhead = 16;  // what reads out of order asks for ahead of its use
-    parallelrows::forEachPart(size_t(runParts), runParts, [&](size_t p, size_t, unsigned) {
-        std::vector<Run>& own = runs[p];
-        collectTiedRuns(keys, bounds[p], bounds[p + 1], 8, ascending, &own);
-        copyAt[p].reserve(own.size() + 1);
-        for (size_t q = 0; q < own.size(); ++q) {
-            if (q + 2 * kAhead < own.size())
-                texts.prefetchStart(keys[own[q + 2 * kAhead].first].row);
-            if (q + kAhead < own.size()) texts.prefetchText(keys[own[q + kAhead].first].row);
-            copyAt[p].push_back(quint32(copies[p].size()));
-            const QStringView t = texts.at(keys[own[q].first].row).mid(8);
-            copies[p].insert(copies[p].end(), t.utf16(), t.utf16() + t.size());
-        }
-        copyAt[p].push_back(quint32(copies[p].size()));
+    parallelrows::forEachPart(size_t(parts), parts, [&](size_t p, size_t, unsigned) {
+        TiedTexts(texts, windows, ascending).settle(keys, bounds[p], bounds[p + 1], 0);
     });
-    std::vector<size_t> firstRun(runParts + 1, 0);
-    for (unsigned p = 0; p < runParts; ++p) firstRun[p + 1] = firstRun[p] + runs[p].size();
-    const size_t runCount = firstRun[runParts];
-    if (runCount > 0) {
-        struct Copy {
-            const char16_t* text;
-            size_t length;
-        };
-        std::vector<Copy> copyOf(runCount);
-        for (unsigned p = 0; p < runParts; ++p)
-            for (size_t q = 0; q < runs[p].size(); ++q)
-                copyOf[firstRun[p] + q] = {copies[p].data() + copyAt[p][q],
-                                           copyAt[p][q + 1] - copyAt[p][q]};
-        constexpr quint32 kNoRun = UINT_MAX;
-        std::vector<quint32> runOf(n, kNoRun);
-        parallelrows::forEachPart(size_t(runParts), runParts, [&](size_t p, size_t, unsigned) {
-            for (size_t q = 0; q < runs[p].size(); ++q)
-                for (size_t k = runs[p][q].first; k < runs[p][q].last; ++k)
-                    runOf[keys[k].row] = quint32(firstRun[p] + q);
-        });
-        std::vector<std::atomic<bool>> differs(runCount);
-        parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned) {
-            for (size_t r = from; r < to; ++r) {
-                if (r + 2 * kAhead < to && runOf[r + 2 * kAhead] != kNoRun)
-                    __builtin_prefetch(copyOf.data() + runOf[r + 2 * kAhead]);
-                if (r + kAhead < to && runOf[r + kAhead] != kNoRun)
-                    __builtin_prefetch(copyOf[runOf[r + kAhead]].text);
-                const quint32 run = runOf[r];
-                if (run == kNoRun) continue;
-                const Copy& copy = copyOf[run];
-                const QStringView t = texts.at(r).mid(8);
-                if (size_t(t.size()) != copy.length ||
-                    !std::equal(t.utf16(), t.utf16() + copy.length, copy.text))
-                    differs[run].store(true, std::memory_order_relaxed);
-            }
-        });
-        const auto byText = [&](const TextKey& a, const TextKey& b) {
-            const int c = texts.at(a.row).mid(8).compare(texts.at(b.row).mid(8));
-            if (c != 0) return ascending ? c < 0 : c > 0;
-            return a.row < b.row;
-        };
-        parallelrows::forEachPart(size_t(runParts), runParts, [&](size_t p, size_t, unsigned) {
-            for (size_t q = 0; q < runs[p].size(); ++q) {
-                if (differs[firstRun[p] + q].load(std::memory_order_relaxed))
-                    std::sort(keys.begin() + ptrdiff_t(runs[p][q].first),
-                              keys.begin() + ptrdiff_t(runs[p][q].last), byText);
-            }
-        });
-    }
 
     std::vector<int> rows;
     rows.reserve(n);

@@ -56,6 +56,31 @@ QVariant distinctText(int r) {
     return QStringLiteral("2%1").arg((quint64(r) * 7919u) % 1000003u, 7, 10, QChar('0'));
 }
 
+// Digits after a shared beginning, as contract and phone numbers are, cut at lengths on both
+// sides of where the packed keys end, many of them sharing their first thirty digits, some
+// repeated so often that their ties go on past the keys, and some with a unit the other
+// texts do not have (a letter, U+FFFF, a surrogate pair) at their end.
+QVariant digitText(int r) {
+    if (r % 89 == 4) return QVariant();
+    const auto digits = [](quint64 seed, int count) {
+        QString d;
+        for (int i = 0; i < count; ++i) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            d += QChar(u'0' + char16_t((seed >> 33) % 10));
+        }
+        return d;
+    };
+    if (r < 2 * int(TextColumn::kJudgeAfterRows) || r % 3 == 0)
+        return QStringLiteral("20240") + digits(quint64(r) + 99999, 12);
+    const int k = int((quint64(r) * 2654435761u) % 5000);
+    QString t = QStringLiteral("20240") + digits(quint64(k / 50), 30) + digits(quint64(k), 15);
+    t.truncate(5 + k % 41);
+    if (k % 11 == 0) t += QLatin1Char('X');
+    if (k % 13 == 0) t += QChar(0xffff);
+    if (k % 17 == 0) t += QStringLiteral("\U00020000");
+    return t;
+}
+
 QVariant distinctInteger(int r) {
     if (r % 89 == 3) return QVariant();
     if (r % 17 == 0) return qlonglong(r % 5) - 2;  // a few ties among distinct values
@@ -99,6 +124,7 @@ private slots:
         } cases[] = {
             {"repeated texts", ColumnKind::Text, repeatedText, true},
             {"distinct texts, one beginning", ColumnKind::Text, distinctText, true},
+            {"digits after a shared beginning", ColumnKind::Text, digitText, true},
             {"distinct integers", ColumnKind::Integer, distinctInteger, false},
             {"distinct reals", ColumnKind::Real, distinctReal, false},
         };
