@@ -742,9 +742,10 @@ std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>
     const Windows windows(sets[0]);
     sets.clear();
 
-    // The keys are counted by their first 16 bits and written straight into their place,
-    // reading the texts in row order instead of moving every key once more.
-    constexpr unsigned kPlaceBits = 16;
+    // The keys are counted by their first byte and written straight into their place, reading
+    // the texts in row order instead of moving every key once more; few places keep the writes
+    // within what the processor holds open at once.
+    constexpr unsigned kPlaceBits = 8;
     std::vector<std::vector<quint32>> counts(parts, std::vector<quint32>(1u << kPlaceBits, 0));
     parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
         quint32* c = counts[p].data();
