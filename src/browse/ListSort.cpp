@@ -476,7 +476,9 @@ struct UnitSets {
 };
 
 // Units [from, from + units) packed `bits` each; code[u] is 1 + u's rank among the units that
-// occur there.
+// occur there, or kAbsent for a unit the window was not made for.
+constexpr quint32 kAbsent = quint32(1) << 31;
+
 struct Window {
     qsizetype from = 0;
     unsigned units = 0, bits = 0;
@@ -489,30 +491,36 @@ struct Window {
         Window w;
         w.from = from;
         std::vector<quint8> seen(kUnits, 0);
+        size_t count = 0;
         for (;;) {
-            std::vector<quint8> wider = seen;
             const quint8* more = sets.at(from + qsizetype(w.units));
-            for (size_t u = 0; u < kUnits; ++u) wider[u] |= more[u];
-            const size_t count = size_t(std::count(wider.begin(), wider.end(), quint8(1)));
+            size_t added = 0;
+            for (size_t u = 0; u < kUnits; ++u) added += size_t(more[u] & ~seen[u] & 1u);
             unsigned bits = 1;
-            while ((size_t(1) << bits) <= count) ++bits;
+            while ((size_t(1) << bits) <= count + added) ++bits;
             if ((w.units + 1) * bits > 64) break;
-            seen.swap(wider);
+            for (size_t u = 0; u < kUnits; ++u) seen[u] |= more[u];
+            count += added;
             w.bits = bits;
             ++w.units;
         }
-        w.code.assign(kUnits, 0);
+        w.code.assign(kUnits, kAbsent);
         quint32 rank = 0;
         for (size_t u = 0; u < kUnits; ++u)
             if (seen[u]) w.code[u] = ++rank;
         return w;
     }
 
-    quint64 pack(QStringView t) const {
+    // `absent` gathers kAbsent when a unit has no code: the key is then of no use.
+    quint64 pack(QStringView t, quint32& absent) const {
         const qsizetype last = std::min(t.size(), end());
         if (last <= from) return 0;
         quint64 key = 0;
-        for (qsizetype i = from; i < last; ++i) key = (key << bits) | code[t[i].unicode()];
+        for (qsizetype i = from; i < last; ++i) {
+            const quint32 c = code[t[i].unicode()];
+            absent |= c;
+            key = (key << bits) | c;
+        }
         return key << (64 - bits * unsigned(last - from));
     }
 };
@@ -523,26 +531,30 @@ class Windows {
 public:
     explicit Windows(const UnitSets& sets) {
         qsizetype from = sets.sharedPrefix();
+        for (qsizetype p = 0; p < from; ++p)
+            m_prefix += QChar(char16_t(std::find(sets.at(p), sets.at(p) + kUnits, 1) - sets.at(p)));
         while (from < kTrackedUnits) {
             m_head.push_back(Window::at(sets, from));
             from = m_head.back().end();
         }
         m_tail = Window::at(sets, from);
     }
-    // Window i, and where it starts: a view that keeps its code table here.
-    const Window& operator[](size_t i) const { return i < m_head.size() ? m_head[i] : m_tail; }
+    // Where window i starts.
     qsizetype from(size_t i) const {
         if (i < m_head.size()) return m_head[i].from;
         return m_tail.from + qsizetype(i - m_head.size()) * qsizetype(m_tail.units);
     }
-    quint64 pack(size_t i, QStringView t) const {
-        if (i < m_head.size()) return m_head[i].pack(t);
+    quint64 pack(size_t i, QStringView t, quint32& absent) const {
+        if (i < m_head.size()) return m_head[i].pack(t, absent);
         // The tail window moved to its place: the text seen from the tail's first position.
         const qsizetype shift = from(i) - m_tail.from;
-        return shift < t.size() ? m_tail.pack(t.mid(shift)) : 0;
+        return shift < t.size() ? m_tail.pack(t.mid(shift), absent) : 0;
     }
+    // Whether a text begins with the units the windows skip.
+    bool hasPrefix(QStringView t) const { return t.startsWith(m_prefix); }
 
 private:
+    QString m_prefix;
     std::vector<Window> m_head;
     Window m_tail;
 };
@@ -699,26 +711,34 @@ public:
 private:
     void sortRun(std::vector<TextKey>& keys, size_t first, size_t last, size_t level) {
         const qsizetype depth = m_windows.from(2 * level);
-        if (last - first <= kSmallRun) {
-            std::sort(keys.begin() + ptrdiff_t(first), keys.begin() + ptrdiff_t(last),
-                      [&](const TextKey& a, const TextKey& b) {
-                          const int c =
-                              m_texts.at(a.row).mid(depth).compare(m_texts.at(b.row).mid(depth));
-                          if (c != 0) return m_ascending ? c < 0 : c > 0;
-                          return a.row < b.row;
-                      });
+        if (last - first > kSmallRun && packRun(keys, first, last, level)) {
+            sortBuckets(keys, {{first, last, 0}});
+            settle(keys, first, last, level);
             return;
         }
+        // A few rows, or units the windows lack: compared as texts.
+        std::sort(keys.begin() + ptrdiff_t(first), keys.begin() + ptrdiff_t(last),
+                  [&](const TextKey& a, const TextKey& b) {
+                      const int c =
+                          m_texts.at(a.row).mid(depth).compare(m_texts.at(b.row).mid(depth));
+                      if (c != 0) return m_ascending ? c < 0 : c > 0;
+                      return a.row < b.row;
+                  });
+    }
+
+    // The run's keys made from its texts' windows of `level`; false if a unit has no code
+    // there (the windows came from a sample of the rows).
+    bool packRun(std::vector<TextKey>& keys, size_t first, size_t last, size_t level) const {
         constexpr size_t kAhead = 16;  // the texts lie all over the column: asked for ahead
+        quint32 absent = 0;
         for (size_t k = first; k < last; ++k) {
             if (k + 2 * kAhead < last) m_texts.prefetchStart(keys[k + 2 * kAhead].row);
             if (k + kAhead < last) m_texts.prefetchText(keys[k + kAhead].row);
             const QStringView t = m_texts.at(keys[k].row);
-            keys[k].high = directed(m_windows.pack(2 * level, t), m_ascending);
-            keys[k].low = directed(m_windows.pack(2 * level + 1, t), m_ascending);
+            keys[k].high = directed(m_windows.pack(2 * level, t, absent), m_ascending);
+            keys[k].low = directed(m_windows.pack(2 * level + 1, t, absent), m_ascending);
         }
-        sortBuckets(keys, {{first, last, 0}});
-        settle(keys, first, last, level);
+        return (absent & kAbsent) == 0;
     }
 
     static constexpr size_t kSmallRun = 16;
@@ -732,52 +752,75 @@ std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>
     const bool ascending = order == Qt::AscendingOrder;
     const size_t n = nulls.size();
     const unsigned parts = parallelrows::threadsFor(n);
-    std::vector<UnitSets> sets(parts);
-    parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
-        for (size_t r = from; r < to; ++r) {
-            if (!nulls[r]) sets[p].add(texts.at(r));
-        }
-    });
-    for (unsigned p = 1; p < parts; ++p) sets[0].merge(sets[p]);
-    const Windows windows(sets[0]);
-    sets.clear();
+    // The units a column has are read from a sample of its rows. A text the sample's windows
+    // cannot pack shows while the keys are made; they are then made again from every row's
+    // units.
+    const auto windowsOf = [&](size_t step) {
+        std::vector<UnitSets> sets(parts);
+        parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
+            for (size_t r = from; r < to; r += step) {
+                if (!nulls[r]) sets[p].add(texts.at(r));
+            }
+        });
+        for (unsigned p = 1; p < parts; ++p) sets[0].merge(sets[p]);
+        return std::make_unique<const Windows>(sets[0]);
+    };
+    constexpr size_t kSampleStep = 16;
+    std::unique_ptr<const Windows> windows = windowsOf(kSampleStep);
 
     // The keys are counted by their first byte and written straight into their place, reading
     // the texts in row order instead of moving every key once more; few places keep the writes
     // within what the processor holds open at once.
     constexpr unsigned kPlaceBits = 8;
-    std::vector<std::vector<quint32>> counts(parts, std::vector<quint32>(1u << kPlaceBits, 0));
-    parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
-        quint32* c = counts[p].data();
-        for (size_t r = from; r < to; ++r) {
-            if (!nulls[r])
-                ++c[directed(windows.pack(0, texts.at(r)), ascending) >> (64 - kPlaceBits)];
-        }
-    });
     std::vector<Bucket> buckets;
-    size_t next = 0;
-    for (unsigned v = 0; v < (1u << kPlaceBits); ++v) {
-        const size_t begin = next;
-        for (unsigned p = 0; p < parts; ++p) {
-            const quint32 c = counts[p][v];
-            counts[p][v] = quint32(next);
-            next += c;
+    std::vector<TextKey> keys;
+    const auto makeKeys = [&] {
+        std::vector<std::vector<quint32>> counts(parts, std::vector<quint32>(1u << kPlaceBits, 0));
+        std::atomic<bool> packed{true};
+        parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
+            quint32* c = counts[p].data();
+            quint32 absent = 0;
+            bool prefixed = true;
+            for (size_t r = from; r < to; ++r) {
+                if (nulls[r]) continue;
+                const QStringView t = texts.at(r);
+                prefixed = prefixed && windows->hasPrefix(t);
+                ++c[directed(windows->pack(0, t, absent), ascending) >> (64 - kPlaceBits)];
+            }
+            if (!prefixed || (absent & kAbsent)) packed = false;
+        });
+        if (!packed) return false;
+        buckets.clear();
+        size_t next = 0;
+        for (unsigned v = 0; v < (1u << kPlaceBits); ++v) {
+            const size_t begin = next;
+            for (unsigned p = 0; p < parts; ++p) {
+                const quint32 c = counts[p][v];
+                counts[p][v] = quint32(next);
+                next += c;
+            }
+            if (next > begin) buckets.push_back({begin, next, kPlaceBits / 16});
         }
-        if (next > begin) buckets.push_back({begin, next, kPlaceBits / 16});
+        keys.resize(next);
+        parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
+            quint32* place = counts[p].data();
+            quint32 absent = 0;
+            for (size_t r = from; r < to; ++r) {
+                if (nulls[r]) continue;
+                const QStringView t = texts.at(r);
+                const TextKey k{directed(windows->pack(0, t, absent), ascending),
+                                directed(windows->pack(1, t, absent), ascending), quint32(r),
+                                quint32(std::min<qsizetype>(t.size(), UINT_MAX))};
+                keys[place[k.high >> (64 - kPlaceBits)]++] = k;
+            }
+            if (absent & kAbsent) packed = false;
+        });
+        return bool(packed);
+    };
+    if (!makeKeys()) {
+        windows = windowsOf(1);
+        makeKeys();
     }
-    std::vector<TextKey> keys(next);
-    parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
-        quint32* place = counts[p].data();
-        for (size_t r = from; r < to; ++r) {
-            if (nulls[r]) continue;
-            const QStringView t = texts.at(r);
-            const TextKey k{directed(windows.pack(0, t), ascending),
-                            directed(windows.pack(1, t), ascending), quint32(r),
-                            quint32(std::min<qsizetype>(t.size(), UINT_MAX))};
-            keys[place[k.high >> (64 - kPlaceBits)]++] = k;
-        }
-    });
-    counts.clear();
 
     // Buckets too large for one thread's share are split by all threads; the rest are dealt
     // out largest first to the thread with the least so far.
@@ -819,7 +862,7 @@ std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>
     }
     bounds.push_back(keys.size());
     parallelrows::forEachPart(size_t(parts), parts, [&](size_t p, size_t, unsigned) {
-        TiedTexts(texts, windows, ascending).settle(keys, bounds[p], bounds[p + 1], 0);
+        TiedTexts(texts, *windows, ascending).settle(keys, bounds[p], bounds[p + 1], 0);
     });
 
     std::vector<int> rows;

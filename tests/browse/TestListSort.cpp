@@ -59,7 +59,8 @@ QVariant distinctText(int r) {
 // Digits after a shared beginning, as contract and phone numbers are, cut at lengths on both
 // sides of where the packed keys end, many of them sharing their first thirty digits, some
 // repeated so often that their ties go on past the keys, and some with a unit the other
-// texts do not have (a letter, U+FFFF, a surrogate pair) at their end.
+// texts do not have (a letter, U+FFFF, a surrogate pair) at their end. One row holds a unit no
+// other row has, where only the rows tied with it past the first keys show it.
 QVariant digitText(int r) {
     if (r % 89 == 4) return QVariant();
     const auto digits = [](quint64 seed, int count) {
@@ -72,13 +73,25 @@ QVariant digitText(int r) {
     };
     if (r < 2 * int(TextColumn::kJudgeAfterRows) || r % 3 == 0)
         return QStringLiteral("20240") + digits(quint64(r) + 99999, 12);
-    const int k = int((quint64(r) * 2654435761u) % 5000);
-    QString t = QStringLiteral("20240") + digits(quint64(k / 50), 30) + digits(quint64(k), 15);
-    t.truncate(5 + k % 41);
-    if (k % 11 == 0) t += QLatin1Char('X');
-    if (k % 13 == 0) t += QChar(0xffff);
-    if (k % 17 == 0) t += QStringLiteral("\U00020000");
-    return t;
+    const auto repeated = [&](int k) {
+        QString t = QStringLiteral("20240") + digits(quint64(k / 50), 30) + digits(quint64(k), 15);
+        t.truncate(5 + k % 41);
+        if (k % 11 == 0) t += QLatin1Char('X');
+        if (k % 13 == 0) t += QChar(0xffff);
+        if (k % 17 == 0) t += QStringLiteral("\U00020000");
+        return t;
+    };
+    // A text that some twenty others tie with past the first keys, its last unit below theirs.
+    if (r == 54321) return repeated(40).chopped(1) + QChar(1);
+    return repeated(int((quint64(r) * 2654435761u) % 5000));
+}
+
+// The same with single rows that break the shared beginning or hold a unit of their own early
+// on, so that the sort cannot take the column's units from some of its rows only.
+QVariant digitTextRareUnits(int r) {
+    if (r == 12345) return QStringLiteral("20239");
+    if (r == 99999) return QStringLiteral("20240\u00e9");
+    return digitText(r);
 }
 
 QVariant distinctInteger(int r) {
@@ -125,6 +138,7 @@ private slots:
             {"repeated texts", ColumnKind::Text, repeatedText, true},
             {"distinct texts, one beginning", ColumnKind::Text, distinctText, true},
             {"digits after a shared beginning", ColumnKind::Text, digitText, true},
+            {"digits, rare units", ColumnKind::Text, digitTextRareUnits, true},
             {"distinct integers", ColumnKind::Integer, distinctInteger, false},
             {"distinct reals", ColumnKind::Real, distinctReal, false},
         };
