@@ -82,7 +82,7 @@ QVariant digitText(int r) {
         return t;
     };
     // A text that some twenty others tie with past the first keys, its last unit below theirs.
-    if (r == 54321) return repeated(40).chopped(1) + QChar(1);
+    if (r == 54322) return repeated(40).chopped(1) + QChar(1);
     return repeated(int((quint64(r) * 2654435761u) % 5000));
 }
 
