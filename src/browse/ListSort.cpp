@@ -427,7 +427,8 @@ private:
 // (0 is the end of the text), which orders like QString::compare and fits many more units than
 // 16 bits each would: a window of digits takes fifteen. A key holds two windows, made in row
 // order; the keys are radix sorted, and only rows whose keys tie go on to the next two windows,
-// read out of order, with a comparison sort for small runs.
+// read out of order, with a comparison sort for small runs. Equal keys keep row order
+// throughout, which is what ties need in both directions.
 struct TextKey {
     quint64 high;
     quint64 low;
@@ -442,9 +443,8 @@ constexpr size_t kUnits = 65536;
 // position would fall into the same few cache sets.
 constexpr size_t kPositionStride = kUnits + 17 * 64;
 
-// Which units occur at which positions of a column's texts, and the shortest text. A byte per
-// unit and position: marking one is a plain store, which a set of bits would make a chain of
-// reads and writes of the same few words.
+// Which units occur at which positions of a column's texts, and the shortest text: a byte per
+// unit and position, so that marking one is a single store.
 struct UnitSets {
     std::vector<quint8> seen = std::vector<quint8>((kTrackedUnits + 1) * kPositionStride, 0);
     qsizetype shortest = std::numeric_limits<qsizetype>::max();
