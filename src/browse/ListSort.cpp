@@ -2,8 +2,11 @@
 
 #include <QString>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <numeric>
 #include <utility>
 
@@ -133,9 +136,299 @@ std::vector<int> sortDictionary(const TextColumn& texts, const std::vector<bool>
     return rows;
 }
 
-// Eight UTF-16 code units of a plain text cell as two numbers that order like
-// QString::compare, read while the texts are walked in row order; only rows whose keys tie and
-// whose texts are longer than the keys ever touch the texts again.
+// Ranking the distinct values first: each part of the rows looks its cells up in a hash table
+// of the values it has met, sorts those few, and the parts' sorted values are merged into
+// ranks; the rows are then counted into the places of their ranks in row order, which keeps
+// equal cells in row order in both directions. Every row is read once, in row order, and each
+// distinct value is compared only with other distinct values. `Values` reads, compares and keeps
+// one part's values (see NumberValues); sortByRanks() fails, and the caller sorts otherwise,
+// once a part finds its values mostly distinct.
+constexpr quint64 kMix = 0x9e3779b97f4a7c15ull;
+
+quint64 mixHash(quint64 h) {
+    h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+    h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+    return h ^ (h >> 31);
+}
+
+template <class Values>
+class DistinctTable {
+public:
+    using Entry = typename Values::Entry;
+
+    explicit DistinctTable(Values values) : m_values(std::move(values)), m_slots(4096, 0) {}
+
+    // The rows of [from, to) that take(row) accepts, each given its value's index in `codes`;
+    // false once there are more than `limit` values, or more than half the rows' number once
+    // `judgeAfter` rows are in, or `stop` is set. The table lies all over memory: blocks of rows
+    // go through it in steps, each step asking for what the next step of the block reads while
+    // the blocks behind and ahead take their own steps.
+    template <class Take>
+    bool addRows(size_t from, size_t to, Take take, quint32* codes, size_t limit, size_t judgeAfter,
+                 const std::atomic<bool>& stop) {
+        constexpr size_t kBlock = 32, kSteps = 4;
+        struct Block {
+            size_t rows[kBlock];
+            Entry entries[kBlock];
+            quint64 hashes[kBlock];
+            size_t count = 0;
+        };
+        Block blocks[kSteps];
+        size_t taken = 0;
+        bool judged = false;
+        size_t next = from;
+        const size_t blockCount = (to - from + kBlock - 1) / kBlock;
+        for (size_t b = 0; b < blockCount + kSteps - 1; ++b) {
+            if (stop.load(std::memory_order_relaxed)) return false;
+            if (!judged && taken >= judgeAfter) {
+                if (m_entries.size() * 2 > taken) return false;
+                judged = true;
+            }
+            const size_t mask = m_slots.size() - 1;
+            if (b < blockCount) {  // read the values, ask for their slots
+                Block& k = blocks[b % kSteps];
+                k.count = 0;
+                const size_t last = std::min(to, next + kBlock);
+                for (; next < last; ++next) {
+                    if (!take(next)) continue;
+                    k.rows[k.count] = next;
+                    k.hashes[k.count] = m_values.read(next, &k.entries[k.count]);
+                    __builtin_prefetch(m_slots.data() + (size_t(k.hashes[k.count]) & mask));
+                    ++k.count;
+                }
+            }
+            if (b >= 1 && b - 1 < blockCount) {  // ask for the values the slots name
+                const Block& k = blocks[(b - 1) % kSteps];
+                for (size_t i = 0; i < k.count; ++i) {
+                    const quint64 slot = m_slots[size_t(k.hashes[i]) & mask];
+                    if (slot != 0) __builtin_prefetch(m_entries.data() + (quint32(slot) - 1));
+                }
+            }
+            if (b >= 2 && b - 2 < blockCount) {  // ask for the rest of those values
+                const Block& k = blocks[(b - 2) % kSteps];
+                for (size_t i = 0; i < k.count; ++i) {
+                    const quint64 slot = m_slots[size_t(k.hashes[i]) & mask];
+                    if (slot != 0 && slot >> 32 == k.hashes[i] >> 32)
+                        m_values.prefetchKept(m_entries[quint32(slot) - 1]);
+                }
+            }
+            if (b >= 3 && b - 3 < blockCount) {
+                Block& k = blocks[(b - 3) % kSteps];
+                for (size_t i = 0; i < k.count; ++i) {
+                    if (!add(k.rows[i], &k.entries[i], k.hashes[i], &codes[k.rows[i]], limit))
+                        return false;
+                }
+                taken += k.count;
+            }
+        }
+        return true;
+    }
+
+    // The values in order: indexes into entries().
+    std::vector<quint32> sorted() const { return m_values.sortValues(m_entries); }
+
+    const Values& values() const { return m_values; }
+    const std::vector<Entry>& entries() const { return m_entries; }
+
+private:
+    bool add(size_t row, Entry* e, quint64 hash, quint32* code, size_t limit) {
+        size_t i = size_t(hash) & (m_slots.size() - 1);
+        const quint64 tag = hash >> 32;
+        for (;;) {
+            const quint64 slot = m_slots[i];
+            if (slot == 0) break;
+            if (slot >> 32 == tag) {
+                const quint32 index = quint32(slot) - 1;
+                if (m_values.same(m_entries[index], *e, row)) {
+                    *code = index;
+                    return true;
+                }
+            }
+            i = (i + 1) & (m_slots.size() - 1);
+        }
+        if (m_entries.size() >= limit) return false;
+        m_values.keep(e, row);
+        e->hash = hash;
+        *code = quint32(m_entries.size());
+        m_entries.push_back(*e);
+        m_slots[i] = (tag << 32) | (m_entries.size());
+        if (m_entries.size() * 2 > m_slots.size()) grow();
+        return true;
+    }
+
+    void grow() {
+        std::vector<quint64> grown(m_slots.size() * 2, 0);
+        const size_t mask = grown.size() - 1;
+        for (size_t k = 0; k < m_entries.size(); ++k) {
+            const quint64 hash = m_entries[k].hash;
+            size_t i = size_t(hash) & mask;
+            while (grown[i] != 0) i = (i + 1) & mask;
+            grown[i] = ((hash >> 32) << 32) | (k + 1);
+        }
+        m_slots.swap(grown);
+    }
+
+    Values m_values;
+    std::vector<Entry> m_entries;
+    std::vector<quint64> m_slots;  // hash's upper half, entry + 1; 0 is empty
+};
+
+// The rows counted into the places of their ranks, in row order within a rank, NULLs first
+// ascending and last descending; `parts` threads take consecutive parts of the rows. A row's
+// rank is rankOf(codes[row], row, part), below rankCount; it replaces the code.
+template <class RankOf>
+void placeByRanks(const std::vector<bool>& nulls, Qt::SortOrder order, unsigned parts,
+                  quint32 rankCount, std::vector<quint32>& codes, RankOf rankOf,
+                  std::vector<int>* out) {
+    // Where each part's rows of each rank go: ranks in order, parts in order within a rank.
+    const bool ascending = order == Qt::AscendingOrder;
+    const size_t n = nulls.size();
+    std::vector<std::vector<quint32>> next(parts, std::vector<quint32>(rankCount, 0));
+    parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
+        quint32* count = next[p].data();
+        for (size_t r = from; r < to; ++r) {
+            if (nulls[r]) continue;
+            codes[r] = rankOf(codes[r], r, p);
+            ++count[codes[r]];
+        }
+    });
+    std::vector<size_t> nullCounts(parts, 0);
+    parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
+        nullCounts[p] = size_t(
+            std::count(nulls.begin() + ptrdiff_t(from), nulls.begin() + ptrdiff_t(to), true));
+    });
+    size_t totalNulls = 0;
+    for (const size_t c : nullCounts) totalNulls += c;
+    std::vector<size_t> nextNull(parts);
+    size_t place = ascending ? 0 : n - totalNulls;
+    for (unsigned p = 0; p < parts; ++p) {
+        nextNull[p] = place;
+        place += nullCounts[p];
+    }
+    place = ascending ? totalNulls : 0;
+    for (quint32 k = 0; k < rankCount; ++k) {
+        const quint32 rank = ascending ? k : rankCount - 1 - k;
+        for (unsigned p = 0; p < parts; ++p) {
+            const quint32 count = next[p][rank];
+            next[p][rank] = quint32(place);
+            place += count;
+        }
+    }
+    out->resize(n);
+    int* rows = out->data();
+    parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
+        quint32* at = next[p].data();
+        size_t nullAt = nextNull[p];
+        for (size_t r = from; r < to; ++r) {
+            if (nulls[r])
+                rows[nullAt++] = int(r);
+            else
+                rows[at[codes[r]]++] = int(r);
+        }
+    });
+}
+
+template <class Values, class MakeValues>
+bool sortByRanks(const std::vector<bool>& nulls, Qt::SortOrder order, MakeValues makeValues,
+                 std::vector<int>* out) {
+    const size_t n = nulls.size();
+    const unsigned parts = parallelrows::threadsFor(n);
+    std::vector<std::unique_ptr<DistinctTable<Values>>> tables(parts);
+    std::vector<quint32> codes(n);
+    std::atomic<bool> tooMany{false};
+    parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
+        tables[p] = std::make_unique<DistinctTable<Values>>(makeValues());
+        DistinctTable<Values>& table = *tables[p];
+        // Mostly distinct values gain nothing from a table: a quarter of the rows is the limit.
+        const size_t limit = std::max<size_t>(1024, (to - from) / 4);
+        if (!table.addRows(
+                from, to, [&](size_t r) { return !nulls[r]; }, codes.data(), limit, (to - from) / 4,
+                tooMany))
+            tooMany = true;
+    });
+    if (tooMany) return false;
+
+    // The parts' sorted values merged: equal values in several parts share their rank.
+    std::vector<std::vector<quint32>> sorted(parts);
+    parallelrows::forEachPart(parts, parts,
+                              [&](size_t p, size_t, unsigned) { sorted[p] = tables[p]->sorted(); });
+    std::vector<std::vector<quint32>> ranks(parts);
+    for (unsigned p = 0; p < parts; ++p) ranks[p].resize(sorted[p].size());
+    std::vector<size_t> head(parts, 0);
+    quint32 rankCount = 0;
+    for (;;) {
+        int least = -1;
+        for (unsigned p = 0; p < parts; ++p) {
+            if (head[p] == sorted[p].size()) continue;
+            if (least < 0 ||
+                Values::compare(
+                    tables[p]->values(), tables[p]->entries()[sorted[p][head[p]]],
+                    tables[size_t(least)]->values(),
+                    tables[size_t(least)]->entries()[sorted[size_t(least)][head[size_t(least)]]]) <
+                    0)
+                least = int(p);
+        }
+        if (least < 0) break;
+        const auto& leastTable = *tables[size_t(least)];
+        const auto& leastEntry = leastTable.entries()[sorted[size_t(least)][head[size_t(least)]]];
+        for (unsigned p = 0; p < parts; ++p) {
+            if (head[p] == sorted[p].size()) continue;
+            const quint32 index = sorted[p][head[p]];
+            if (int(p) == least || Values::compare(tables[p]->values(), tables[p]->entries()[index],
+                                                   leastTable.values(), leastEntry) == 0) {
+                ranks[p][index] = rankCount;
+                ++head[p];
+            }
+        }
+        ++rankCount;
+    }
+
+    placeByRanks(
+        nulls, order, parts, rankCount, codes,
+        [&](quint32 code, size_t, unsigned p) { return ranks[p][code]; }, out);
+    return true;
+}
+
+// Numbers for sortByRanks: their ordered keys, which are equal exactly when the numbers are.
+template <class Value>
+class NumberValues {
+public:
+    struct Entry {
+        quint64 key, hash;
+    };
+
+    explicit NumberValues(const std::vector<Value>& values) : m_values(&values) {}
+
+    quint64 read(size_t row, Entry* e) const {
+        e->key = orderedKey((*m_values)[row]);
+        return mixHash(e->key * kMix);
+    }
+    bool same(const Entry& kept, const Entry& e, size_t) const { return kept.key == e.key; }
+    void keep(Entry*, size_t) {}
+    void prefetchKept(const Entry&) const {}
+    static int compare(const NumberValues&, const Entry& a, const NumberValues&, const Entry& b) {
+        return a.key == b.key ? 0 : (a.key < b.key ? -1 : 1);
+    }
+    std::vector<quint32> sortValues(const std::vector<Entry>& entries) const {
+        std::vector<quint32> order(entries.size());
+        std::iota(order.begin(), order.end(), quint32(0));
+        std::sort(order.begin(), order.end(),
+                  [&](quint32 a, quint32 b) { return entries[a].key < entries[b].key; });
+        return order;
+    }
+
+private:
+    const std::vector<Value>* m_values;
+};
+
+// Plain text columns. Each text is cut into windows of consecutive units after the prefix that
+// every text of the column shares, and a window is packed into one 64-bit number: each unit
+// becomes its rank among the units that occur at the window's positions anywhere in the column
+// (0 is the end of the text), which orders like QString::compare and fits many more units than
+// 16 bits each would: a window of digits takes fifteen. A key holds two windows, made in row
+// order; the keys are radix sorted, and only rows whose keys tie go on to the next two windows,
+// read out of order, with a comparison sort for small runs. Equal keys keep row order
+// throughout, which is what ties need in both directions.
 struct TextKey {
     quint64 high;
     quint64 low;
@@ -143,11 +436,244 @@ struct TextKey {
     quint32 length;
 };
 
-quint64 fourUnits(QStringView s, qsizetype from) {
-    quint64 key = 0;
-    for (qsizetype i = from; i < from + 4; ++i)
-        key = (key << 16) | (i < s.size() ? s[i].unicode() : 0u);
-    return key;
+// Positions whose units are known one by one; those after share one set.
+constexpr qsizetype kTrackedUnits = 32;
+constexpr size_t kUnits = 65536;
+// Positions lie apart by a little more than 64 KB: by exactly that, the same unit at every
+// position would fall into the same few cache sets.
+constexpr size_t kPositionStride = kUnits + 17 * 64;
+
+// Which units occur at which positions of a column's texts, and the shortest text: a byte per
+// unit and position, so that marking one is a single store.
+struct UnitSets {
+    std::vector<quint8> seen = std::vector<quint8>((kTrackedUnits + 1) * kPositionStride, 0);
+    qsizetype shortest = std::numeric_limits<qsizetype>::max();
+
+    const quint8* at(qsizetype position) const {
+        return seen.data() + size_t(std::min(position, kTrackedUnits)) * kPositionStride;
+    }
+    void add(QStringView t) {
+        shortest = std::min(shortest, t.size());
+        quint8* s = seen.data();
+        const char16_t* u = t.utf16();
+        const qsizetype tracked = std::min(t.size(), kTrackedUnits);
+        for (qsizetype i = 0; i < tracked; ++i) s[size_t(i) * kPositionStride + u[i]] = 1;
+        for (qsizetype i = tracked; i < t.size(); ++i)
+            s[size_t(kTrackedUnits) * kPositionStride + u[i]] = 1;
+    }
+    void merge(const UnitSets& other) {
+        for (size_t i = 0; i < seen.size(); ++i) seen[i] |= other.seen[i];
+        shortest = std::min(shortest, other.shortest);
+    }
+    // Leading positions where every text has the same unit.
+    qsizetype sharedPrefix() const {
+        qsizetype p = 0;
+        while (p < kTrackedUnits && p < shortest &&
+               std::count(at(p), at(p) + kUnits, quint8(1)) == 1)
+            ++p;
+        return p;
+    }
+};
+
+// Units [from, from + units) packed `bits` each; code[u] is 1 + u's rank among the units that
+// occur there, or kAbsent for a unit the window was not made for.
+constexpr quint32 kAbsent = quint32(1) << 31;
+
+struct Window {
+    qsizetype from = 0;
+    unsigned units = 0, bits = 0;
+    std::vector<quint32> code;
+
+    qsizetype end() const { return from + qsizetype(units); }
+
+    // As many positions from `from` on as their units' ranks fit into 64 bits.
+    static Window at(const UnitSets& sets, qsizetype from) {
+        Window w;
+        w.from = from;
+        std::vector<quint8> seen(kUnits, 0);
+        size_t count = 0;
+        for (;;) {
+            const quint8* more = sets.at(from + qsizetype(w.units));
+            size_t added = 0;
+            for (size_t u = 0; u < kUnits; ++u) added += size_t(more[u] & ~seen[u] & 1u);
+            unsigned bits = 1;
+            while ((size_t(1) << bits) <= count + added) ++bits;
+            if ((w.units + 1) * bits > 64) break;
+            for (size_t u = 0; u < kUnits; ++u) seen[u] |= more[u];
+            count += added;
+            w.bits = bits;
+            ++w.units;
+        }
+        w.code.assign(kUnits, kAbsent);
+        quint32 rank = 0;
+        for (size_t u = 0; u < kUnits; ++u)
+            if (seen[u]) w.code[u] = ++rank;
+        return w;
+    }
+
+    // `absent` gathers kAbsent when a unit has no code: the key is then of no use.
+    quint64 pack(QStringView t, quint32& absent) const {
+        const qsizetype last = std::min(t.size(), end());
+        if (last <= from) return 0;
+        quint64 key = 0;
+        for (qsizetype i = from; i < last; ++i) {
+            const quint32 c = code[t[i].unicode()];
+            absent |= c;
+            key = (key << bits) | c;
+        }
+        return key << (64 - bits * unsigned(last - from));
+    }
+};
+
+// The windows of a column one after the other from its shared prefix on. Beyond the tracked
+// positions they all use the same units, so one window serves there, moved along.
+class Windows {
+public:
+    explicit Windows(const UnitSets& sets) {
+        qsizetype from = sets.sharedPrefix();
+        for (qsizetype p = 0; p < from; ++p)
+            m_prefix += QChar(char16_t(std::find(sets.at(p), sets.at(p) + kUnits, 1) - sets.at(p)));
+        while (from < kTrackedUnits) {
+            m_head.push_back(Window::at(sets, from));
+            from = m_head.back().end();
+        }
+        m_tail = Window::at(sets, from);
+    }
+    // Where window i starts.
+    qsizetype from(size_t i) const {
+        if (i < m_head.size()) return m_head[i].from;
+        return m_tail.from + qsizetype(i - m_head.size()) * qsizetype(m_tail.units);
+    }
+    quint64 pack(size_t i, QStringView t, quint32& absent) const {
+        if (i < m_head.size()) return m_head[i].pack(t, absent);
+        // The tail window moved to its place: the text seen from the tail's first position.
+        const qsizetype shift = from(i) - m_tail.from;
+        return shift < t.size() ? m_tail.pack(t.mid(shift), absent) : 0;
+    }
+    // Whether a text begins with the units the windows skip.
+    bool hasPrefix(QStringView t) const { return t.startsWith(m_prefix); }
+
+private:
+    QString m_prefix;
+    std::vector<Window> m_head;
+    Window m_tail;
+};
+
+// Keys that fit the caches are sorted by stable passes over their bytes, least significant
+// first, skipping the bytes they all share; the fewest go by insertion. Either way equal keys
+// keep their order, which is row order.
+constexpr size_t kCachedKeys = 32768;
+
+void sortCachedKeys(TextKey* keys, size_t n, TextKey* scratch) {
+    if (n < 2) return;
+    if (n <= 24) {
+        for (size_t i = 1; i < n; ++i) {
+            const TextKey k = keys[i];
+            size_t j = i;
+            for (; j > 0 && (k.high < keys[j - 1].high ||
+                             (k.high == keys[j - 1].high && k.low < keys[j - 1].low));
+                 --j)
+                keys[j] = keys[j - 1];
+            keys[j] = k;
+        }
+        return;
+    }
+    quint64 orHigh = 0, andHigh = ~quint64(0), orLow = 0, andLow = ~quint64(0);
+    for (size_t i = 0; i < n; ++i) {
+        orHigh |= keys[i].high;
+        andHigh &= keys[i].high;
+        orLow |= keys[i].low;
+        andLow &= keys[i].low;
+    }
+    const quint64 varies[2] = {orLow ^ andLow, orHigh ^ andHigh};
+    TextKey* from = keys;
+    TextKey* to = scratch;
+    for (unsigned b = 0; b < 16; ++b) {
+        const unsigned shift = 8 * (b % 8);
+        if (((varies[b / 8] >> shift) & 0xffu) == 0) continue;
+        quint32 place[256] = {};
+        const bool low = b < 8;
+        for (size_t i = 0; i < n; ++i)
+            ++place[((low ? from[i].low : from[i].high) >> shift) & 0xffu];
+        quint32 next = 0;
+        for (unsigned v = 0; v < 256; ++v) {
+            const quint32 c = place[v];
+            place[v] = next;
+            next += c;
+        }
+        for (size_t i = 0; i < n; ++i)
+            to[place[((low ? from[i].low : from[i].high) >> shift) & 0xffu]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != keys) std::copy(from, from + n, keys);
+}
+
+// Unit `unit` (0 to 7) of a key.
+unsigned keyUnit(const TextKey& k, unsigned unit) {
+    return unsigned((unit < 4 ? k.high >> (48 - 16 * unit) : k.low >> (48 - 16 * (unit - 4))) &
+                    0xffffu);
+}
+
+struct Bucket {
+    size_t first, last;
+    unsigned sharedUnits;  // the key units all its keys have in common
+};
+
+// Splits keys[bucket) by their next unit, keeping their order within each unit; `parts`
+// threads count and move their own parts of it.
+void splitBucket(std::vector<TextKey>& keys, const Bucket& bucket, unsigned parts,
+                 std::vector<Bucket>* out) {
+    const size_t n = bucket.last - bucket.first;
+    TextKey* at = keys.data() + bucket.first;
+    const unsigned unit = bucket.sharedUnits;
+    std::vector<std::vector<quint32>> counts(parts, std::vector<quint32>(65536, 0));
+    parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
+        quint32* c = counts[p].data();
+        for (size_t i = from; i < to; ++i) ++c[keyUnit(at[i], unit)];
+    });
+    size_t next = 0;
+    for (unsigned v = 0; v < 65536; ++v) {
+        const size_t begin = next;
+        for (unsigned p = 0; p < parts; ++p) {
+            const quint32 c = counts[p][v];
+            counts[p][v] = quint32(next);
+            next += c;
+        }
+        if (next > begin) out->push_back({bucket.first + begin, bucket.first + next, unit + 1});
+    }
+    std::vector<TextKey> moved(n);
+    parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
+        quint32* place = counts[p].data();
+        for (size_t i = from; i < to; ++i) moved[place[keyUnit(at[i], unit)]++] = at[i];
+    });
+    if (n == keys.size()) {
+        keys.swap(moved);
+        return;
+    }
+    parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned) {
+        std::copy(moved.begin() + ptrdiff_t(from), moved.begin() + ptrdiff_t(to),
+                  at + ptrdiff_t(from));
+    });
+}
+
+// One thread's buckets; one larger than the caches is split by its next unit first.
+void sortBuckets(std::vector<TextKey>& keys, const std::vector<Bucket>& buckets) {
+    std::vector<TextKey> scratch;
+    std::vector<Bucket> work(buckets.rbegin(), buckets.rend());
+    while (!work.empty()) {
+        const Bucket b = work.back();
+        work.pop_back();
+        const size_t n = b.last - b.first;
+        if (n < 2 || b.sharedUnits >= 8) continue;
+        if (n > kCachedKeys) {
+            std::vector<Bucket> split;
+            splitBucket(keys, b, 1, &split);
+            work.insert(work.end(), split.rbegin(), split.rend());
+            continue;
+        }
+        if (scratch.size() < n) scratch.resize(std::max(n, size_t(1024)));
+        sortCachedKeys(keys.data() + b.first, n, scratch.data());
+    }
 }
 
 // Descending keys are stored inverted, so that one ascending comparison serves both orders and
@@ -156,150 +682,178 @@ quint64 directed(quint64 key, bool ascending) {
     return ascending ? key : ~key;
 }
 
-bool keyLess(const TextKey& a, const TextKey& b) {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    return a.row < b.row;
-}
-
 bool sameKey(const TextKey& a, const TextKey& b) {
     return a.high == b.high && a.low == b.low;
 }
 
-struct Run {
-    size_t first, last;
-};
+// Sorts one thread's runs of tied keys by the next windows of their texts.
+class TiedTexts {
+public:
+    TiedTexts(const TextColumn& texts, const Windows& windows, bool ascending)
+        : m_texts(texts), m_windows(windows), m_ascending(ascending) {}
 
-// The tied runs of keys[from, to) that their next units must settle, once `read` units are
-// compared. A run of equal lengths, none longer than `read`, holds equal texts; one whose
-// texts all end within `read` differs only in U+0000 units and length, the shorter first.
-void collectTiedRuns(std::vector<TextKey>& keys, size_t from, size_t to, qsizetype read,
-                     bool ascending, std::vector<Run>* out) {
-    size_t i = from;
-    while (i < to) {
-        size_t j = i + 1;
-        bool sameLength = true;
-        quint32 longest = keys[i].length;
-        while (j < to && sameKey(keys[j], keys[i])) {
-            sameLength = sameLength && keys[j].length == keys[i].length;
-            longest = std::max(longest, keys[j].length);
-            ++j;
+    // The runs within keys[from, to) that tie after `level` keys (two windows each); keys in
+    // row order within each run, as the sorts before keep them.
+    void settle(std::vector<TextKey>& keys, size_t from, size_t to, size_t level) {
+        const qsizetype covered = m_windows.from(2 * level + 2);
+        size_t i = from;
+        while (i < to) {
+            size_t j = i + 1;
+            quint32 longest = keys[i].length;
+            while (j < to && sameKey(keys[j], keys[i]))
+                longest = std::max(longest, keys[j++].length);
+            // Equal keys of texts that all end within them are equal texts.
+            if (j - i > 1 && qsizetype(longest) > covered) sortRun(keys, i, j, level + 1);
+            i = j;
         }
-        if (j - i > 1 && (!sameLength || qsizetype(longest) > read)) {
-            if (qsizetype(longest) <= read) {
-                std::sort(keys.begin() + ptrdiff_t(i), keys.begin() + ptrdiff_t(j),
-                          [ascending](const TextKey& a, const TextKey& b) {
-                              if (a.length != b.length)
-                                  return ascending ? a.length < b.length : a.length > b.length;
-                              return a.row < b.row;
-                          });
-            } else {
-                out->push_back({i, j});
-            }
-        }
-        i = j;
     }
-}
+
+private:
+    void sortRun(std::vector<TextKey>& keys, size_t first, size_t last, size_t level) {
+        const qsizetype depth = m_windows.from(2 * level);
+        if (last - first > kSmallRun && packRun(keys, first, last, level)) {
+            sortBuckets(keys, {{first, last, 0}});
+            settle(keys, first, last, level);
+            return;
+        }
+        // A few rows, or units the windows lack: compared as texts.
+        std::sort(keys.begin() + ptrdiff_t(first), keys.begin() + ptrdiff_t(last),
+                  [&](const TextKey& a, const TextKey& b) {
+                      const int c =
+                          m_texts.at(a.row).mid(depth).compare(m_texts.at(b.row).mid(depth));
+                      if (c != 0) return m_ascending ? c < 0 : c > 0;
+                      return a.row < b.row;
+                  });
+    }
+
+    // The run's keys made from its texts' windows of `level`; false if a unit has no code
+    // there (the windows came from a sample of the rows).
+    bool packRun(std::vector<TextKey>& keys, size_t first, size_t last, size_t level) const {
+        constexpr size_t kAhead = 16;  // the texts lie all over the column: asked for ahead
+        quint32 absent = 0;
+        for (size_t k = first; k < last; ++k) {
+            if (k + 2 * kAhead < last) m_texts.prefetchStart(keys[k + 2 * kAhead].row);
+            if (k + kAhead < last) m_texts.prefetchText(keys[k + kAhead].row);
+            const QStringView t = m_texts.at(keys[k].row);
+            keys[k].high = directed(m_windows.pack(2 * level, t, absent), m_ascending);
+            keys[k].low = directed(m_windows.pack(2 * level + 1, t, absent), m_ascending);
+        }
+        return (absent & kAbsent) == 0;
+    }
+
+    static constexpr size_t kSmallRun = 16;
+    const TextColumn& m_texts;
+    const Windows& m_windows;
+    const bool m_ascending;
+};
 
 std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>& nulls,
                                 Qt::SortOrder order) {
     const bool ascending = order == Qt::AscendingOrder;
     const size_t n = nulls.size();
-    std::vector<int> nullRows;
-    for (size_t r = 0; r < n; ++r) {
-        if (nulls[r]) nullRows.push_back(int(r));
-    }
-    std::vector<TextKey> keys(n - nullRows.size());
-    {
-        // Each part of the rows fills its own part of the keys: count the NULLs before it.
-        const unsigned parts = parallelrows::threadsFor(n);
-        std::vector<size_t> firstKey(parts + 1, 0);
-        for (unsigned p = 0; p < parts; ++p) {
-            const size_t from = n * p / parts, to = n * (p + 1) / parts;
-            size_t count = 0;
-            for (size_t r = from; r < to; ++r) count += nulls[r] ? 0 : 1;
-            firstKey[p + 1] = firstKey[p] + count;
-        }
-        parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned part) {
-            size_t k = firstKey[part];
+    const unsigned parts = parallelrows::threadsFor(n);
+    // The units a column has are read from a sample of its rows. A text the sample's windows
+    // cannot pack shows while the keys are made; they are then made again from every row's
+    // units.
+    const auto windowsOf = [&](size_t step) {
+        std::vector<UnitSets> sets(parts);
+        parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
+            for (size_t r = from; r < to; r += step) {
+                if (!nulls[r]) sets[p].add(texts.at(r));
+            }
+        });
+        for (unsigned p = 1; p < parts; ++p) sets[0].merge(sets[p]);
+        return std::make_unique<const Windows>(sets[0]);
+    };
+    constexpr size_t kSampleStep = 16;
+    std::unique_ptr<const Windows> windows = windowsOf(kSampleStep);
+
+    // The keys are counted by their first byte and written straight into their place, reading
+    // the texts in row order instead of moving every key once more; few places keep the writes
+    // within what the processor holds open at once.
+    constexpr unsigned kPlaceBits = 8;
+    std::vector<Bucket> buckets;
+    std::vector<TextKey> keys;
+    const auto makeKeys = [&] {
+        std::vector<std::vector<quint32>> counts(parts, std::vector<quint32>(1u << kPlaceBits, 0));
+        std::atomic<bool> packed{true};
+        parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
+            quint32* c = counts[p].data();
+            quint32 absent = 0;
+            bool prefixed = true;
             for (size_t r = from; r < to; ++r) {
                 if (nulls[r]) continue;
                 const QStringView t = texts.at(r);
-                keys[k++] = {directed(fourUnits(t, 0), ascending),
-                             directed(fourUnits(t, 4), ascending), quint32(r),
-                             quint32(std::min<qsizetype>(t.size(), UINT_MAX))};
+                prefixed = prefixed && windows->hasPrefix(t);
+                ++c[directed(windows->pack(0, t, absent), ascending) >> (64 - kPlaceBits)];
             }
+            if (!prefixed || (absent & kAbsent)) packed = false;
         });
-    }
-    // Ordered by their first two units at the cost of a few passes over the keys, then each run
-    // of the same two units by the whole keys: short runs, on a text column of many values.
-    parallelrows::radixSort(keys, 4, [](const TextKey& k, unsigned b) {
-        return unsigned(k.high >> (32 + 8 * b)) & 0xffu;
-    });
-    {
-        const unsigned parts = parallelrows::threadsFor(keys.size());
-        const auto samePrefix = [&](size_t a, size_t b) {
-            return keys[a].high >> 32 == keys[b].high >> 32;
-        };
-        std::vector<size_t> bounds{0};
-        for (unsigned p = 1; p < parts; ++p) {
-            size_t b = std::max(bounds.back(), keys.size() * p / parts);
-            while (b > 0 && b < keys.size() && samePrefix(b, b - 1)) ++b;
-            bounds.push_back(b);
+        if (!packed) return false;
+        buckets.clear();
+        size_t next = 0;
+        for (unsigned v = 0; v < (1u << kPlaceBits); ++v) {
+            const size_t begin = next;
+            for (unsigned p = 0; p < parts; ++p) {
+                const quint32 c = counts[p][v];
+                counts[p][v] = quint32(next);
+                next += c;
+            }
+            if (next > begin) buckets.push_back({begin, next, kPlaceBits / 16});
         }
-        bounds.push_back(keys.size());
-        parallelrows::forEachPart(size_t(bounds.size() - 1), unsigned(bounds.size() - 1),
-                                  [&](size_t part, size_t, unsigned) {
-                                      size_t i = bounds[part];
-                                      const size_t end = bounds[part + 1];
-                                      while (i < end) {
-                                          size_t j = i + 1;
-                                          while (j < end && samePrefix(j, i)) ++j;
-                                          if (j - i > 1)
-                                              std::sort(keys.begin() + ptrdiff_t(i),
-                                                        keys.begin() + ptrdiff_t(j), keyLess);
-                                          i = j;
-                                      }
-                                  });
+        keys.resize(next);
+        parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
+            quint32* place = counts[p].data();
+            quint32 absent = 0;
+            for (size_t r = from; r < to; ++r) {
+                if (nulls[r]) continue;
+                const QStringView t = texts.at(r);
+                const TextKey k{directed(windows->pack(0, t, absent), ascending),
+                                directed(windows->pack(1, t, absent), ascending), quint32(r),
+                                quint32(std::min<qsizetype>(t.size(), UINT_MAX))};
+                keys[place[k.high >> (64 - kPlaceBits)]++] = k;
+            }
+            if (absent & kAbsent) packed = false;
+        });
+        return bool(packed);
+    };
+    if (!makeKeys()) {
+        windows = windowsOf(1);
+        makeKeys();
     }
 
-    // A tied run is settled by its texts from the ninth unit on. Those lie all over the column:
-    // they are asked for a few rows ahead, each run sorted once its own have come.
-    const auto settle = [&](size_t from, size_t to) {
-        std::vector<Run> runs;
-        collectTiedRuns(keys, from, to, 8, ascending, &runs);
-        std::vector<quint32> positions;
-        for (const Run& run : runs)
-            for (size_t k = run.first; k < run.last; ++k) positions.push_back(quint32(k));
-        constexpr size_t kAhead = 16;
-        const auto byText = [&](const TextKey& a, const TextKey& b) {
-            const int c = texts.at(a.row).mid(8).compare(texts.at(b.row).mid(8));
-            if (c != 0) return ascending ? c < 0 : c > 0;
-            return a.row < b.row;
-        };
-        size_t p = 0;
-        for (const Run& run : runs) {
-            for (; p < positions.size() && positions[p] < run.last; ++p) {
-                if (p + 2 * kAhead < positions.size())
-                    texts.prefetchStart(keys[positions[p + 2 * kAhead]].row);
-                if (p + kAhead < positions.size())
-                    texts.prefetchText(keys[positions[p + kAhead]].row);
-            }
-            // Mostly the same text many times (one customer's contracts): already in row order.
-            const QStringView firstText = texts.at(keys[run.first].row);
-            bool allEqual = true;
-            for (size_t k = run.first + 1; k < run.last && allEqual; ++k) {
-                const QStringView t = texts.at(keys[k].row);
-                allEqual = t.size() == firstText.size() &&
-                           std::equal(t.begin(), t.end(), firstText.begin());
-            }
-            if (!allEqual)
-                std::sort(keys.begin() + ptrdiff_t(run.first), keys.begin() + ptrdiff_t(run.last),
-                          byText);
+    // Buckets too large for one thread's share are split by all threads; the rest are dealt
+    // out largest first to the thread with the least so far.
+    const size_t share = std::max<size_t>(kCachedKeys, keys.size() / (2 * parts));
+    for (size_t i = 0; i < buckets.size();) {
+        const Bucket b = buckets[i];
+        if (parts > 1 && b.last - b.first > share && b.sharedUnits < 8) {
+            std::vector<Bucket> split;
+            splitBucket(keys, b, parts, &split);
+            buckets.erase(buckets.begin() + ptrdiff_t(i));
+            buckets.insert(buckets.begin() + ptrdiff_t(i), split.begin(), split.end());
+        } else {
+            ++i;
         }
-    };
-    // The parts split between runs, so that no run is settled by two threads.
-    const unsigned parts = parallelrows::threadsFor(keys.size());
+    }
+    {
+        std::vector<std::vector<Bucket>> dealt(parts);
+        std::vector<size_t> load(parts, 0);
+        std::vector<Bucket> bySize = buckets;
+        std::sort(bySize.begin(), bySize.end(), [](const Bucket& a, const Bucket& b) {
+            return a.last - a.first > b.last - b.first;
+        });
+        for (const Bucket& b : bySize) {
+            const size_t p = size_t(std::min_element(load.begin(), load.end()) - load.begin());
+            dealt[p].push_back(b);
+            load[p] += b.last - b.first;
+        }
+        parallelrows::forEachPart(size_t(parts), parts,
+                                  [&](size_t p, size_t, unsigned) { sortBuckets(keys, dealt[p]); });
+    }
+
+    // Runs still tied go on to their texts' next windows, each part of the keys ending between
+    // runs.
     std::vector<size_t> bounds{0};
     for (unsigned p = 1; p < parts; ++p) {
         size_t b = std::max(bounds.back(), keys.size() * p / parts);
@@ -307,15 +861,20 @@ std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>
         bounds.push_back(b);
     }
     bounds.push_back(keys.size());
-    parallelrows::forEachPart(
-        size_t(bounds.size() - 1), unsigned(bounds.size() - 1),
-        [&](size_t first, size_t, unsigned) { settle(bounds[first], bounds[first + 1]); });
+    parallelrows::forEachPart(size_t(parts), parts, [&](size_t p, size_t, unsigned) {
+        TiedTexts(texts, *windows, ascending).settle(keys, bounds[p], bounds[p + 1], 0);
+    });
 
     std::vector<int> rows;
     rows.reserve(n);
-    if (ascending) rows = nullRows;
+    const auto addNulls = [&] {
+        for (size_t r = 0; r < n; ++r) {
+            if (nulls[r]) rows.push_back(int(r));
+        }
+    };
+    if (ascending) addNulls();
     for (const TextKey& k : keys) rows.push_back(int(k.row));
-    if (!ascending) rows.insert(rows.end(), nullRows.begin(), nullRows.end());
+    if (!ascending) addNulls();
     return rows;
 }
 
@@ -332,14 +891,25 @@ std::vector<int> sortOthers(const ListData& data, int column, Qt::SortOrder orde
 std::vector<int> sortedRows(const ListData& data, int column, Qt::SortOrder order) {
     const ListData::Column& col = data.column(column);
     switch (col.kind) {
-        case ColumnKind::Text:
+        case ColumnKind::Text: {
             if (col.texts.isDictionary()) return sortDictionary(col.texts, col.nulls, order);
             return sortPlainTexts(col.texts, col.nulls, order);
+        }
         case ColumnKind::Integer:
-        case ColumnKind::DateTime:
+        case ColumnKind::DateTime: {
+            std::vector<int> rows;
+            if (sortByRanks<NumberValues<qint64>>(
+                    col.nulls, order, [&] { return NumberValues<qint64>(col.integers); }, &rows))
+                return rows;
             return sortByKeys(col.integers, col.nulls, order);
-        case ColumnKind::Real:
+        }
+        case ColumnKind::Real: {
+            std::vector<int> rows;
+            if (sortByRanks<NumberValues<double>>(
+                    col.nulls, order, [&] { return NumberValues<double>(col.reals); }, &rows))
+                return rows;
             return sortByKeys(col.reals, col.nulls, order);
+        }
         case ColumnKind::Other:
             return sortOthers(data, column, order);
     }
