@@ -3,10 +3,7 @@
 // afterwards no car has two open bookings that share an hour, nor a booking inside one of its
 // open contracts.
 #include <QRandomGenerator>
-#include <QSemaphore>
 #include <QTest>
-#include <QThread>
-#include <memory>
 #include <vector>
 
 #include "booking/BookingService.h"
@@ -56,19 +53,9 @@ void TestConcurrentBookings::eightDesksFiveCars() {
     c.plannedReturn = c.pickUp.addDays(2);
     QVERIFY(RentalService(tdb.db()).rentOut(c));
 
-    QSemaphore ready;
-    QSemaphore go;
     std::vector<DeskTally> tallies(kDesks);
-    std::vector<QString> connectErrors(kDesks);
-    std::vector<std::unique_ptr<QThread>> desks;
-    for (int d = 0; d < kDesks; ++d) {
-        desks.emplace_back(QThread::create([&, d] {
-            Database db(tdb.settings());
-            const Result<> open = db.open();
-            if (!open) connectErrors[d] = open.failure().text;
-            ready.release();
-            go.acquire();
-            if (!open) return;
+    const QStringList connectErrors =
+        testsupport::runDesksTogether(tdb.settings(), kDesks, [&](Database& db, int d) {
             BookingService service(db);
             RentalService rentals(db);
             QRandomGenerator random(quint32(2000 + d));
@@ -115,13 +102,8 @@ void TestConcurrentBookings::eightDesksFiveCars() {
                     tallies[d].others << s.failure.text;
                 }
             }
-        }));
-        desks.back()->start();
-    }
-    ready.acquire(kDesks);
-    go.release(kDesks);
-    for (auto& t : desks) t->wait();
-    for (const QString& e : connectErrors) QVERIFY2(e.isEmpty(), qPrintable(e));
+        });
+    QVERIFY2(connectErrors.isEmpty(), qPrintable(connectErrors.join(QLatin1Char('\n'))));
 
     DeskTally total;
     for (const DeskTally& t : tallies) {

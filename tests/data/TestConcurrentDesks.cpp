@@ -1,10 +1,7 @@
 // Eight desks, each with its own connection, rent five cars out and take them back at once. The
 // database must never rent one car twice or lose a contract, and a desk that loses a race is told
 // so in plain words, never with a database error.
-#include <QSemaphore>
 #include <QTest>
-#include <QThread>
-#include <memory>
 #include <vector>
 
 #include "DeskWorkload.h"
@@ -39,29 +36,13 @@ void TestConcurrentDesks::eightDesksFiveCars() {
     const QStringList plates = platesOf(tdb.db());
     QCOMPARE(plates.size(), kCars);
 
-    // Every desk connects first; then all start together, so the races really happen.
-    QSemaphore ready;
-    QSemaphore go;
     std::vector<DeskTally> tallies(kDesks);
-    std::vector<QString> connectErrors(kDesks);
-    std::vector<std::unique_ptr<QThread>> desks;
-    for (int d = 0; d < kDesks; ++d) {
-        desks.emplace_back(QThread::create([&, d] {
-            Database db(tdb.settings());
-            const Result<> open = db.open();
-            if (!open) connectErrors[d] = open.failure().text;
-            ready.release();
-            go.acquire();
-            if (!open) return;
+    const QStringList connectErrors =
+        testsupport::runDesksTogether(tdb.settings(), kDesks, [&](Database& db, int d) {
             DeskWorkload desk(db, plates, customer, d + 1, quint32(1000 + d));
             for (int i = 0; i < kStepsPerDesk; ++i) tallies[d].add(desk.step());
-        }));
-        desks.back()->start();
-    }
-    ready.acquire(kDesks);
-    go.release(kDesks);
-    for (auto& t : desks) t->wait();
-    for (const QString& e : connectErrors) QVERIFY2(e.isEmpty(), qPrintable(e));
+        });
+    QVERIFY2(connectErrors.isEmpty(), qPrintable(connectErrors.join(QLatin1Char('\n'))));
 
     DeskTally total;
     for (const DeskTally& t : tallies) total.add(t);

@@ -19,13 +19,6 @@
 
 namespace {
 
-QString fixture(const QString& dialect) {
-    QFile file(
-        QStringLiteral(CARRENTAL_SOURCE_DIR "/tests/data/legacy/legacy-%1.sql").arg(dialect));
-    if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(file.fileName()));
-    return QString::fromUtf8(file.readAll());
-}
-
 // Every row of every table, as text, in key order.
 QStringList allRows(Database& db) {
     return testsupport::tableRows(db, {{schema::kCars, schema::kId},
@@ -78,14 +71,16 @@ private:
             QFile::remove(s.database);
             auto legacy = std::make_unique<Database>(s);
             QVERIFY_RESULT(legacy->open());
-            QVERIFY_RESULT(legacy->executeScript(fixture(QStringLiteral("sqlite"))));
+            QVERIFY_RESULT(
+                legacy->executeScript(testsupport::legacyFixture(QStringLiteral("sqlite"))));
             setCurrentDb(std::move(legacy));
             return;
         }
         QVERIFY_RESULT(db().executeScript(
             QStringLiteral("SET client_min_messages TO warning; DROP SCHEMA public CASCADE; "
                            "CREATE SCHEMA public; RESET client_min_messages")));
-        QVERIFY_RESULT(db().executeScript(fixture(QStringLiteral("postgresql"))));
+        QVERIFY_RESULT(
+            db().executeScript(testsupport::legacyFixture(QStringLiteral("postgresql"))));
         const Result<SchemaReport> found = inspectSchema(db());
         QVERIFY_RESULT(found);
         db().setSchemaNames(found->names);

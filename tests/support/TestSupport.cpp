@@ -3,9 +3,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <memory>
+#include <vector>
 
 #include "data/Database.h"
 #include "data/Recordset.h"
@@ -82,6 +85,40 @@ QStringList tableRows(Database& db, const QList<std::pair<QString, QString>>& ta
         }
     }
     return rows;
+}
+
+QString legacyFixture(const QString& dialect) {
+    QFile file(
+        QStringLiteral(CARRENTAL_SOURCE_DIR "/tests/data/legacy/legacy-%1.sql").arg(dialect));
+    if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(file.fileName()));
+    return QString::fromUtf8(file.readAll());
+}
+
+QStringList runDesksTogether(const ConnectionSettings& settings, int desks,
+                             const std::function<void(Database& db, int desk)>& work) {
+    QSemaphore ready;
+    QSemaphore go;
+    std::vector<QString> connectErrors(static_cast<size_t>(desks));
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int d = 0; d < desks; ++d) {
+        threads.emplace_back(QThread::create([&, d] {
+            Database db(settings);
+            const Result<> open = db.open();
+            if (!open) connectErrors[size_t(d)] = open.failure().text;
+            ready.release();
+            go.acquire();
+            if (open) work(db, d);
+        }));
+        threads.back()->start();
+    }
+    ready.acquire(desks);
+    go.release(desks);
+    for (auto& t : threads) t->wait();
+    QStringList failures;
+    for (const QString& e : connectErrors) {
+        if (!e.isEmpty()) failures << e;
+    }
+    return failures;
 }
 
 }  // namespace testsupport

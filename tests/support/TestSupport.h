@@ -3,9 +3,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <utility>
 
 class Database;
+struct ConnectionSettings;
 
 namespace testsupport {
 
@@ -32,5 +34,13 @@ QString testSetting(const char* name);
 // comparing a database before and after an upgrade; a table that cannot be read gives one line
 // with the reason.
 QStringList tableRows(Database& db, const QList<std::pair<QString, QString>>& tablesByKey);
+
+// The suite's own legacy shop database for `dialect` ("sqlite", "postgresql"), as a script.
+QString legacyFixture(const QString& dialect);
+
+// Runs `work` on `desks` threads, each with its own connection: every desk connects first, then
+// all start together, so that their races really happen. Returns the connections' failures.
+QStringList runDesksTogether(const ConnectionSettings& settings, int desks,
+                             const std::function<void(Database& db, int desk)>& work);
 
 }  // namespace testsupport
