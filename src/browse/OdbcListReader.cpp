@@ -178,6 +178,18 @@ bool bindParameter(SQLHSTMT stmt, SQLUSMALLINT number, const QVariant& v, Parame
     }
 }
 
+// Binds every value in order; `parameters` holds them until the statement has run.
+bool bindValues(SQLHSTMT stmt, const Database& db, const QVariantList& values,
+                std::vector<Parameter>& parameters) {
+    parameters.assign(size_t(values.size()), Parameter());
+    for (int i = 0; i < values.size(); ++i) {
+        if (!bindParameter(stmt, SQLUSMALLINT(i + 1), db.bindable(values[i]),
+                           parameters[size_t(i)]))
+            return false;
+    }
+    return true;
+}
+
 // A text cell too long for its buffer, read whole from the current block's row.
 bool readLongText(SQLHSTMT stmt, SQLUSMALLINT column, SQLSETPOSIROW row, QString* out) {
     if (!SQL_SUCCEEDED(SQLSetPos(stmt, row, SQL_POSITION, SQL_LOCK_NO_CHANGE))) return false;
@@ -336,12 +348,8 @@ void streamCells(SQLHDBC dbc, Database& db, const QString& statement, const QVar
         return;
     }
     const auto fail = [&] { outcome->error = diagnostics(SQL_HANDLE_STMT, stmt.handle); };
-    std::vector<Parameter> parameters(size_t(values.size()));
-    for (int i = 0; i < values.size(); ++i) {
-        if (!bindParameter(stmt.handle, SQLUSMALLINT(i + 1), db.bindable(values[i]),
-                           parameters[size_t(i)]))
-            return fail();
-    }
+    std::vector<Parameter> parameters;
+    if (!bindValues(stmt.handle, db, values, parameters)) return fail();
     std::u16string sql = db.expand(statement).toStdU16String();
     if (!SQL_SUCCEEDED(SQLExecDirectW(stmt.handle, reinterpret_cast<SQLWCHAR*>(sql.data()),
                                       SQLINTEGER(sql.size()))))
@@ -492,12 +500,8 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
             outcome->error = diagnostics(SQL_HANDLE_STMT, stmt.handle);
             return Path::Done;
         };
-        std::vector<Parameter> parameters(size_t(values.size()));
-        for (int i = 0; i < values.size(); ++i) {
-            if (!bindParameter(stmt.handle, SQLUSMALLINT(i + 1), db.bindable(values[i]),
-                               parameters[size_t(i)]))
-                return fail();
-        }
+        std::vector<Parameter> parameters;
+        if (!bindValues(stmt.handle, db, values, parameters)) return fail();
         std::u16string text = sql.toStdU16String();
         SQLSMALLINT count = 0;
         if (!SQL_SUCCEEDED(SQLPrepareW(stmt.handle, reinterpret_cast<SQLWCHAR*>(text.data()),
@@ -539,12 +543,8 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
 
     Statement stmt;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.handle))) return Path::UseCells;
-    std::vector<Parameter> parameters(size_t(values.size()));
-    for (int i = 0; i < values.size(); ++i) {
-        if (!bindParameter(stmt.handle, SQLUSMALLINT(i + 1), db.bindable(values[i]),
-                           parameters[size_t(i)]))
-            return Path::UseCells;
-    }
+    std::vector<Parameter> parameters;
+    if (!bindValues(stmt.handle, db, values, parameters)) return Path::UseCells;
     if (!SQL_SUCCEEDED(SQLExecDirectW(stmt.handle, reinterpret_cast<SQLWCHAR*>(wrapped.data()),
                                       SQLINTEGER(wrapped.size()))))
         return Path::UseCells;  // a statement that does not nest: read it as it stands
