@@ -72,17 +72,10 @@ BookingService::Status BookingService::failed(const Failure& failure) {
 // SQLite's BEGIN IMMEDIATE already keeps every other writer out; a server locks the car's row,
 // which a rent-out of the same car takes as well when it marks the car "使用中".
 Result<> BookingService::lockCar(const QString& plate, bool* found, QString* carStatus) {
-    QString statement;
-    const QString dialect = m_db.dialect();
-    if (dialect == QLatin1String("mssql"))
-        statement = QStringLiteral(
-            "select {汽车状态} from {%1} with (updlock, holdlock) "
-            "where {车牌号码} = ?");
-    else if (dialect == QLatin1String("postgresql"))
-        statement = QStringLiteral("select {汽车状态} from {%1} where {车牌号码} = ? for update");
-    else
-        statement = QStringLiteral("select {汽车状态} from {%1} where {车牌号码} = ?");
-    const Result<Recordset> rs = m_db.OpenRecordset(statement.arg(schema::kCars), {plate});
+    const Result<Recordset> rs = m_db.OpenRecordset(
+        m_db.lockingSelect(QStringLiteral("{汽车状态}"), QStringLiteral("{%1}").arg(schema::kCars),
+                           QStringLiteral("{车牌号码} = ?")),
+        {plate});
     if (!rs) return rs.failure();
     *found = !rs->isEmpty();
     if (*found) *carStatus = rs->value(0, 0).toString();

@@ -188,6 +188,18 @@ void Database::setSchemaNames(const SchemaNames& names) {
     SchemaNames::registerFor(m_settings, names);
 }
 
+QString Database::lockingSelect(const QString& columns, const QString& table,
+                                const QString& condition) const {
+    const QString d = dialect();
+    if (d == QLatin1String("postgresql"))
+        return QStringLiteral("select %1 from %2 where %3 for update")
+            .arg(columns, table, condition);
+    if (d == QLatin1String("mssql"))
+        return QStringLiteral("select %1 from %2 with (updlock, holdlock) where %3")
+            .arg(columns, table, condition);
+    return QStringLiteral("select %1 from %2 where %3").arg(columns, table, condition);
+}
+
 QString Database::dialect() const {
     switch (m_settings.backend) {
         case ConnectionSettings::Backend::Sqlite:

@@ -46,6 +46,12 @@ public:
     // The SQL dialect behind the connection: "sqlite", "postgresql" or "mssql" (an ODBC source
     // other than PostgreSQL is taken for SQL Server).
     QString dialect() const;
+    // "select <columns> from <table> where <condition>" that holds the rows it reads until the
+    // transaction ends, so another desk's write of them waits: FOR UPDATE on PostgreSQL,
+    // UPDLOCK and HOLDLOCK on SQL Server. SQLite's transaction already keeps other writers out.
+    // `table` is a `{name}` as the statements write it.
+    QString lockingSelect(const QString& columns, const QString& table,
+                          const QString& condition) const;
 
     // Closes the connection for good: every later statement fails with `why`, and no reconnect
     // happens. For a database the program must not work on (its schema was refused).

@@ -96,13 +96,8 @@ Result<MasterTable::Update> MasterTable::updateIfUnchanged(
     if (!tx.isActive()) return plain(tx.failure());
     // A server holds the row from the comparison to the write, and a rent-out of the car waits
     // for it; SQLite's transaction already keeps every other writer out.
-    QString statement = QStringLiteral("select * from %1 where {ID} = ?");
-    const QString dialect = m_db.dialect();
-    if (dialect == QLatin1String("postgresql"))
-        statement += QStringLiteral(" for update");
-    else if (dialect == QLatin1String("mssql"))
-        statement = QStringLiteral("select * from %1 with (updlock, holdlock) where {ID} = ?");
-    const Result<Recordset> rs = m_db.OpenRecordset(statement.arg(braced(m_table)), {id});
+    const Result<Recordset> rs = m_db.OpenRecordset(
+        m_db.lockingSelect(QStringLiteral("*"), braced(m_table), QStringLiteral("{ID} = ?")), {id});
     if (!rs) return plain(rs.failure());
     if (rs->isEmpty()) return Update::Changed;
     if (check) {

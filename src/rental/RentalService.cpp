@@ -303,8 +303,8 @@ Result<> RentalService::lockCar(const QString& plate) {
     // the conditional update that follows takes the row (SQLite writes one at a time anyway).
     if (m_db.backend() != ConnectionSettings::Backend::Postgres) return {};
     const Result<Recordset> rs = m_db.OpenRecordset(
-        QStringLiteral("select {汽车状态} from {%1} where {车牌号码} = ? for update")
-            .arg(schema::kCars),
+        m_db.lockingSelect(QStringLiteral("{汽车状态}"), QStringLiteral("{%1}").arg(schema::kCars),
+                           QStringLiteral("{车牌号码} = ?")),
         {plate});
     if (!rs) return rs.failure();
     return {};
