@@ -26,13 +26,19 @@ constexpr qint64 kReleaseInline = 100000;
 // while both want it, the whole of it while the window is idle.
 constexpr int kLoadNiceSteps = 10;
 
-QThreadPool* loadPool() {
-    static QPointer<QThreadPool> pool;
+// Made on first use, a child of the application. Several list windows may be loading at once;
+// each load's worker mostly waits on its rows.
+QThreadPool* poolIn(QPointer<QThreadPool>& pool) {
     if (!pool) {
         pool = new QThreadPool(QCoreApplication::instance());
         pool->setMaxThreadCount(qMax(8, usableProcessors()));
     }
     return pool;
+}
+
+QThreadPool* loadPool() {
+    static QPointer<QThreadPool> pool;
+    return poolIn(pool);
 }
 
 // Once per thread of the load pool; the thread keeps it, as lowering cannot be undone without
@@ -54,12 +60,7 @@ void lowerThisThread() {
 
 QThreadPool* listworkers::pool() {
     static QPointer<QThreadPool> pool;
-    if (!pool) {
-        pool = new QThreadPool(QCoreApplication::instance());
-        // Several list windows may be loading at once; each worker mostly waits on its rows.
-        pool->setMaxThreadCount(qMax(8, usableProcessors()));
-    }
-    return pool;
+    return poolIn(pool);
 }
 
 void listworkers::startLoad(std::function<void()> work) {
