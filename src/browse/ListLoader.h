@@ -21,9 +21,11 @@ public:
     };
 
     // When a streamed load hands rows over: the first batch early, so the grid fills at once,
-    // later ones larger, so that handing over costs little beside reading.
+    // later ones larger, so that handing over costs little beside reading. The first is a
+    // screenful and the sample the grid's column widths are measured on; waiting for more rows
+    // only puts off the first paint.
     struct Batching {
-        int firstRows = 1000;
+        int firstRows = 100;
         int firstMs = 50;
         int maxRows = 16384;  // each batch doubles up to this
         int laterMs = 200;

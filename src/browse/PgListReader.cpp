@@ -1,6 +1,7 @@
 #include "browse/PgListReader.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <QByteArray>
 #include <QLocale>
@@ -103,6 +104,15 @@ void drain(PGconn* conn) {
 
 bool PgListReader::canRead(const Database& db) {
     return connectionOf(db) != nullptr;
+}
+
+bool PgListReader::stillConnected(const Database& db) {
+    PGconn* conn = connectionOf(db);
+    if (!conn) return false;
+    // An idle connection is sent nothing unasked; a server that ends it sends why, then closes.
+    pollfd socket{PQsocket(conn), POLLIN, 0};
+    if (::poll(&socket, 1, 0) <= 0) return true;
+    return PQconsumeInput(conn) && PQstatus(conn) == CONNECTION_OK;
 }
 
 QString PgListReader::numberedPlaceholders(const QString& sql) {

@@ -18,6 +18,9 @@ class PgListReader {
 public:
     // The libpq connection behind `db`, when it is an open QPSQL connection in good order.
     static bool canRead(const Database& db);
+    // False when the server has already ended the idle connection behind `db` (a restart, an
+    // idle-session limit): looks at what has arrived without asking the server anything.
+    static bool stillConnected(const Database& db);
 
     // Runs the statement (in the Database's {identifier} form, values as Database::bindable
     // gives them) and feeds the batcher; the outcome gets the error or the cancellation, and the

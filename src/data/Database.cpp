@@ -234,6 +234,26 @@ bool Database::isOpen() const {
     return handle().isOpen();
 }
 
+bool Database::isAlive() {
+    if (connectionAlive()) return true;
+    close();
+    return false;
+}
+
+void Database::letGoOfThread() {
+    QSqlDatabase db = handle();
+    m_looseDriver = db.driver();
+    if (m_looseDriver) m_looseDriver->moveToThread(nullptr);
+}
+
+void Database::takeOverOnThisThread() {
+    // Only a driver that belongs to no thread may be drawn to this one.
+    if (m_looseDriver && !m_looseDriver->thread())
+        m_looseDriver->moveToThread(QThread::currentThread());
+    m_looseDriver = nullptr;
+    m_names = SchemaNames::registeredFor(m_settings);
+}
+
 void Database::close() {
     QSqlDatabase db = handle();
     if (db.isOpen()) db.close();

@@ -31,6 +31,15 @@ public:
     Result<> open();
     void close();
     bool isOpen() const;
+    // Asks the server (a server connection that dropped still reports itself open); a
+    // connection that cannot answer is closed.
+    bool isAlive();
+
+    // A Qt SQL connection answers only on the thread it belongs to. One kept for another thread
+    // is let go of by its thread (it then belongs to none) and taken over by the next one, which
+    // also gets the schema names registered meanwhile. Neither sends anything to the server.
+    void letGoOfThread();
+    void takeOverOnThisThread();
 
     const ConnectionSettings& settings() const { return m_settings; }
     ConnectionSettings::Backend backend() const { return m_settings.backend; }
@@ -103,6 +112,7 @@ private:
     SchemaNames m_names;
     Failure m_refusal;
     std::unique_ptr<SqliteBusyWait> m_busyWait;
+    class QSqlDriver* m_looseDriver = nullptr;  // let go of, not yet taken over
 };
 
 // Splits a script into statements at ";" outside quotes and comments.

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "browse/ListLoadJob.h"
 #include "data/ConnectionSetup.h"
 #include "data/Database.h"
 #include "data/Settings.h"
@@ -89,6 +90,8 @@ int runApplication(QApplication& app) {
         main->setAttribute(Qt::WA_DeleteOnClose);
         main->showMaximized();
         main->showDesk();
+        // The first list of the session then finds its server connection open.
+        listconnections::prepare(CurrentDb().settings());
         BackupCommands::backupAtLogin();
     });
     login->show();
