@@ -151,8 +151,16 @@ void ListModel::insertRows(std::shared_ptr<ListData> batch) {
         return;
     }
     m_growing->appendRows(std::move(*batch));
+    dropBatch(std::move(batch));
     showAppended();
     noteAppended();
+}
+
+void ListModel::dropBatch(std::shared_ptr<ListData> batch) {
+    // Its arrays, emptied, are still mapped memory of their own: unmapping them waits while a
+    // worker frees the arrays a growth left behind, and that wait is for a worker to make.
+    if (batch.use_count() == 1 && m_data->rowCount() >= kShowInStepsRows)
+        listworkers::pool()->start([batch = std::move(batch)]() mutable { batch.reset(); });
 }
 
 void ListModel::showAppended() {
@@ -346,6 +354,8 @@ bool ListModel::apply(const std::shared_ptr<ListViewChange>& change) {
         m_sortCacheOrder = change->sortOrder;
     }
     if (change->request != m_request) return false;
+    // The change orders every loaded row: the grid must have heard of them all before.
+    showLoadedRows();
 
     if (change->kind == ListViewChange::Kind::Filter) {
         beginResetModel();

@@ -103,6 +103,7 @@ private:
     void showLoadedRows();
     // After rows were appended: shows them now, or in the next step of a long list.
     void showAppended();
+    void dropBatch(std::shared_ptr<ListData> batch);
     void startGrowth(std::shared_ptr<ListData> batch);
     void landGrowth(const std::shared_ptr<Growth>& growth);
     void drainWaiting();

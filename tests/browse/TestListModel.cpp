@@ -537,6 +537,16 @@ private slots:
         QCOMPARE(selection.currentIndex(), m.index(5, 0));
         QVERIFY(selection.isRowSelected(5, {}));
         QCOMPARE(selection.selectedRows().size(), 1);
+
+        // A sort while rows wait to be shown orders them all (the grid hears of them first).
+        load = m.beginLoad();
+        QVERIFY(m.appendBatch(load, batch(0, first)));
+        QTest::qWait(1);
+        QVERIFY(m.appendBatch(load, batch(first, first + 10000)));
+        QCOMPARE(m.rowCount(), first);
+        m.sort(0, Qt::DescendingOrder);
+        QCOMPARE(m.rowCount(), first + 10000);
+        QCOMPARE(m.data(m.index(0, 0)).toString(), QString::number(first + 9999));
     }
 
     // The list threads count the processors the program may run on (taskset), not the machine's.
