@@ -181,18 +181,9 @@ void ListModel::showLoadedRows() {
     const int loaded = m_data->rowCount();
     if (loaded <= shown) return;
     beginInsertRows({}, shown, loaded - 1);
-    appendShownRows(shown, loaded - shown);
+    m_inOrderRows = loaded;
     endInsertRows();
     m_sinceShown.start();
-}
-
-void ListModel::appendShownRows(int first, int count) {
-    if (m_inOrder) {
-        m_inOrderRows = first + count;
-        return;
-    }
-    m_order.resize(size_t(first + count));
-    std::iota(m_order.begin() + first, m_order.end(), first);
 }
 
 void ListModel::startGrowth(std::shared_ptr<ListData> batch) {

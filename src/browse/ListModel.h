@@ -40,6 +40,8 @@ public:
     // list is long, its new rows are shown every kShowEveryMs rather than batch by batch (the
     // grid and its row header do work for every row at each insert); listData() has them all.
     quint64 beginLoad();
+    static constexpr int kShowInStepsRows = 50000;  // rows shown from which the steps start
+    static constexpr int kShowEveryMs = 250;
     // False, and nothing changes, for a batch of another generation.
     bool appendBatch(quint64 generation, std::shared_ptr<ListData> batch);
     // Ends the load. When no batch came, the grid shows `columns` without rows (null: nothing).
@@ -92,13 +94,6 @@ private:
     // Lists this long grow their arrays on a worker: copying them takes longer than a window
     // may stand still.
     static constexpr int kGrowOnWorkerRows = 100000;
-
-public:
-    // From this many rows shown, the rows of a load are shown in steps this far apart.
-    static constexpr int kShowInStepsRows = 50000;
-    static constexpr int kShowEveryMs = 250;
-
-private:
     // Tells the grid of the loaded rows it does not show yet.
     void showLoadedRows();
     // After rows were appended: shows them now, or in the next step of a long list.
@@ -115,7 +110,6 @@ private:
 
     // The rows the grid shows for the filter and sort in force.
     void showViewOrder();
-    void appendShownRows(int first, int count);
     void replaceData(std::shared_ptr<const ListData> data);
 
     std::shared_ptr<const ListData> m_data;
