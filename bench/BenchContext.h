@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 
 #include "data/ConnectionSettings.h"
@@ -13,7 +14,8 @@ struct BenchContext {
     QString sqliteShell;  // empty when the sqlite3 shell is not installed
     QString workDir;      // scratch space: exports, the start-up program's directory
     int runs = 5;
-    Database* db = nullptr;  // CurrentDb(), open on dbPath
+    QRegularExpression loadLines;  // --lines: the load lines measured (empty pattern: all)
+    Database* db = nullptr;        // CurrentDb(), open on dbPath
 
     // The same data on a PostgreSQL server, read through QPSQL and through psqlODBC; psqlShell
     // is the anchor. Empty server: no server lines.

@@ -46,6 +46,7 @@ void failLine(const BenchContext& ctx, const QString& name, const QString& why) 
 void loadOne(const BenchContext& ctx, ScreenOpener& opener, const LoadTarget& target,
              const QString& which, const ListScreenConfig& config) {
     const QString name = which + target.suffix;
+    if (!ctx.loadLines.match(QStringLiteral("load_") + name).hasMatch()) return;
     Database& db = CurrentDb();
     const int expected = expectedRows(db, config);
     if (config.name.isEmpty() || expected < 0) {

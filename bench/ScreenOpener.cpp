@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "Measure.h"
+#include "TurnTrace.h"
 #include "browse/ListModel.h"
 #include "gui/browse/ListScreen.h"
 #include "gui/browse/ListScreenConfig.h"
@@ -28,6 +29,8 @@ private:
     std::function<void()> m_onPaint;
 };
 
+constexpr double kTracedGapMs = 20;
+
 }  // namespace
 
 ScreenOpener::ScreenOpener() {
@@ -46,6 +49,7 @@ ScreenTiming ScreenOpener::open(const ListScreenConfig& config, int expectedRows
     double start = 0;
     double lastTick = 0;
     double longest = 0;
+    std::vector<std::pair<double, double>> gaps;  // for --trace-turns
     bool done = false;
     const auto check = [&] {
         if (timing.loadedMs < 0 && screen->model()->rowCount() >= expectedRows)
@@ -68,11 +72,13 @@ ScreenTiming ScreenOpener::open(const ListScreenConfig& config, int expectedRows
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const double now = bench::nowMs();
         longest = std::max(longest, now - lastTick);
+        if (now - lastTick >= kTracedGapMs) gaps.emplace_back(lastTick, now);
         lastTick = now;
         check();
     });
     QTimer::singleShot(10 * 60 * 1000, &loop, &QEventLoop::quit);
 
+    turntrace::restart();
     start = bench::nowMs();
     lastTick = start;
     tick.start();
@@ -81,6 +87,7 @@ ScreenTiming ScreenOpener::open(const ListScreenConfig& config, int expectedRows
     if (!done) loop.exec();
     tick.stop();
     timing.longestStallMs = std::max(longest, bench::nowMs() - lastTick);
+    turntrace::report(config.name, std::move(gaps));
     screen->grid()->viewport()->removeEventFilter(&spy);
     if (keep)
         *keep = screen;

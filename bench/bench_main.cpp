@@ -26,6 +26,7 @@
 #include "ScreenOpener.h"
 #include "ServerData.h"
 #include "StartupBenchmark.h"
+#include "TurnTrace.h"
 #include "data/Database.h"
 #include "gui/browse/ListScreen.h"
 #include "gui/util/Dialogs.h"
@@ -89,7 +90,7 @@ bool pinToCores(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!pinToCores(argc, argv)) return fail(QStringLiteral("cannot pin to the --cores asked for"));
-    QApplication app(argc, argv);
+    TracingApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("carrental-bench"));
 
     QCommandLineParser cli;
@@ -105,7 +106,8 @@ int main(int argc, char* argv[]) {
                                      QStringLiteral("n"), QStringLiteral("5"));
     const QCommandLineOption onlyOpt(
         QStringLiteral("only"),
-        QStringLiteral("Comma-separated groups: startup,load,filter,sort,export,memory,dashboard,backup."),
+        QStringLiteral(
+            "Comma-separated groups: startup,load,filter,sort,export,memory,dashboard,backup."),
         QStringLiteral("groups"));
     const QCommandLineOption shellOpt(QStringLiteral("sqlite3"),
                                       QStringLiteral("The sqlite3 shell."), QStringLiteral("path"));
@@ -147,10 +149,19 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption psqlOpt(QStringLiteral("psql"),
                                      QStringLiteral("The psql shell (the server anchor)."),
                                      QStringLiteral("path"));
-    cli.addOptions({dbOpt, workOpt, runsOpt, onlyOpt, shellOpt, carsOpt, customersOpt, contractsOpt,
-                    seedOpt, smallOpt, probeOpt, narrowOpt, coresOpt, serverOpt, serverUserOpt,
-                    odbcDriverOpt, schemaOpt, psqlOpt});
+    const QCommandLineOption linesOpt(
+        QStringLiteral("lines"),
+        QStringLiteral("Only the load lines whose name matches this regular expression."),
+        QStringLiteral("regex"));
+    const QCommandLineOption traceOpt(
+        QStringLiteral("trace-turns"),
+        QStringLiteral("Print what ran on the window's thread in a load's longest stalls."));
+    cli.addOptions({dbOpt,         workOpt,      runsOpt,      onlyOpt,   shellOpt,
+                    carsOpt,       customersOpt, contractsOpt, seedOpt,   smallOpt,
+                    probeOpt,      narrowOpt,    coresOpt,     serverOpt, serverUserOpt,
+                    odbcDriverOpt, schemaOpt,    psqlOpt,      linesOpt,  traceOpt});
     cli.process(app);
+    turntrace::setEnabled(cli.isSet(traceOpt));
 
     // Nothing may wait for a clerk: every message box answers itself.
     DialogSeam::enableScripting(true);
@@ -160,6 +171,7 @@ int main(int argc, char* argv[]) {
     ctx.workDir = cli.isSet(workOpt) ? cli.value(workOpt) : scratch.path();
     QDir().mkpath(ctx.workDir);
     ctx.runs = std::max(1, cli.value(runsOpt).toInt());
+    if (cli.isSet(linesOpt)) ctx.loadLines = QRegularExpression(cli.value(linesOpt));
     DataGenerator::Sizes sizes;
     sizes.cars = cli.value(carsOpt).toInt();
     sizes.customers = cli.value(customersOpt).toInt();

@@ -22,7 +22,12 @@ struct ListModel::Growth {
 };
 
 ListModel::ListModel(QObject* parent)
-    : QAbstractTableModel(parent), m_data(std::make_shared<const ListData>()) {}
+    : QAbstractTableModel(parent),
+      m_data(std::make_shared<const ListData>()),
+      m_showTimer(new QTimer(this)) {
+    m_showTimer->setSingleShot(true);
+    connect(m_showTimer, &QTimer::timeout, this, &ListModel::showLoadedRows);
+}
 
 ListModel::~ListModel() {
     dropGrowth();
@@ -37,6 +42,7 @@ void ListModel::dropGrowth() {
     m_growth.reset();
     m_waiting.clear();
     m_finishWaiting = false;
+    m_showTimer->stop();
 }
 
 void ListModel::setListData(std::shared_ptr<const ListData> data) {
@@ -63,6 +69,8 @@ void ListModel::replaceData(std::shared_ptr<const ListData> data) {
     m_sortCache.reset();
     showViewOrder();
     endResetModel();
+    m_showTimer->stop();
+    m_sinceShown.start();
     listworkers::release(std::move(previous));
 }
 
@@ -129,8 +137,6 @@ void ListModel::insertRows(std::shared_ptr<ListData> batch) {
         m_growing = copy.get();
         m_data = std::move(copy);
     }
-    const int first = m_data->rowCount();
-    const int count = batch->rowCount();
     rowsChanged();
     if (m_filter || m_sortColumn >= 0) {
         // The screen offers neither while loading; done anyway, the new rows take their places.
@@ -144,20 +150,40 @@ void ListModel::insertRows(std::shared_ptr<ListData> batch) {
         noteAppended();
         return;
     }
-    beginInsertRows({}, first, first + count - 1);
     m_growing->appendRows(std::move(*batch));
-    appendShownRows(first, count);
-    endInsertRows();
+    dropBatch(std::move(batch));
+    showAppended();
     noteAppended();
 }
 
-void ListModel::appendShownRows(int first, int count) {
-    if (m_inOrder) {
-        m_inOrderRows = first + count;
+void ListModel::dropBatch(std::shared_ptr<ListData> batch) {
+    // Its arrays, emptied, are still mapped memory of their own: unmapping them waits while a
+    // worker frees the arrays a growth left behind, and that wait is for a worker to make.
+    if (batch.use_count() == 1 && m_data->rowCount() >= kShowInStepsRows)
+        listworkers::pool()->start([batch = std::move(batch)]() mutable { batch.reset(); });
+}
+
+void ListModel::showAppended() {
+    if (rowCount() < kShowInStepsRows) {
+        showLoadedRows();
         return;
     }
-    m_order.resize(size_t(first + count));
-    std::iota(m_order.begin() + first, m_order.end(), first);
+    // A timer, not at once: the grid takes the rows in a turn of its own, apart from the batch.
+    if (!m_showTimer->isActive())
+        m_showTimer->start(int(qMax<qint64>(0, kShowEveryMs - m_sinceShown.elapsed())));
+}
+
+void ListModel::showLoadedRows() {
+    m_showTimer->stop();
+    // A filtered or sorted list shows every row already.
+    if (!m_inOrder) return;
+    const int shown = m_inOrderRows;
+    const int loaded = m_data->rowCount();
+    if (loaded <= shown) return;
+    beginInsertRows({}, shown, loaded - 1);
+    m_inOrderRows = loaded;
+    endInsertRows();
+    m_sinceShown.start();
 }
 
 void ListModel::startGrowth(std::shared_ptr<ListData> batch) {
@@ -166,7 +192,8 @@ void ListModel::startGrowth(std::shared_ptr<ListData> batch) {
     growth->from = m_data;
     growth->batch = std::move(batch);
     m_growth = growth;
-    listworkers::pool()->start([growth] {
+    // Below the window's priority, as the reading is: the rows wait for it anyway.
+    listworkers::startLoad([growth] {
         auto grown = std::make_shared<ListData>(growth->from->withRoomFor(*growth->batch));
         grown->appendRows(std::move(*growth->batch));
         growth->grown = std::move(grown);
@@ -212,20 +239,18 @@ void ListModel::drainWaiting() {
 }
 
 void ListModel::showGrown(std::shared_ptr<ListData> grown) {
-    const int first = m_data->rowCount();
-    const int count = grown->rowCount() - first;
     rowsChanged();
-    beginInsertRows({}, first, first + count - 1);
+    // The rows shown are the same in both: only the pointer changes under the grid.
     std::shared_ptr<const ListData> previous = std::move(m_data);
     m_growing = grown.get();
     m_data = std::move(grown);
-    appendShownRows(first, count);
-    endInsertRows();
+    showAppended();
     noteAppended();
     listworkers::release(std::move(previous));
 }
 
 void ListModel::settle() {
+    showLoadedRows();
     m_growing = nullptr;
     emit loadSettled(m_generation);
 }
@@ -320,6 +345,8 @@ bool ListModel::apply(const std::shared_ptr<ListViewChange>& change) {
         m_sortCacheOrder = change->sortOrder;
     }
     if (change->request != m_request) return false;
+    // The change orders every loaded row: the grid must have heard of them all before.
+    showLoadedRows();
 
     if (change->kind == ListViewChange::Kind::Filter) {
         beginResetModel();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "browse/ListViewChange.h"
 
 class ListData;
+class QTimer;
 class TableSnapshot;
 
 // The rows of one list. Filter and sort run on the loaded rows only and never query the database:
@@ -34,8 +36,12 @@ public:
 
     // Starts a load in batches and returns its generation. The rows shown stay until its first
     // batch replaces them (unfiltered, unsorted); later batches are appended as new rows, at
-    // most one each turn of the event loop (the others wait meanwhile, see isSettling()).
+    // most one each turn of the event loop (the others wait meanwhile, see isSettling()). Once a
+    // list is long, its new rows are shown every kShowEveryMs rather than batch by batch (the
+    // grid and its row header do work for every row at each insert); listData() has them all.
     quint64 beginLoad();
+    static constexpr int kShowInStepsRows = 50000;  // rows shown from which the steps start
+    static constexpr int kShowEveryMs = 250;
     // False, and nothing changes, for a batch of another generation.
     bool appendBatch(quint64 generation, std::shared_ptr<ListData> batch);
     // Ends the load. When no batch came, the grid shows `columns` without rows (null: nothing).
@@ -88,6 +94,11 @@ private:
     // Lists this long grow their arrays on a worker: copying them takes longer than a window
     // may stand still.
     static constexpr int kGrowOnWorkerRows = 100000;
+    // Tells the grid of the loaded rows it does not show yet.
+    void showLoadedRows();
+    // After rows were appended: shows them now, or in the next step of a long list.
+    void showAppended();
+    void dropBatch(std::shared_ptr<ListData> batch);
     void startGrowth(std::shared_ptr<ListData> batch);
     void landGrowth(const std::shared_ptr<Growth>& growth);
     void drainWaiting();
@@ -99,7 +110,6 @@ private:
 
     // The rows the grid shows for the filter and sort in force.
     void showViewOrder();
-    void appendShownRows(int first, int count);
     void replaceData(std::shared_ptr<const ListData> data);
 
     std::shared_ptr<const ListData> m_data;
@@ -112,6 +122,8 @@ private:
     // Rows went in during this turn of the event loop; later batches wait for the next.
     bool m_appendedThisTurn = false;
     bool m_turnEndPending = false;
+    QTimer* m_showTimer;         // the next step of a long load's rows
+    QElapsedTimer m_sinceShown;  // since rows of the load were last shown
     void noteAppended();
     std::shared_ptr<ListViewChange> prepare(ListViewChange::Kind kind);
 

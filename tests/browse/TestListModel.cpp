@@ -1,5 +1,6 @@
 #include <QAbstractItemModelTester>
 #include <QDateTime>
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -476,6 +477,76 @@ private slots:
         QTest::qWait(300);  // the dropped rows would have arrived by now
         QCOMPARE(m.rowCount(), 10);
         QCOMPARE(m.data(m.index(9, 1)).toString(), QStringLiteral("客户9"));
+    }
+
+    // A long list takes its new rows in at once but shows them in steps: the grid hears of them
+    // a while later, in one insert, and of every row left when the load ends. The clerk's
+    // current row and selection stay where they were.
+    void longLoadShowsRowsInSteps() {
+        const auto batch = [](int first, int last) {
+            auto d = std::make_shared<ListData>();
+            d->addColumn(QStringLiteral("编号"), ColumnKind::Integer);
+            for (int r = first; r < last; ++r) {
+                d->append(0, r);
+                d->endRow();
+            }
+            return d;
+        };
+        ListModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QItemSelectionModel selection(&m);
+        QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
+        QList<int> shownWhenSettled;
+        connect(&m, &ListModel::loadSettled, this, [&] { shownWhenSettled << m.rowCount(); });
+
+        // Short lists show each batch as it comes.
+        quint64 load = m.beginLoad();
+        QVERIFY(m.appendBatch(load, batch(0, 1000)));
+        QTest::qWait(1);  // the next turn, which takes the next batch
+        QVERIFY(m.appendBatch(load, batch(1000, 3000)));
+        QCOMPARE(m.rowCount(), 3000);
+        QCOMPARE(inserted.size(), 1);
+
+        load = m.beginLoad();
+        const int first = ListModel::kShowInStepsRows + 10000;
+        QVERIFY(m.appendBatch(load, batch(0, first)));
+        QCOMPARE(m.rowCount(), first);
+        selection.setCurrentIndex(m.index(5, 0),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        inserted.clear();
+        QTest::qWait(1);
+        QVERIFY(m.appendBatch(load, batch(first, first + 10000)));
+        QCOMPARE(m.listData().rowCount(), first + 10000);  // in, and counted
+        QCOMPARE(m.rowCount(), first);                     // not yet shown
+        QTRY_COMPARE(m.rowCount(), first + 10000);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted[0].at(1).toInt(), first);
+        QCOMPARE(inserted[0].at(2).toInt(), first + 9999);
+
+        // Batches that wait for their turn, then the end of the load: every row is shown by the
+        // time the load counts as settled, however soon after the last batch it ends.
+        int next = first + 10000;
+        for (int i = 0; i < 4; ++i, next += 5000)
+            QVERIFY(m.appendBatch(load, batch(next, next + 5000)));
+        QVERIFY(m.finishLoad(load, nullptr));
+        QTRY_COMPARE(shownWhenSettled.size(), 1);
+        QCOMPARE(shownWhenSettled[0], next);
+        QCOMPARE(m.rowCount(), next);
+        for (int r : {0, first - 1, first, next - 1})
+            QCOMPARE(m.data(m.index(r, 0)).toString(), QString::number(r));
+        QCOMPARE(selection.currentIndex(), m.index(5, 0));
+        QVERIFY(selection.isRowSelected(5, {}));
+        QCOMPARE(selection.selectedRows().size(), 1);
+
+        // A sort while rows wait to be shown orders them all (the grid hears of them first).
+        load = m.beginLoad();
+        QVERIFY(m.appendBatch(load, batch(0, first)));
+        QTest::qWait(1);
+        QVERIFY(m.appendBatch(load, batch(first, first + 10000)));
+        QCOMPARE(m.rowCount(), first);
+        m.sort(0, Qt::DescendingOrder);
+        QCOMPARE(m.rowCount(), first + 10000);
+        QCOMPARE(m.data(m.index(0, 0)).toString(), QString::number(first + 9999));
     }
 
     // The list threads count the processors the program may run on (taskset), not the machine's.
