@@ -5,6 +5,13 @@
 
 #include <langinfo.h>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 #include <QDateTime>
 #include <QSqlDriver>
 #include <algorithm>
@@ -321,6 +328,18 @@ bool appendRecord(const char* s, size_t n, const std::vector<Described>& columns
     return p == end;
 }
 
+// A thread started by a list's reading thread, lowered a few steps below it (which needs no
+// right, unlike raising).
+void standBelowCaller() {
+#if defined(__linux__)
+    constexpr int kStepsBelow = 5;
+    const pid_t thread = gettid();
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, id_t(thread));
+    if (errno == 0) setpriority(PRIO_PROCESS, id_t(thread), std::min(19, nice + kStepsBelow));
+#endif
+}
+
 // Rows on their way from the fetching thread to the reading one: the records' texts one after
 // another and where each ends.
 struct Packet {
@@ -570,117 +589,125 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
     }
     batcher.setColumns(columns);
 
-    // The fetcher drains the driver's rows into packets ahead of this thread, so that the
-    // driver asks the server for the next rows while the last ones are still being read here.
+    // This thread fetches and a second one splits the records. The server waits for the next
+    // fetch while the driver hands over the last one's rows, so the fetching thread is what the
+    // load waits for; the splitting one has time to spare and stands below it.
     constexpr size_t kPacketRows = 2048;
     constexpr size_t kMaxPackets = 16;
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<Packet> packets;
     bool finished = false, stop = false;
-    QString fetchError;
+    bool cancelled = false;
+    QString splitError;
 
-    std::thread fetcher([&] {
-        std::vector<char> cells(size_t(kRecordBytes) * kRecordRows);
-        std::vector<SQLLEN> indicators(kRecordRows);
-        std::string whole;
-        Packet packet;
-        const auto handOver = [&](bool last, const QString& error) {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [&] { return stop || packets.size() < kMaxPackets; });
-            if (!packet.ends.empty()) packets.push_back(std::move(packet));
-            packet = Packet();
-            if (last) {
-                finished = true;
-                fetchError = error;
+    std::thread splitter([&] {
+        standBelowCaller();
+        for (;;) {
+            Packet packet;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return !packets.empty() || finished || stop; });
+                if (packets.empty() || stop) return;  // fetched to the end, or failed
+                packet = std::move(packets.front());
+                packets.pop_front();
+                changed.notify_all();
             }
-            changed.notify_all();
-            return !stop;
-        };
-        bool ok = SQL_SUCCEEDED(SQLBindCol(stmt.handle, 1, SQL_C_BINARY, cells.data(), kRecordBytes,
-                                           indicators.data()));
-        while (ok) {
-            const SQLRETURN r = SQLFetch(stmt.handle);
-            if (r == SQL_NO_DATA) break;
-            ok = SQL_SUCCEEDED(r);
-            for (SQLULEN row = 0; ok && row < fetched; ++row) {
-                const SQLLEN indicator = indicators[row];
-                if (indicator == SQL_NULL_DATA) {
-                    packet.nulls.push_back(1);
-                } else if (indicator == SQL_NO_TOTAL || indicator > kRecordBytes) {
-                    whole.clear();
-                    ok = SQL_SUCCEEDED(SQLSetPos(stmt.handle, SQLSETPOSIROW(row + 1), SQL_POSITION,
-                                                 SQL_LOCK_NO_CHANGE));
-                    // As text: each piece but the last fills the buffer less its terminator.
-                    char chunk[8192];
-                    while (ok) {
-                        SQLLEN got = 0;
-                        const SQLRETURN g =
-                            SQLGetData(stmt.handle, 1, SQL_C_CHAR, chunk, sizeof chunk, &got);
-                        if (g == SQL_NO_DATA) break;
-                        ok = SQL_SUCCEEDED(g);
-                        if (!ok) break;
-                        const bool last =
-                            g == SQL_SUCCESS && got != SQL_NO_TOTAL && got < SQLLEN(sizeof chunk);
-                        whole.append(chunk, last ? size_t(got) : sizeof chunk - 1);
-                        if (last) break;
-                    }
-                    packet.bytes += whole;
-                    packet.nulls.push_back(0);
-                } else {
-                    packet.bytes.append(cells.data() + size_t(kRecordBytes) * row,
-                                        size_t(indicator));
-                    packet.nulls.push_back(0);
+            size_t begin = 0;
+            for (size_t row = 0; row < packet.ends.size(); ++row) {
+                // Between rows, as the other readers: what was handed over is all that comes.
+                const bool cancelNow = cancel && cancel->load(std::memory_order_relaxed);
+                const size_t end = packet.ends[row];
+                if (!cancelNow && !packet.nulls[row] &&
+                    !appendRecord(packet.bytes.data() + begin, end - begin, described, isBool,
+                                  batcher.row()))
+                    splitError = QStringLiteral("数据库返回的行无法读取。");
+                if (cancelNow || !splitError.isEmpty()) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    cancelled = cancelNow;
+                    stop = true;
+                    changed.notify_all();
+                    return;
                 }
-                packet.ends.push_back(packet.bytes.size());
+                if (packet.nulls[row]) {
+                    ListData& out = batcher.row();
+                    for (size_t c = 0; c < described.size(); ++c)
+                        out.appendText(int(c), nullptr, 0);
+                }
+                begin = end;
+                batcher.endRow();
             }
-            if (ok && packet.ends.size() >= kPacketRows && !handOver(false, {})) return;
         }
-        handOver(true, ok ? QString() : diagnostics(SQL_HANDLE_STMT, stmt.handle));
     });
-    const auto endFetcher = [&] {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stop = true;
-            changed.notify_all();
-        }
-        fetcher.join();
-    };
 
-    for (;;) {
-        Packet packet;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [&] { return !packets.empty() || finished; });
-            if (packets.empty()) break;  // fetched to the end, or failed
-            packet = std::move(packets.front());
-            packets.pop_front();
-            changed.notify_all();
+    std::vector<char> cells(size_t(kRecordBytes) * kRecordRows);
+    std::vector<SQLLEN> indicators(kRecordRows);
+    std::string whole;
+    Packet packet;
+    // False once the splitter has stopped.
+    const auto handOver = [&](bool last) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return stop || packets.size() < kMaxPackets; });
+        if (!packet.ends.empty()) packets.push_back(std::move(packet));
+        packet = Packet();
+        if (last) finished = true;
+        changed.notify_all();
+        return !stop;
+    };
+    bool ok = SQL_SUCCEEDED(
+        SQLBindCol(stmt.handle, 1, SQL_C_BINARY, cells.data(), kRecordBytes, indicators.data()));
+    bool splitting = true;
+    while (ok) {
+        const SQLRETURN r = SQLFetch(stmt.handle);
+        if (r == SQL_NO_DATA) break;
+        ok = SQL_SUCCEEDED(r);
+        for (SQLULEN row = 0; ok && row < fetched; ++row) {
+            const SQLLEN indicator = indicators[row];
+            if (indicator == SQL_NULL_DATA) {
+                packet.nulls.push_back(1);
+            } else if (indicator == SQL_NO_TOTAL || indicator > kRecordBytes) {
+                whole.clear();
+                ok = SQL_SUCCEEDED(SQLSetPos(stmt.handle, SQLSETPOSIROW(row + 1), SQL_POSITION,
+                                             SQL_LOCK_NO_CHANGE));
+                // As text: each piece but the last fills the buffer less its terminator.
+                char chunk[8192];
+                while (ok) {
+                    SQLLEN got = 0;
+                    const SQLRETURN g =
+                        SQLGetData(stmt.handle, 1, SQL_C_CHAR, chunk, sizeof chunk, &got);
+                    if (g == SQL_NO_DATA) break;
+                    ok = SQL_SUCCEEDED(g);
+                    if (!ok) break;
+                    const bool last =
+                        g == SQL_SUCCESS && got != SQL_NO_TOTAL && got < SQLLEN(sizeof chunk);
+                    whole.append(chunk, last ? size_t(got) : sizeof chunk - 1);
+                    if (last) break;
+                }
+                packet.bytes += whole;
+                packet.nulls.push_back(0);
+            } else {
+                packet.bytes.append(cells.data() + size_t(kRecordBytes) * row, size_t(indicator));
+                packet.nulls.push_back(0);
+            }
+            packet.ends.push_back(packet.bytes.size());
         }
-        size_t begin = 0;
-        for (size_t row = 0; row < packet.ends.size(); ++row) {
-            // Between rows, as the other readers: what was handed over is all that comes.
-            if (cancel && cancel->load(std::memory_order_relaxed)) {
-                outcome->cancelled = true;
-                endFetcher();
-                SQLCancel(stmt.handle);
-                return Path::Done;
-            }
-            ListData& out = batcher.row();
-            const size_t end = packet.ends[row];
-            if (packet.nulls[row]) {
-                for (size_t c = 0; c < described.size(); ++c) out.appendText(int(c), nullptr, 0);
-            } else if (!appendRecord(packet.bytes.data() + begin, end - begin, described, isBool,
-                                     out)) {
-                endFetcher();
-                outcome->error = QStringLiteral("数据库返回的行无法读取。");
-                return Path::Done;
-            }
-            begin = end;
-            batcher.endRow();
+        if (ok && packet.ends.size() >= kPacketRows && !handOver(false)) {
+            splitting = false;
+            break;
         }
     }
-    endFetcher();
+    const QString fetchError = ok ? QString() : diagnostics(SQL_HANDLE_STMT, stmt.handle);
+    if (splitting) handOver(true);
+    splitter.join();
+    if (cancelled) {
+        outcome->cancelled = true;
+        SQLCancel(stmt.handle);
+        return Path::Done;
+    }
+    if (!splitError.isEmpty()) {
+        outcome->error = splitError;
+        return Path::Done;
+    }
     if (!fetchError.isEmpty()) {
         outcome->error = fetchError;
         return Path::Done;

@@ -12,10 +12,10 @@ class ListBatcher;
 // Reads a list's rows from a QODBC connection to psqlODBC through the ODBC API itself: Qt's
 // driver asks for each cell on its own and turns every timestamp into a QDateTime, and psqlODBC
 // spends about a microsecond on every cell it hands over. So the server writes each row as one
-// record text, split here as the libpq reader's cells are read, while a second thread fetches the
-// next rows. Columns a record text would not carry faithfully come the general way instead: in
-// blocks into bound column buffers, texts as UTF-16, date-times as their fields. The values stay
-// bound either way.
+// record text, which a second thread splits as the libpq reader's cells are read while this one
+// fetches the next rows. Columns a record text would not carry faithfully come the general way
+// instead: in blocks into bound column buffers, texts as UTF-16, date-times as their fields. The
+// values stay bound either way.
 class OdbcListReader {
 public:
     // An open QODBC connection to psqlODBC (the driver this is proven on), whose driver reads

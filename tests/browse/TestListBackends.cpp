@@ -237,6 +237,63 @@ private slots:
         QCOMPARE(loaded.data->value(0, 3).toLongLong(), id);
     }
 
+    void cancelledPartWay() {
+        // Millions of rows: the load must stop soon after it is asked to, keep what came, and
+        // end (a reader thread left waiting would hang the job).
+        const QString statement = QStringLiteral(
+            "select a.{ID}, a.{合同编号}, b.{身份证号} from {汽车租赁信息} a, {客户信息} b");
+        Loaded loaded;
+        bool done = false;
+        QObject receiver;
+        ListLoader::Batching small;
+        small.firstRows = 50;
+        small.maxRows = 200;
+        std::shared_ptr<ListLoadJob> job;
+        job = ListLoadJob::start(
+            &receiver, {m_db->settings(), statement, {}, small},
+            [&](std::shared_ptr<ListData> batch) {
+                job->cancel();
+                if (loaded.data)
+                    loaded.data->appendRows(std::move(*batch));
+                else
+                    loaded.data = std::move(batch);
+            },
+            [&](const ListLoader::Outcome& outcome) {
+                loaded.outcome = outcome;
+                done = true;
+            });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 60000));
+        QVERIFY(loaded.outcome.cancelled);
+        QVERIFY(!loaded.outcome.ok);
+        QVERIFY(loaded.data);
+        QCOMPARE(loaded.data->rowCount(), loaded.outcome.rows);
+        QVERIFY(loaded.data->rowCount() >= small.firstRows);
+        QVERIFY(qint64(loaded.data->rowCount()) < qint64(kSizes.contracts) * kSizes.customers);
+        // The connection is let go in a state the next load can use.
+        const Loaded next = loadLikeAScreen(
+            m_db->settings(), QStringLiteral("select {ID} from {汽车租赁信息} order by {ID}"), {});
+        QVERIFY2(next.outcome.ok, qPrintable(next.outcome.error));
+        QCOMPARE(next.data->rowCount(), kSizes.contracts);
+    }
+
+    void failureAfterRowsKeepsThemAndReportsIt() {
+        if (!m_db->settings().isServer()) QSKIP("SQLite divides by zero without an error");
+        // The failing row comes late, after the first fetches, so rows are already on their way.
+        const Loaded loaded = loadLikeAScreen(
+            m_db->settings(),
+            QStringLiteral("select c.{ID}, c.{身份证号}, 1 / (case when c.{ID} = (select max({ID}) "
+                           "from {客户信息}) then 0 else 1 end) as {商} "
+                           "from {客户信息} c, {车辆信息} v"),
+            {});
+        QVERIFY(!loaded.outcome.ok);
+        QVERIFY(!loaded.outcome.cancelled);
+        QVERIFY2(loaded.outcome.error.contains(QStringLiteral("division by zero")),
+                 qPrintable(loaded.outcome.error));
+        QVERIFY(loaded.data);
+        QCOMPARE(loaded.data->rowCount(), loaded.outcome.rows);
+        QVERIFY2(loaded.outcome.rows > 0, "the rows before the failing one are handed over");
+    }
+
     void failureNamesTheTable() {
         const Loaded loaded =
             loadLikeAScreen(m_db->settings(), QStringLiteral("select * from {无此表}"), {});
