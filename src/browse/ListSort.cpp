@@ -865,17 +865,249 @@ std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>
         TiedTexts(texts, *windows, ascending).settle(keys, bounds[p], bounds[p + 1], 0);
     });
 
-    std::vector<int> rows;
-    rows.reserve(n);
-    const auto addNulls = [&] {
-        for (size_t r = 0; r < n; ++r) {
-            if (nulls[r]) rows.push_back(int(r));
-        }
-    };
-    if (ascending) addNulls();
-    for (const TextKey& k : keys) rows.push_back(int(k.row));
-    if (!ascending) addNulls();
+    // NULLs first ascending, last descending.
+    std::vector<int> rows(n);
+    const size_t nullCount = n - keys.size();
+    int* const sorted = rows.data() + (ascending ? nullCount : 0);
+    parallelrows::forEachPart(keys.size(), parts, [&](size_t from, size_t to, unsigned) {
+        for (size_t i = from; i < to; ++i) sorted[i] = int(keys[i].row);
+    });
+    size_t nextNull = ascending ? 0 : keys.size();
+    for (size_t r = 0; nextNull < (ascending ? nullCount : n); ++r) {
+        if (nulls[r]) rows[nextNull++] = int(r);
+    }
     return rows;
+}
+
+// Texts that repeat, such as a customer's name o// Texts that repeat, such as a customer's name or
+// identity on each of their contracts, are ranked like numbers: each distinct text is sorted once,
+// and the rows are then counted into their texts' places. The rows are first dealt by their texts'
+// hashes into groups small enough that a group's table and distinct texts stay in the processor's
+// cache while its rows are read; equal texts fall into the same group, so no text is kept twice and
+// no tables are merged.
+quint64 textHash(QStringView t) {
+    const char16_t* u = t.utf16();
+    const size_t size = size_t(t.size());
+    quint64 h = quint64(size) * kMix;
+    size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        quint64 w;
+        std::memcpy(&w, u + i, sizeof w);
+        h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
+        h ^= h >> 29;
+    }
+    if (i < size) {
+        quint64 w = 0;
+        std::memcpy(&w, u + i, (size - i) * sizeof(char16_t));
+        h = (h ^ w) * 0x94d049bb133111ebull;
+    }
+    return mixHash(h);
+}
+
+// Whether a column's texts repeat enough for ranking them to pay, from a sample of its rows:
+// among s sampled rows of n, texts that come m times each show about s * s / n * (m - 1) / 2
+// times again.
+bool textsRepeat(const TextColumn& texts, const std::vector<bool>& nulls) {
+    const size_t n = nulls.size();
+    constexpr size_t kSample = 16384;
+    if (n < 8 * kSample) return false;
+    const size_t step = n / kSample;
+    std::vector<quint64> hashes;
+    hashes.reserve(kSample + 1);
+    for (size_t r = 0; r < n; r += step) {
+        if (r + 16 * step < n) texts.prefetchStart(r + 16 * step);
+        if (r + 8 * step < n) texts.prefetchText(r + 8 * step);
+        if (!nulls[r]) hashes.push_back(textHash(texts.at(r)));
+    }
+    std::sort(hashes.begin(), hashes.end());
+    size_t again = 0;
+    for (size_t i = 1; i < hashes.size(); ++i) again += hashes[i] == hashes[i - 1] ? 1 : 0;
+    // Three rows a text or more.
+    return double(again) * double(n) >= double(hashes.size()) * double(hashes.size());
+}
+
+// One group's rows: the row, where its text lies in the column, and the lower half of its
+// text's hash.
+struct GroupRow {
+    quint32 row;
+    quint32 hash;
+    quint32 start;
+    quint32 size;
+};
+
+// The distinct texts of one thread's groups, in the order they were met.
+class GroupTexts {
+public:
+    explicit GroupTexts(const TextColumn& texts) : m_texts(texts) { m_kept.makePlain(); }
+
+    // Gives each of the group's rows the index of its text among kept(), counting the rows of
+    // each text; false once more than `limit` texts are kept.
+    bool addGroup(const GroupRow* rows, size_t count, quint32* codes, size_t limit) {
+        // A group's table starts at the size the last one needed.
+        std::fill(m_slots.begin(), m_slots.end(), 0);
+        const size_t groupFirst = m_kept.size();
+        constexpr size_t kAhead = 48;  // the rows' texts lie all over the column
+        const char16_t* chars = m_texts.chars();
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count) {
+                const GroupRow& ahead = rows[i + kAhead];
+                __builtin_prefetch(chars + ahead.start);
+                __builtin_prefetch(chars + ahead.start + ahead.size);  // a text across two lines
+            }
+            const QStringView t(chars + rows[i].start, qsizetype(rows[i].size));
+            const quint32 h = rows[i].hash;
+            const size_t mask = m_slots.size() - 1;
+            size_t at = h & mask;
+            quint32 code = 0;
+            for (;;) {
+                const quint64 slot = m_slots[at];
+                if (slot == 0) {
+                    if (m_kept.size() >= limit) return false;
+                    code = quint32(m_kept.size());
+                    m_kept.append(t);
+                    m_rowsOf.push_back(1);
+                    m_hashOf.push_back(h);
+                    m_slots[at] = (quint64(h) << 32) | (quint64(code) + 1);
+                    if ((m_kept.size() - groupFirst) * 2 > m_slots.size()) grow(groupFirst);
+                    break;
+                }
+                if (quint32(slot >> 32) == h && m_kept.at(quint32(slot) - 1) == t) {
+                    code = quint32(slot) - 1;
+                    ++m_rowsOf[code];
+                    break;
+                }
+                at = (at + 1) & mask;
+            }
+            codes[i] = code;
+        }
+        return true;
+    }
+
+    TextColumn& kept() { return m_kept; }
+    const std::vector<quint32>& rowsOf() const { return m_rowsOf; }
+
+private:
+    // Twice the slots for the group's texts, which are those kept from `groupFirst` on.
+    void grow(size_t groupFirst) {
+        m_slots.assign(m_slots.size() * 2, 0);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t k = groupFirst; k < m_kept.size(); ++k) {
+            size_t at = m_hashOf[k] & mask;
+            while (m_slots[at] != 0) at = (at + 1) & mask;
+            m_slots[at] = (quint64(m_hashOf[k]) << 32) | (quint64(k) + 1);
+        }
+    }
+
+    const TextColumn& m_texts;
+    TextColumn m_kept;
+    std::vector<quint32> m_rowsOf;                                 // rows a kept text has
+    std::vector<quint32> m_hashOf;                                 // a kept text's hash half
+    std::vector<quint64> m_slots = std::vector<quint64>(1024, 0);  // hash half, index + 1
+};
+
+bool sortRepeatedTexts(const TextColumn& texts, const std::vector<bool>& nulls, Qt::SortOrder order,
+                       std::vector<int>* out) {
+    if (!textsRepeat(texts, nulls)) return false;
+    const size_t n = nulls.size();
+    const unsigned parts = parallelrows::threadsFor(n);
+    constexpr unsigned kGroupBits = 8;
+    constexpr size_t kGroups = size_t(1) << kGroupBits;
+    const auto groupOf = [](quint64 hash) { return size_t(hash >> (64 - kGroupBits)); };
+
+    // Each part's rows counted by group.
+    std::vector<quint64> hashes(n);
+    std::vector<std::vector<size_t>> counts(parts, std::vector<size_t>(kGroups, 0));
+    parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
+        size_t* c = counts[p].data();
+        for (size_t r = from; r < to; ++r) {
+            if (nulls[r]) continue;
+            hashes[r] = textHash(texts.at(r));
+            ++c[groupOf(hashes[r])];
+        }
+    });
+    // Groups one after the other, each with its rows in row order.
+    std::vector<size_t> groupStart(kGroups + 1, 0);
+    {
+        size_t next = 0;
+        for (size_t g = 0; g < kGroups; ++g) {
+            groupStart[g] = next;
+            for (unsigned p = 0; p < parts; ++p) {
+                const size_t c = counts[p][g];
+                counts[p][g] = next;
+                next += c;
+            }
+        }
+        groupStart[kGroups] = next;
+    }
+    const size_t valued = groupStart[kGroups];
+    std::vector<GroupRow> grouped(valued);
+    parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
+        size_t* place = counts[p].data();
+        for (size_t r = from; r < to; ++r) {
+            if (nulls[r]) continue;
+            const QStringView t = texts.at(r);
+            grouped[place[groupOf(hashes[r])]++] = {quint32(r), quint32(hashes[r]),
+                                                    quint32(t.utf16() - texts.chars()),
+                                                    quint32(t.size())};
+        }
+    });
+    std::vector<quint64>().swap(hashes);
+
+    // Each thread a consecutive range of groups, so that its distinct texts follow the texts of
+    // the threads before it.
+    std::vector<quint32> codes(valued);
+    std::vector<std::unique_ptr<GroupTexts>> found(parts);
+    std::atomic<bool> tooMany{false};
+    // Past half as many texts as rows, sorting the rows themselves is the quicker way.
+    const size_t limit = valued / (2 * size_t(parts)) + 1024;
+    parallelrows::forEachPart(kGroups, parts, [&](size_t from, size_t to, unsigned p) {
+        found[p] = std::make_unique<GroupTexts>(texts);
+        for (size_t g = from; g < to && !tooMany; ++g) {
+            const size_t first = groupStart[g];
+            if (!found[p]->addGroup(grouped.data() + first, groupStart[g + 1] - first,
+                                    codes.data() + first, limit))
+                tooMany = true;
+        }
+    });
+    if (tooMany) return false;
+
+    std::vector<quint32> base(parts + 1, 0);
+    for (unsigned p = 0; p < parts; ++p) base[p + 1] = base[p] + quint32(found[p]->kept().size());
+    const size_t distinctCount = base[parts];
+    std::vector<quint32> rowsOf;
+    rowsOf.reserve(distinctCount);
+    TextColumn distinct = std::move(found[0]->kept());
+    for (unsigned p = 0; p < parts; ++p) {
+        if (p > 0) distinct.appendRows(std::move(found[p]->kept()));
+        rowsOf.insert(rowsOf.end(), found[p]->rowsOf().begin(), found[p]->rowsOf().end());
+    }
+    found.clear();
+    const std::vector<int> byText =
+        sortPlainTexts(distinct, std::vector<bool>(distinctCount, false), Qt::AscendingOrder);
+
+    // Where each distinct text's rows begin: texts in order (reversed when descending), NULLs
+    // first ascending and last descending.
+    const bool ascending = order == Qt::AscendingOrder;
+    const size_t nullCount = n - valued;
+    std::vector<quint32> next(distinctCount);
+    size_t place = ascending ? nullCount : 0;
+    for (size_t i = 0; i < distinctCount; ++i) {
+        const size_t d = size_t(byText[ascending ? i : distinctCount - 1 - i]);
+        next[d] = quint32(place);
+        place += rowsOf[d];
+    }
+    out->resize(n);
+    int* rows = out->data();
+    parallelrows::forEachPart(kGroups, parts, [&](size_t from, size_t to, unsigned p) {
+        const quint32 offset = base[p];
+        for (size_t i = groupStart[from]; i < groupStart[to]; ++i)
+            rows[next[offset + codes[i]]++] = int(grouped[i].row);
+    });
+    size_t nextNull = ascending ? 0 : valued;
+    for (size_t r = 0; nextNull < (ascending ? nullCount : n); ++r) {
+        if (nulls[r]) rows[nextNull++] = int(r);
+    }
+    return true;
 }
 
 std::vector<int> sortOthers(const ListData& data, int column, Qt::SortOrder order) {
@@ -893,6 +1125,8 @@ std::vector<int> sortedRows(const ListData& data, int column, Qt::SortOrder orde
     switch (col.kind) {
         case ColumnKind::Text: {
             if (col.texts.isDictionary()) return sortDictionary(col.texts, col.nulls, order);
+            std::vector<int> rows;
+            if (sortRepeatedTexts(col.texts, col.nulls, order, &rows)) return rows;
             return sortPlainTexts(col.texts, col.nulls, order);
         }
         case ColumnKind::Integer:
