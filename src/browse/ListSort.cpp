@@ -494,12 +494,25 @@ struct Window {
         size_t count = 0;
         for (;;) {
             const quint8* more = sets.at(from + qsizetype(w.units));
+            // Eight marks at a time: each byte is 0 or 1, so a word's bytes add up by one
+            // multiplication.
             size_t added = 0;
-            for (size_t u = 0; u < kUnits; ++u) added += size_t(more[u] & ~seen[u] & 1u);
+            for (size_t u = 0; u < kUnits; u += 8) {
+                quint64 m, s;
+                std::memcpy(&m, more + u, 8);
+                std::memcpy(&s, seen.data() + u, 8);
+                added += size_t(((m & ~s & 0x0101010101010101ull) * 0x0101010101010101ull) >> 56);
+            }
             unsigned bits = 1;
             while ((size_t(1) << bits) <= count + added) ++bits;
             if ((w.units + 1) * bits > 64) break;
-            for (size_t u = 0; u < kUnits; ++u) seen[u] |= more[u];
+            for (size_t u = 0; u < kUnits; u += 8) {
+                quint64 m, s;
+                std::memcpy(&m, more + u, 8);
+                std::memcpy(&s, seen.data() + u, 8);
+                s |= m;
+                std::memcpy(seen.data() + u, &s, 8);
+            }
             count += added;
             w.bits = bits;
             ++w.units;
@@ -559,8 +572,8 @@ private:
     Window m_tail;
 };
 
-// Keys that fit the caches are sorted by stable passes over their bytes, least significant
-// first, skipping the bytes they all share; the fewest go by insertion. Either way equal keys
+// Keys that fit the caches are sorted by stable passes over their digits, least significant
+// first, skipping the bits they all share; the fewest go by insertion. Either way equal keys
 // keep their order, which is row order.
 constexpr size_t kCachedKeys = 32768;
 
@@ -586,24 +599,35 @@ void sortCachedKeys(TextKey* keys, size_t n, TextKey* scratch) {
         andLow &= keys[i].low;
     }
     const quint64 varies[2] = {orLow ^ andLow, orHigh ^ andHigh};
+    // Digits of up to 11 bits from the lowest bit that varies on: fewer passes than bytes, and
+    // their counts still fit the nearest cache.
+    const unsigned width = n >= 4096 ? 11 : 8;
     TextKey* from = keys;
     TextKey* to = scratch;
-    for (unsigned b = 0; b < 16; ++b) {
-        const unsigned shift = 8 * (b % 8);
-        if (((varies[b / 8] >> shift) & 0xffu) == 0) continue;
-        quint32 place[256] = {};
-        const bool low = b < 8;
-        for (size_t i = 0; i < n; ++i)
-            ++place[((low ? from[i].low : from[i].high) >> shift) & 0xffu];
-        quint32 next = 0;
-        for (unsigned v = 0; v < 256; ++v) {
-            const quint32 c = place[v];
-            place[v] = next;
-            next += c;
+    quint32 place[1u << 11];
+    for (unsigned word = 0; word < 2; ++word) {
+        const bool low = word == 0;
+        for (unsigned shift = 0; shift < 64;) {
+            if (((varies[word] >> shift) & 1u) == 0) {
+                ++shift;
+                continue;
+            }
+            const unsigned bits = std::min(width, 64 - shift);
+            const quint64 mask = (quint64(1) << bits) - 1;
+            std::fill(place, place + (size_t(1) << bits), 0);
+            for (size_t i = 0; i < n; ++i)
+                ++place[((low ? from[i].low : from[i].high) >> shift) & mask];
+            quint32 next = 0;
+            for (size_t v = 0; v < (size_t(1) << bits); ++v) {
+                const quint32 c = place[v];
+                place[v] = next;
+                next += c;
+            }
+            for (size_t i = 0; i < n; ++i)
+                to[place[((low ? from[i].low : from[i].high) >> shift) & mask]++] = from[i];
+            std::swap(from, to);
+            shift += bits;
         }
-        for (size_t i = 0; i < n; ++i)
-            to[place[((low ? from[i].low : from[i].high) >> shift) & 0xffu]++] = from[i];
-        std::swap(from, to);
     }
     if (from != keys) std::copy(from, from + n, keys);
 }
@@ -758,7 +782,11 @@ std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>
     const auto windowsOf = [&](size_t step) {
         std::vector<UnitSets> sets(parts);
         parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
+            // Rows apart lie apart in the column: asked for ahead.
+            const size_t aheadStart = 16 * step, aheadText = 8 * step;
             for (size_t r = from; r < to; r += step) {
+                if (r + aheadStart < to) texts.prefetchStart(r + aheadStart);
+                if (r + aheadText < to) texts.prefetchText(r + aheadText);
                 if (!nulls[r]) sets[p].add(texts.at(r));
             }
         });
@@ -777,6 +805,8 @@ std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>
     const auto makeKeys = [&] {
         std::vector<std::vector<quint32>> counts(parts, std::vector<quint32>(1u << kPlaceBits, 0));
         std::atomic<bool> packed{true};
+        // Each row's first window, packed once: the second pass reads it back.
+        std::vector<quint64> firstWindows(n);
         parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
             quint32* c = counts[p].data();
             quint32 absent = 0;
@@ -785,7 +815,8 @@ std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>
                 if (nulls[r]) continue;
                 const QStringView t = texts.at(r);
                 prefixed = prefixed && windows->hasPrefix(t);
-                ++c[directed(windows->pack(0, t, absent), ascending) >> (64 - kPlaceBits)];
+                firstWindows[r] = directed(windows->pack(0, t, absent), ascending);
+                ++c[firstWindows[r] >> (64 - kPlaceBits)];
             }
             if (!prefixed || (absent & kAbsent)) packed = false;
         });
@@ -808,9 +839,8 @@ std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>
             for (size_t r = from; r < to; ++r) {
                 if (nulls[r]) continue;
                 const QStringView t = texts.at(r);
-                const TextKey k{directed(windows->pack(0, t, absent), ascending),
-                                directed(windows->pack(1, t, absent), ascending), quint32(r),
-                                quint32(std::min<qsizetype>(t.size(), UINT_MAX))};
+                const TextKey k{firstWindows[r], directed(windows->pack(1, t, absent), ascending),
+                                quint32(r), quint32(std::min<qsizetype>(t.size(), UINT_MAX))};
                 keys[place[k.high >> (64 - kPlaceBits)]++] = k;
             }
             if (absent & kAbsent) packed = false;
