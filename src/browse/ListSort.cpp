@@ -564,7 +564,12 @@ public:
         return shift < t.size() ? m_tail.pack(t.mid(shift), absent) : 0;
     }
     // Whether a text begins with the units the windows skip.
-    bool hasPrefix(QStringView t) const { return t.startsWith(m_prefix); }
+    bool hasPrefix(QStringView t) const {
+        // Inline: asked for every row, and the prefix is mostly a unit or two.
+        const qsizetype size = m_prefix.size();
+        return t.size() >= size && (size == 0 || std::memcmp(t.utf16(), m_prefix.utf16(),
+                                                             size_t(size) * sizeof(char16_t)) == 0);
+    }
 
 private:
     QString m_prefix;
@@ -970,12 +975,16 @@ class GroupTexts {
 public:
     explicit GroupTexts(const TextColumn& texts) : m_texts(texts) { m_kept.makePlain(); }
 
+    // A group's table starts at the size the last one needed.
+    void startGroup() {
+        std::fill(m_slots.begin(), m_slots.end(), 0);
+        m_groupFirst = m_kept.size();
+    }
+
     // Gives each of the group's rows the index of its text among kept(), counting the rows of
     // each text; false once more than `limit` texts are kept.
-    bool addGroup(const GroupRow* rows, size_t count, quint32* codes, size_t limit) {
-        // A group's table starts at the size the last one needed.
-        std::fill(m_slots.begin(), m_slots.end(), 0);
-        const size_t groupFirst = m_kept.size();
+    bool addRows(const GroupRow* rows, size_t count, quint32* codes, size_t limit) {
+        const size_t groupFirst = m_groupFirst;
         constexpr size_t kAhead = 48;  // the rows' texts lie all over the column
         const char16_t* chars = m_texts.chars();
         for (size_t i = 0; i < count; ++i) {
@@ -1030,8 +1039,9 @@ private:
 
     const TextColumn& m_texts;
     TextColumn m_kept;
-    std::vector<quint32> m_rowsOf;                                 // rows a kept text has
-    std::vector<quint32> m_hashOf;                                 // a kept text's hash half
+    size_t m_groupFirst = 0;        // the first text kept for the current group
+    std::vector<quint32> m_rowsOf;  // rows a kept text has
+    std::vector<quint32> m_hashOf;  // a kept text's hash half
     std::vector<quint64> m_slots = std::vector<quint64>(1024, 0);  // hash half, index + 1
 };
 
@@ -1044,59 +1054,44 @@ bool sortRepeatedTexts(const TextColumn& texts, const std::vector<bool>& nulls, 
     constexpr size_t kGroups = size_t(1) << kGroupBits;
     const auto groupOf = [](quint64 hash) { return size_t(hash >> (64 - kGroupBits)); };
 
-    // Each part's rows counted by group.
-    std::vector<quint64> hashes(n);
-    std::vector<std::vector<size_t>> counts(parts, std::vector<size_t>(kGroups, 0));
+    // Each part's rows dealt to the groups in row order.
+    std::vector<std::vector<std::vector<GroupRow>>> grouped(parts);
     parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
-        size_t* c = counts[p].data();
-        for (size_t r = from; r < to; ++r) {
-            if (nulls[r]) continue;
-            hashes[r] = textHash(texts.at(r));
-            ++c[groupOf(hashes[r])];
-        }
-    });
-    // Groups one after the other, each with its rows in row order.
-    std::vector<size_t> groupStart(kGroups + 1, 0);
-    {
-        size_t next = 0;
-        for (size_t g = 0; g < kGroups; ++g) {
-            groupStart[g] = next;
-            for (unsigned p = 0; p < parts; ++p) {
-                const size_t c = counts[p][g];
-                counts[p][g] = next;
-                next += c;
-            }
-        }
-        groupStart[kGroups] = next;
-    }
-    const size_t valued = groupStart[kGroups];
-    std::vector<GroupRow> grouped(valued);
-    parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
-        size_t* place = counts[p].data();
+        std::vector<std::vector<GroupRow>>& mine = grouped[p];
+        mine.resize(kGroups);
+        for (auto& g : mine) g.reserve((to - from) / kGroups * 5 / 4 + 16);
+        const char16_t* chars = texts.chars();
         for (size_t r = from; r < to; ++r) {
             if (nulls[r]) continue;
             const QStringView t = texts.at(r);
-            grouped[place[groupOf(hashes[r])]++] = {quint32(r), quint32(hashes[r]),
-                                                    quint32(t.utf16() - texts.chars()),
-                                                    quint32(t.size())};
+            const quint64 h = textHash(t);
+            mine[groupOf(h)].push_back(
+                {quint32(r), quint32(h), quint32(t.utf16() - chars), quint32(t.size())});
         }
     });
-    std::vector<quint64>().swap(hashes);
+    size_t valued = 0;
+    for (const auto& mine : grouped)
+        for (const auto& g : mine) valued += g.size();
 
     // Each thread a consecutive range of groups, so that its distinct texts follow the texts of
-    // the threads before it.
-    std::vector<quint32> codes(valued);
+    // the threads before it; a group's rows come part after part, which is row order.
+    std::vector<std::vector<std::vector<quint32>>> codes(
+        parts, std::vector<std::vector<quint32>>(kGroups));
     std::vector<std::unique_ptr<GroupTexts>> found(parts);
     std::atomic<bool> tooMany{false};
     // Past half as many texts as rows, sorting the rows themselves is the quicker way.
     const size_t limit = valued / (2 * size_t(parts)) + 1024;
-    parallelrows::forEachPart(kGroups, parts, [&](size_t from, size_t to, unsigned p) {
-        found[p] = std::make_unique<GroupTexts>(texts);
+    parallelrows::forEachPart(kGroups, parts, [&](size_t from, size_t to, unsigned q) {
+        found[q] = std::make_unique<GroupTexts>(texts);
+        GroupTexts& table = *found[q];
         for (size_t g = from; g < to && !tooMany; ++g) {
-            const size_t first = groupStart[g];
-            if (!found[p]->addGroup(grouped.data() + first, groupStart[g + 1] - first,
-                                    codes.data() + first, limit))
-                tooMany = true;
+            table.startGroup();
+            for (unsigned p = 0; p < parts && !tooMany; ++p) {
+                const std::vector<GroupRow>& rows = grouped[p][g];
+                codes[p][g].resize(rows.size());
+                if (!table.addRows(rows.data(), rows.size(), codes[p][g].data(), limit))
+                    tooMany = true;
+            }
         }
     });
     if (tooMany) return false;
@@ -1128,10 +1123,16 @@ bool sortRepeatedTexts(const TextColumn& texts, const std::vector<bool>& nulls, 
     }
     out->resize(n);
     int* rows = out->data();
-    parallelrows::forEachPart(kGroups, parts, [&](size_t from, size_t to, unsigned p) {
-        const quint32 offset = base[p];
-        for (size_t i = groupStart[from]; i < groupStart[to]; ++i)
-            rows[next[offset + codes[i]]++] = int(grouped[i].row);
+    parallelrows::forEachPart(kGroups, parts, [&](size_t from, size_t to, unsigned q) {
+        const quint32 offset = base[q];
+        for (size_t g = from; g < to; ++g) {
+            for (unsigned p = 0; p < parts; ++p) {
+                const std::vector<GroupRow>& group = grouped[p][g];
+                const quint32* code = codes[p][g].data();
+                for (size_t i = 0; i < group.size(); ++i)
+                    rows[next[offset + code[i]]++] = int(group[i].row);
+            }
+        }
     });
     size_t nextNull = ascending ? 0 : valued;
     for (size_t r = 0; nextNull < (ascending ? nullCount : n); ++r) {
