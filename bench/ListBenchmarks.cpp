@@ -249,8 +249,9 @@ LoadedList openQueryScreen(const BenchContext& ctx, ScreenOpener& opener) {
 }
 
 void runFilterSortBenchmarks(const BenchContext& ctx, const LoadedList& list) {
-    const char* names[] = {"filter_text",  "filter_text_dictionary", "filter_number", "sort_text",
-                           "sort_text_id", "sort_text_dictionary",   "sort_number"};
+    const char* names[] = {"filter_text",      "filter_text_dictionary", "filter_number",
+                           "sort_text",        "sort_text_id",           "sort_text_unique",
+                           "sort_text_digits", "sort_text_dictionary",   "sort_number"};
     if (!list.screen) {
         for (const char* name : names) bench::printLine(QString::fromLatin1(name), -1, -1);
         return;
@@ -259,22 +260,27 @@ void runFilterSortBenchmarks(const BenchContext& ctx, const LoadedList& list) {
     const ListData& data = *list.data;
     const int n = data.rowCount();
     // Plain text (a name almost every customer has of their own), the customer's display text
-    // (plain, long), a dictionary text (a thousand plates) and a number.
+    // (plain, long), the contract number (digits, one a row), the customer's phone (digits, one
+    // a customer), a dictionary text (a thousand plates) and a number.
     const int nameColumn = data.columnIndex(QStringLiteral("客户名称"));
     const int idColumn = data.columnIndex(QStringLiteral("客户ID"));
+    const int contractColumn = data.columnIndex(QStringLiteral("合同编号"));
+    const int phoneColumn = data.columnIndex(QStringLiteral("电话"));
     const int modelColumn = data.columnIndex(QStringLiteral("车辆名称"));
     const int plateColumn = data.columnIndex(QStringLiteral("车牌ID"));
     const int feeColumn = data.columnIndex(QStringLiteral("租车费用"));
-    if (nameColumn < 0 || idColumn < 0 || modelColumn < 0 || plateColumn < 0 || feeColumn < 0 ||
-        n == 0) {
+    if (nameColumn < 0 || idColumn < 0 || contractColumn < 0 || phoneColumn < 0 ||
+        modelColumn < 0 || plateColumn < 0 || feeColumn < 0 || n == 0) {
         std::fprintf(stderr, "query screen: columns missing or no rows\n");
         return;
     }
     const auto kind = [&](int column) {
         return data.column(column).texts.isDictionary() ? "dictionary" : "plain";
     };
-    std::fprintf(stderr, "%d rows; 客户名称 %s, 客户ID %s, 车辆名称 %s, 车牌ID %s\n", n,
-                 kind(nameColumn), kind(idColumn), kind(modelColumn), kind(plateColumn));
+    std::fprintf(stderr,
+                 "%d rows; 客户名称 %s, 客户ID %s, 合同编号 %s, 电话 %s, 车辆名称 %s, 车牌ID %s\n",
+                 n, kind(nameColumn), kind(idColumn), kind(contractColumn), kind(phoneColumn),
+                 kind(modelColumn), kind(plateColumn));
 
     {
         resetList(list);
@@ -338,6 +344,8 @@ void runFilterSortBenchmarks(const BenchContext& ctx, const LoadedList& list) {
     };
     sortLine(QStringLiteral("sort_text"), nameColumn);
     sortLine(QStringLiteral("sort_text_id"), idColumn);
+    sortLine(QStringLiteral("sort_text_unique"), contractColumn);
+    sortLine(QStringLiteral("sort_text_digits"), phoneColumn);
     sortLine(QStringLiteral("sort_text_dictionary"), plateColumn);
 
     onScreen(

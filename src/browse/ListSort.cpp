@@ -494,12 +494,25 @@ struct Window {
         size_t count = 0;
         for (;;) {
             const quint8* more = sets.at(from + qsizetype(w.units));
+            // Eight marks at a time: each byte is 0 or 1, so a word's bytes add up by one
+            // multiplication.
             size_t added = 0;
-            for (size_t u = 0; u < kUnits; ++u) added += size_t(more[u] & ~seen[u] & 1u);
+            for (size_t u = 0; u < kUnits; u += 8) {
+                quint64 m, s;
+                std::memcpy(&m, more + u, 8);
+                std::memcpy(&s, seen.data() + u, 8);
+                added += size_t(((m & ~s & 0x0101010101010101ull) * 0x0101010101010101ull) >> 56);
+            }
             unsigned bits = 1;
             while ((size_t(1) << bits) <= count + added) ++bits;
             if ((w.units + 1) * bits > 64) break;
-            for (size_t u = 0; u < kUnits; ++u) seen[u] |= more[u];
+            for (size_t u = 0; u < kUnits; u += 8) {
+                quint64 m, s;
+                std::memcpy(&m, more + u, 8);
+                std::memcpy(&s, seen.data() + u, 8);
+                s |= m;
+                std::memcpy(seen.data() + u, &s, 8);
+            }
             count += added;
             w.bits = bits;
             ++w.units;
@@ -551,7 +564,12 @@ public:
         return shift < t.size() ? m_tail.pack(t.mid(shift), absent) : 0;
     }
     // Whether a text begins with the units the windows skip.
-    bool hasPrefix(QStringView t) const { return t.startsWith(m_prefix); }
+    bool hasPrefix(QStringView t) const {
+        // Inline: asked for every row, and the prefix is mostly a unit or two.
+        const qsizetype size = m_prefix.size();
+        return t.size() >= size && (size == 0 || std::memcmp(t.utf16(), m_prefix.utf16(),
+                                                             size_t(size) * sizeof(char16_t)) == 0);
+    }
 
 private:
     QString m_prefix;
@@ -559,8 +577,8 @@ private:
     Window m_tail;
 };
 
-// Keys that fit the caches are sorted by stable passes over their bytes, least significant
-// first, skipping the bytes they all share; the fewest go by insertion. Either way equal keys
+// Keys that fit the caches are sorted by stable passes over their digits, least significant
+// first, skipping the bits they all share; the fewest go by insertion. Either way equal keys
 // keep their order, which is row order.
 constexpr size_t kCachedKeys = 32768;
 
@@ -586,24 +604,35 @@ void sortCachedKeys(TextKey* keys, size_t n, TextKey* scratch) {
         andLow &= keys[i].low;
     }
     const quint64 varies[2] = {orLow ^ andLow, orHigh ^ andHigh};
+    // Digits of up to 11 bits from the lowest bit that varies on: fewer passes than bytes, and
+    // their counts still fit the nearest cache.
+    const unsigned width = n >= 4096 ? 11 : 8;
     TextKey* from = keys;
     TextKey* to = scratch;
-    for (unsigned b = 0; b < 16; ++b) {
-        const unsigned shift = 8 * (b % 8);
-        if (((varies[b / 8] >> shift) & 0xffu) == 0) continue;
-        quint32 place[256] = {};
-        const bool low = b < 8;
-        for (size_t i = 0; i < n; ++i)
-            ++place[((low ? from[i].low : from[i].high) >> shift) & 0xffu];
-        quint32 next = 0;
-        for (unsigned v = 0; v < 256; ++v) {
-            const quint32 c = place[v];
-            place[v] = next;
-            next += c;
+    quint32 place[1u << 11];
+    for (unsigned word = 0; word < 2; ++word) {
+        const bool low = word == 0;
+        for (unsigned shift = 0; shift < 64;) {
+            if (((varies[word] >> shift) & 1u) == 0) {
+                ++shift;
+                continue;
+            }
+            const unsigned bits = std::min(width, 64 - shift);
+            const quint64 mask = (quint64(1) << bits) - 1;
+            std::fill(place, place + (size_t(1) << bits), 0);
+            for (size_t i = 0; i < n; ++i)
+                ++place[((low ? from[i].low : from[i].high) >> shift) & mask];
+            quint32 next = 0;
+            for (size_t v = 0; v < (size_t(1) << bits); ++v) {
+                const quint32 c = place[v];
+                place[v] = next;
+                next += c;
+            }
+            for (size_t i = 0; i < n; ++i)
+                to[place[((low ? from[i].low : from[i].high) >> shift) & mask]++] = from[i];
+            std::swap(from, to);
+            shift += bits;
         }
-        for (size_t i = 0; i < n; ++i)
-            to[place[((low ? from[i].low : from[i].high) >> shift) & 0xffu]++] = from[i];
-        std::swap(from, to);
     }
     if (from != keys) std::copy(from, from + n, keys);
 }
@@ -758,7 +787,11 @@ std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>
     const auto windowsOf = [&](size_t step) {
         std::vector<UnitSets> sets(parts);
         parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
+            // Rows apart lie apart in the column: asked for ahead.
+            const size_t aheadStart = 16 * step, aheadText = 8 * step;
             for (size_t r = from; r < to; r += step) {
+                if (r + aheadStart < to) texts.prefetchStart(r + aheadStart);
+                if (r + aheadText < to) texts.prefetchText(r + aheadText);
                 if (!nulls[r]) sets[p].add(texts.at(r));
             }
         });
@@ -777,6 +810,8 @@ std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>
     const auto makeKeys = [&] {
         std::vector<std::vector<quint32>> counts(parts, std::vector<quint32>(1u << kPlaceBits, 0));
         std::atomic<bool> packed{true};
+        // Each row's first window, packed once: the second pass reads it back.
+        std::vector<quint64> firstWindows(n);
         parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
             quint32* c = counts[p].data();
             quint32 absent = 0;
@@ -785,7 +820,8 @@ std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>
                 if (nulls[r]) continue;
                 const QStringView t = texts.at(r);
                 prefixed = prefixed && windows->hasPrefix(t);
-                ++c[directed(windows->pack(0, t, absent), ascending) >> (64 - kPlaceBits)];
+                firstWindows[r] = directed(windows->pack(0, t, absent), ascending);
+                ++c[firstWindows[r] >> (64 - kPlaceBits)];
             }
             if (!prefixed || (absent & kAbsent)) packed = false;
         });
@@ -808,9 +844,8 @@ std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>
             for (size_t r = from; r < to; ++r) {
                 if (nulls[r]) continue;
                 const QStringView t = texts.at(r);
-                const TextKey k{directed(windows->pack(0, t, absent), ascending),
-                                directed(windows->pack(1, t, absent), ascending), quint32(r),
-                                quint32(std::min<qsizetype>(t.size(), UINT_MAX))};
+                const TextKey k{firstWindows[r], directed(windows->pack(1, t, absent), ascending),
+                                quint32(r), quint32(std::min<qsizetype>(t.size(), UINT_MAX))};
                 keys[place[k.high >> (64 - kPlaceBits)]++] = k;
             }
             if (absent & kAbsent) packed = false;
@@ -865,17 +900,245 @@ std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>
         TiedTexts(texts, *windows, ascending).settle(keys, bounds[p], bounds[p + 1], 0);
     });
 
-    std::vector<int> rows;
-    rows.reserve(n);
-    const auto addNulls = [&] {
-        for (size_t r = 0; r < n; ++r) {
-            if (nulls[r]) rows.push_back(int(r));
-        }
-    };
-    if (ascending) addNulls();
-    for (const TextKey& k : keys) rows.push_back(int(k.row));
-    if (!ascending) addNulls();
+    // NULLs first ascending, last descending.
+    std::vector<int> rows(n);
+    const size_t nullCount = n - keys.size();
+    int* const sorted = rows.data() + (ascending ? nullCount : 0);
+    parallelrows::forEachPart(keys.size(), parts, [&](size_t from, size_t to, unsigned) {
+        for (size_t i = from; i < to; ++i) sorted[i] = int(keys[i].row);
+    });
+    size_t nextNull = ascending ? 0 : keys.size();
+    for (size_t r = 0; nextNull < (ascending ? nullCount : n); ++r) {
+        if (nulls[r]) rows[nextNull++] = int(r);
+    }
     return rows;
+}
+
+// Texts that repeat, such as a customer's name o// Texts that repeat, such as a customer's name or
+// identity on each of their contracts, are ranked like numbers: each distinct text is sorted once,
+// and the rows are then counted into their texts' places. The rows are first dealt by their texts'
+// hashes into groups small enough that a group's table and distinct texts stay in the processor's
+// cache while its rows are read; equal texts fall into the same group, so no text is kept twice and
+// no tables are merged.
+quint64 textHash(QStringView t) {
+    const char16_t* u = t.utf16();
+    const size_t size = size_t(t.size());
+    quint64 h = quint64(size) * kMix;
+    size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        quint64 w;
+        std::memcpy(&w, u + i, sizeof w);
+        h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
+        h ^= h >> 29;
+    }
+    if (i < size) {
+        quint64 w = 0;
+        std::memcpy(&w, u + i, (size - i) * sizeof(char16_t));
+        h = (h ^ w) * 0x94d049bb133111ebull;
+    }
+    return mixHash(h);
+}
+
+// Whether a column's texts repeat enough for ranking them to pay, from a sample of its rows:
+// among s sampled rows of n, texts that come m times each show about s * s / n * (m - 1) / 2
+// times again.
+bool textsRepeat(const TextColumn& texts, const std::vector<bool>& nulls) {
+    const size_t n = nulls.size();
+    constexpr size_t kSample = 16384;
+    if (n < 8 * kSample) return false;
+    const size_t step = n / kSample;
+    std::vector<quint64> hashes;
+    hashes.reserve(kSample + 1);
+    for (size_t r = 0; r < n; r += step) {
+        if (r + 16 * step < n) texts.prefetchStart(r + 16 * step);
+        if (r + 8 * step < n) texts.prefetchText(r + 8 * step);
+        if (!nulls[r]) hashes.push_back(textHash(texts.at(r)));
+    }
+    std::sort(hashes.begin(), hashes.end());
+    size_t again = 0;
+    for (size_t i = 1; i < hashes.size(); ++i) again += hashes[i] == hashes[i - 1] ? 1 : 0;
+    // Three rows a text or more.
+    return double(again) * double(n) >= double(hashes.size()) * double(hashes.size());
+}
+
+// One group's rows: the row, where its text lies in the column, and the lower half of its
+// text's hash.
+struct GroupRow {
+    quint32 row;
+    quint32 hash;
+    quint32 start;
+    quint32 size;
+};
+
+// The distinct texts of one thread's groups, in the order they were met.
+class GroupTexts {
+public:
+    explicit GroupTexts(const TextColumn& texts) : m_texts(texts) { m_kept.makePlain(); }
+
+    // A group's table starts at the size the last one needed.
+    void startGroup() {
+        std::fill(m_slots.begin(), m_slots.end(), 0);
+        m_groupFirst = m_kept.size();
+    }
+
+    // Gives each of the group's rows the index of its text among kept(), counting the rows of
+    // each text; false once more than `limit` texts are kept.
+    bool addRows(const GroupRow* rows, size_t count, quint32* codes, size_t limit) {
+        const size_t groupFirst = m_groupFirst;
+        constexpr size_t kAhead = 48;  // the rows' texts lie all over the column
+        const char16_t* chars = m_texts.chars();
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count) {
+                const GroupRow& ahead = rows[i + kAhead];
+                __builtin_prefetch(chars + ahead.start);
+                __builtin_prefetch(chars + ahead.start + ahead.size);  // a text across two lines
+            }
+            const QStringView t(chars + rows[i].start, qsizetype(rows[i].size));
+            const quint32 h = rows[i].hash;
+            const size_t mask = m_slots.size() - 1;
+            size_t at = h & mask;
+            quint32 code = 0;
+            for (;;) {
+                const quint64 slot = m_slots[at];
+                if (slot == 0) {
+                    if (m_kept.size() >= limit) return false;
+                    code = quint32(m_kept.size());
+                    m_kept.append(t);
+                    m_rowsOf.push_back(1);
+                    m_hashOf.push_back(h);
+                    m_slots[at] = (quint64(h) << 32) | (quint64(code) + 1);
+                    if ((m_kept.size() - groupFirst) * 2 > m_slots.size()) grow(groupFirst);
+                    break;
+                }
+                if (quint32(slot >> 32) == h && m_kept.at(quint32(slot) - 1) == t) {
+                    code = quint32(slot) - 1;
+                    ++m_rowsOf[code];
+                    break;
+                }
+                at = (at + 1) & mask;
+            }
+            codes[i] = code;
+        }
+        return true;
+    }
+
+    TextColumn& kept() { return m_kept; }
+    const std::vector<quint32>& rowsOf() const { return m_rowsOf; }
+
+private:
+    // Twice the slots for the group's texts, which are those kept from `groupFirst` on.
+    void grow(size_t groupFirst) {
+        m_slots.assign(m_slots.size() * 2, 0);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t k = groupFirst; k < m_kept.size(); ++k) {
+            size_t at = m_hashOf[k] & mask;
+            while (m_slots[at] != 0) at = (at + 1) & mask;
+            m_slots[at] = (quint64(m_hashOf[k]) << 32) | (quint64(k) + 1);
+        }
+    }
+
+    const TextColumn& m_texts;
+    TextColumn m_kept;
+    size_t m_groupFirst = 0;        // the first text kept for the current group
+    std::vector<quint32> m_rowsOf;  // rows a kept text has
+    std::vector<quint32> m_hashOf;  // a kept text's hash half
+    std::vector<quint64> m_slots = std::vector<quint64>(1024, 0);  // hash half, index + 1
+};
+
+bool sortRepeatedTexts(const TextColumn& texts, const std::vector<bool>& nulls, Qt::SortOrder order,
+                       std::vector<int>* out) {
+    if (!textsRepeat(texts, nulls)) return false;
+    const size_t n = nulls.size();
+    const unsigned parts = parallelrows::threadsFor(n);
+    constexpr unsigned kGroupBits = 8;
+    constexpr size_t kGroups = size_t(1) << kGroupBits;
+    const auto groupOf = [](quint64 hash) { return size_t(hash >> (64 - kGroupBits)); };
+
+    // Each part's rows dealt to the groups in row order.
+    std::vector<std::vector<std::vector<GroupRow>>> grouped(parts);
+    parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
+        std::vector<std::vector<GroupRow>>& mine = grouped[p];
+        mine.resize(kGroups);
+        for (auto& g : mine) g.reserve((to - from) / kGroups * 5 / 4 + 16);
+        const char16_t* chars = texts.chars();
+        for (size_t r = from; r < to; ++r) {
+            if (nulls[r]) continue;
+            const QStringView t = texts.at(r);
+            const quint64 h = textHash(t);
+            mine[groupOf(h)].push_back(
+                {quint32(r), quint32(h), quint32(t.utf16() - chars), quint32(t.size())});
+        }
+    });
+    size_t valued = 0;
+    for (const auto& mine : grouped)
+        for (const auto& g : mine) valued += g.size();
+
+    // Each thread a consecutive range of groups, so that its distinct texts follow the texts of
+    // the threads before it; a group's rows come part after part, which is row order.
+    std::vector<std::vector<std::vector<quint32>>> codes(
+        parts, std::vector<std::vector<quint32>>(kGroups));
+    std::vector<std::unique_ptr<GroupTexts>> found(parts);
+    std::atomic<bool> tooMany{false};
+    // Past half as many texts as rows, sorting the rows themselves is the quicker way.
+    const size_t limit = valued / (2 * size_t(parts)) + 1024;
+    parallelrows::forEachPart(kGroups, parts, [&](size_t from, size_t to, unsigned q) {
+        found[q] = std::make_unique<GroupTexts>(texts);
+        GroupTexts& table = *found[q];
+        for (size_t g = from; g < to && !tooMany; ++g) {
+            table.startGroup();
+            for (unsigned p = 0; p < parts && !tooMany; ++p) {
+                const std::vector<GroupRow>& rows = grouped[p][g];
+                codes[p][g].resize(rows.size());
+                if (!table.addRows(rows.data(), rows.size(), codes[p][g].data(), limit))
+                    tooMany = true;
+            }
+        }
+    });
+    if (tooMany) return false;
+
+    std::vector<quint32> base(parts + 1, 0);
+    for (unsigned p = 0; p < parts; ++p) base[p + 1] = base[p] + quint32(found[p]->kept().size());
+    const size_t distinctCount = base[parts];
+    std::vector<quint32> rowsOf;
+    rowsOf.reserve(distinctCount);
+    TextColumn distinct = std::move(found[0]->kept());
+    for (unsigned p = 0; p < parts; ++p) {
+        if (p > 0) distinct.appendRows(std::move(found[p]->kept()));
+        rowsOf.insert(rowsOf.end(), found[p]->rowsOf().begin(), found[p]->rowsOf().end());
+    }
+    found.clear();
+    const std::vector<int> byText =
+        sortPlainTexts(distinct, std::vector<bool>(distinctCount, false), Qt::AscendingOrder);
+
+    // Where each distinct text's rows begin: texts in order (reversed when descending), NULLs
+    // first ascending and last descending.
+    const bool ascending = order == Qt::AscendingOrder;
+    const size_t nullCount = n - valued;
+    std::vector<quint32> next(distinctCount);
+    size_t place = ascending ? nullCount : 0;
+    for (size_t i = 0; i < distinctCount; ++i) {
+        const size_t d = size_t(byText[ascending ? i : distinctCount - 1 - i]);
+        next[d] = quint32(place);
+        place += rowsOf[d];
+    }
+    out->resize(n);
+    int* rows = out->data();
+    parallelrows::forEachPart(kGroups, parts, [&](size_t from, size_t to, unsigned q) {
+        const quint32 offset = base[q];
+        for (size_t g = from; g < to; ++g) {
+            for (unsigned p = 0; p < parts; ++p) {
+                const std::vector<GroupRow>& group = grouped[p][g];
+                const quint32* code = codes[p][g].data();
+                for (size_t i = 0; i < group.size(); ++i)
+                    rows[next[offset + code[i]]++] = int(group[i].row);
+            }
+        }
+    });
+    size_t nextNull = ascending ? 0 : valued;
+    for (size_t r = 0; nextNull < (ascending ? nullCount : n); ++r) {
+        if (nulls[r]) rows[nextNull++] = int(r);
+    }
+    return true;
 }
 
 std::vector<int> sortOthers(const ListData& data, int column, Qt::SortOrder order) {
@@ -893,6 +1156,8 @@ std::vector<int> sortedRows(const ListData& data, int column, Qt::SortOrder orde
     switch (col.kind) {
         case ColumnKind::Text: {
             if (col.texts.isDictionary()) return sortDictionary(col.texts, col.nulls, order);
+            std::vector<int> rows;
+            if (sortRepeatedTexts(col.texts, col.nulls, order, &rows)) return rows;
             return sortPlainTexts(col.texts, col.nulls, order);
         }
         case ColumnKind::Integer:

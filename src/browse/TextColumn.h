@@ -51,6 +51,8 @@ public:
     // A copy of the rows with room for `rows` rows and `chars` characters in all.
     TextColumn withRoom(size_t rows, size_t chars) const;
     size_t charCount() const { return m_chars.size(); }
+    // Where every text of the column lies: at(row) is a view into it.
+    const char16_t* chars() const { return m_chars.data(); }
 
     // Plain only: asks the processor for a row's start, then (once that has come) for its text,
     // for a caller that is about to read many rows out of order.

@@ -94,6 +94,31 @@ QVariant digitTextRareUnits(int r) {
     return digitText(r);
 }
 
+// The same one row on, so that a sample of every twelfth row meets the repeated texts rather
+// than the rows of their own, and the texts are ranked: the distinct ones then go through the
+// keys with their rare units.
+QVariant digitTextRanked(int r) {
+    return digitTextRareUnits(r + 1);
+}
+
+// Digits again, most of them once and some a few times, so that the rows are sorted by their
+// keys and not by ranking their texts.
+QVariant digitTextMostlyOnce(int r) {
+    if (r % 8 == 0) return digitText(r);
+    if (r % 89 == 4) return QVariant();
+    return QStringLiteral("20240") +
+           QStringLiteral("%1").arg((quint64(r) * 2654435761u) % 1000000000000ull, 12, 10,
+                                    QChar('0'));
+}
+
+// Texts that repeat in the rows a sample every twelfth row reads and nowhere else, so that a
+// sort that judges the column by a sample expects few distinct texts and meets many.
+QVariant repeatedOnlyWhereSampled(int r) {
+    if (r % 97 == 5) return QVariant();
+    if (r % 12 == 0) return QStringLiteral("常客%1").arg(r / 12 % 100);
+    return QStringLiteral("客户%1").arg(r);
+}
+
 QVariant distinctInteger(int r) {
     if (r % 89 == 3) return QVariant();
     if (r % 17 == 0) return qlonglong(r % 5) - 2;  // a few ties among distinct values
@@ -139,6 +164,9 @@ private slots:
             {"distinct texts, one beginning", ColumnKind::Text, distinctText, true},
             {"digits after a shared beginning", ColumnKind::Text, digitText, true},
             {"digits, rare units", ColumnKind::Text, digitTextRareUnits, true},
+            {"digits, ranked", ColumnKind::Text, digitTextRanked, true},
+            {"digits, most once", ColumnKind::Text, digitTextMostlyOnce, true},
+            {"repeated only where sampled", ColumnKind::Text, repeatedOnlyWhereSampled, true},
             {"distinct integers", ColumnKind::Integer, distinctInteger, false},
             {"distinct reals", ColumnKind::Real, distinctReal, false},
         };
