@@ -25,18 +25,28 @@ struct Loaded {
     ListLoader::Outcome outcome;
 };
 
-// The list as a screen loads it: a worker on a connection of its own, batch by batch.
+// Many batches even at this size.
+ListLoader::Batching smallBatches() {
+    ListLoader::Batching small;
+    small.firstRows = 50;
+    small.maxRows = 200;
+    return small;
+}
+
+enum class Stop { AtTheEnd, AtFirstBatch };
+
+// The list as a screen loads it: a worker on a connection of its own, batch by batch; or as the
+// clerk closing the screen when its first rows are in.
 Loaded loadLikeAScreen(const ConnectionSettings& settings, const QString& statement,
-                       const QVariantList& values) {
+                       const QVariantList& values, Stop stop = Stop::AtTheEnd) {
     Loaded loaded;
     bool done = false;
     QObject receiver;
-    ListLoader::Batching small;  // many batches even at this size
-    small.firstRows = 50;
-    small.maxRows = 200;
-    auto job = ListLoadJob::start(
-        &receiver, {settings, statement, values, small},
+    std::shared_ptr<ListLoadJob> job;
+    job = ListLoadJob::start(
+        &receiver, {settings, statement, values, smallBatches()},
         [&](std::shared_ptr<ListData> batch) {
+            if (stop == Stop::AtFirstBatch) job->cancel();
             if (loaded.data)
                 loaded.data->appendRows(std::move(*batch));
             else
@@ -242,32 +252,12 @@ private slots:
         // end (a reader thread left waiting would hang the job).
         const QString statement = QStringLiteral(
             "select a.{ID}, a.{合同编号}, b.{身份证号} from {汽车租赁信息} a, {客户信息} b");
-        Loaded loaded;
-        bool done = false;
-        QObject receiver;
-        ListLoader::Batching small;
-        small.firstRows = 50;
-        small.maxRows = 200;
-        std::shared_ptr<ListLoadJob> job;
-        job = ListLoadJob::start(
-            &receiver, {m_db->settings(), statement, {}, small},
-            [&](std::shared_ptr<ListData> batch) {
-                job->cancel();
-                if (loaded.data)
-                    loaded.data->appendRows(std::move(*batch));
-                else
-                    loaded.data = std::move(batch);
-            },
-            [&](const ListLoader::Outcome& outcome) {
-                loaded.outcome = outcome;
-                done = true;
-            });
-        QVERIFY(QTest::qWaitFor([&] { return done; }, 60000));
+        const Loaded loaded = loadLikeAScreen(m_db->settings(), statement, {}, Stop::AtFirstBatch);
         QVERIFY(loaded.outcome.cancelled);
         QVERIFY(!loaded.outcome.ok);
         QVERIFY(loaded.data);
         QCOMPARE(loaded.data->rowCount(), loaded.outcome.rows);
-        QVERIFY(loaded.data->rowCount() >= small.firstRows);
+        QVERIFY(loaded.data->rowCount() >= smallBatches().firstRows);
         QVERIFY(qint64(loaded.data->rowCount()) < qint64(kSizes.contracts) * kSizes.customers);
         // The connection is let go in a state the next load can use.
         const Loaded next = loadLikeAScreen(

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "browse/ListData.h"
 #include "browse/ListLoadJob.h"
@@ -15,9 +16,9 @@
 
 namespace {
 
-// The server session that reads the list, as the list's one cell.
 const char* const kNoSession = "an embedded file has no server session";
 
+// The server session that reads the list, as the list's one cell.
 const QString kWhoReads = QStringLiteral("select pg_backend_pid() as {pid}");
 
 struct Load {
@@ -48,6 +49,31 @@ Load loadOnce(const ConnectionSettings& settings, const QString& statement = kWh
     // The worker gives its connection back after posting the outcome.
     ListLoadJob::waitForAll(30000);
     return load;
+}
+
+// Two loads at the same time: the first is held right after its rows are posted, its connection
+// still in use, until the second has ended.
+std::pair<Load, Load> loadTwoAtOnce(const ConnectionSettings& settings) {
+    QSemaphore posted, released;
+    std::atomic<int> batches{0};
+    ListLoadSeam::setAfterBatch([&] {
+        if (batches.fetch_add(1) == 0) {
+            posted.release();
+            released.tryAcquire(1, 30000);
+        }
+    });
+    QObject receiver;
+    Load held, meanwhile;
+    auto heldJob = start(&receiver, settings, kWhoReads, held);
+    if (posted.tryAcquire(1, 30000)) {
+        auto otherJob = start(&receiver, settings, kWhoReads, meanwhile);
+        if (!QTest::qWaitFor([&] { return meanwhile.done; }, 30000)) otherJob->detach();
+    }
+    released.release();
+    if (!QTest::qWaitFor([&] { return held.done; }, 30000)) heldJob->detach();
+    ListLoadJob::waitForAll(30000);
+    ListLoadSeam::setAfterBatch({});
+    return {held, meanwhile};
 }
 
 }  // namespace
@@ -137,24 +163,8 @@ void TestListConnections::loadsAtOnceReadThroughConnectionsOfTheirOwn() {
     TestDatabase tdb;
     if (!tdb.isServer()) QSKIP(kNoSession);
     QVERIFY(loadOnce(tdb.settings()).outcome.ok);  // one connection waits
-    // The first load is held right after its rows are posted, its connection still in use.
-    QSemaphore posted, released;
-    std::atomic<int> batches{0};
-    ListLoadSeam::setAfterBatch([&] {
-        if (batches.fetch_add(1) == 0) {
-            posted.release();
-            released.tryAcquire(1, 30000);
-        }
-    });
-    QObject receiver;
-    Load held, meanwhile;
-    auto heldJob = start(&receiver, tdb.settings(), kWhoReads, held);
-    QVERIFY(posted.tryAcquire(1, 30000));
-    auto otherJob = start(&receiver, tdb.settings(), kWhoReads, meanwhile);
-    QVERIFY(QTest::qWaitFor([&] { return meanwhile.done; }, 30000));
-    released.release();
-    QVERIFY(QTest::qWaitFor([&] { return held.done; }, 30000));
-    ListLoadJob::waitForAll(30000);
+    const auto [held, meanwhile] = loadTwoAtOnce(tdb.settings());
+    QVERIFY(held.done && meanwhile.done);
     QVERIFY2(held.outcome.ok && meanwhile.outcome.ok,
              qPrintable(held.outcome.error + meanwhile.outcome.error));
     QVERIFY(!held.session.isEmpty() && !meanwhile.session.isEmpty());
@@ -178,24 +188,8 @@ void TestListConnections::connectionEndedByTheServerIsReplacedSilently() {
         ended << loadOnce(tdb.settings()).session;
     } else {
         // Two at once, so that two connections are opened.
-        QSemaphore posted, released;
-        std::atomic<int> batches{0};
-        ListLoadSeam::setAfterBatch([&] {
-            if (batches.fetch_add(1) == 0) {
-                posted.release();
-                released.tryAcquire(1, 30000);
-            }
-        });
-        QObject receiver;
-        Load a, b;
-        auto jobA = start(&receiver, tdb.settings(), kWhoReads, a);
-        QVERIFY(posted.tryAcquire(1, 30000));
-        auto jobB = start(&receiver, tdb.settings(), kWhoReads, b);
-        QVERIFY(QTest::qWaitFor([&] { return b.done; }, 30000));
-        released.release();
-        QVERIFY(QTest::qWaitFor([&] { return a.done; }, 30000));
-        ListLoadJob::waitForAll(30000);
-        ListLoadSeam::setAfterBatch({});
+        const auto [a, b] = loadTwoAtOnce(tdb.settings());
+        QVERIFY(a.done && b.done);
         ended << a.session << b.session;
     }
     QCOMPARE(listconnections::idleCount(), kept);
