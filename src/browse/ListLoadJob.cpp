@@ -1,15 +1,11 @@
 #include "browse/ListLoadJob.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QThreadPool>
-#include <deque>
-#include <vector>
 
+#include "browse/ListConnections.h"
 #include "browse/ListData.h"
 #include "browse/ListWorkers.h"
-#include "browse/PgListReader.h"
 #include "data/Database.h"
 
 namespace {
@@ -33,179 +29,7 @@ void runAfterBatchHook() {
     if (hook) hook();
 }
 
-// Enough for the lists a desk has open at once; each costs the server a session.
-constexpr int kMaxIdleConnections = 2;
-// A connection unused this long is closed rather than reused: the server need not keep a
-// session for a desk that has stopped listing, and a firewall may have cut it meanwhile.
-constexpr qint64 kIdleLifetimeMs = 10 * 60 * 1000;
-
-bool sameTarget(const ConnectionSettings& a, const ConnectionSettings& b) {
-    return a.backend == b.backend && a.user == b.user && a.password == b.password &&
-           a.server == b.server && a.database == b.database && a.odbcDriver == b.odbcDriver &&
-           a.streamResults == b.streamResults;
-}
-
-struct IdleConnection {
-    std::unique_ptr<Database> db;
-    QDeadlineTimer expires;
-};
-
-struct IdleConnections {
-    std::mutex mutex;
-    std::deque<IdleConnection> waiting;  // oldest first
-    bool closed = false;                 // the application is ending
-};
-
-IdleConnections& idle() {
-    static IdleConnections connections;
-    return connections;
-}
-
-// Closes a connection another thread let go of, on this thread.
-void closeHere(std::unique_ptr<Database> db) {
-    if (!db) return;
-    db->takeOverOnThisThread();
-    db.reset();
-}
-
-// The settings a list connection is opened with.
-ConnectionSettings listSettings(ConnectionSettings settings) {
-    settings.streamResults = true;
-    return settings;
-}
-
-// Takes the waiting connections out that `drop` picks, and closes them on this thread.
-template <typename Pick>
-void closeWaiting(Pick drop) {
-    std::vector<std::unique_ptr<Database>> dropped;
-    {
-        std::lock_guard<std::mutex> lock(idle().mutex);
-        auto& waiting = idle().waiting;
-        for (auto it = waiting.begin(); it != waiting.end();) {
-            if (drop(*it)) {
-                dropped.push_back(std::move(it->db));
-                it = waiting.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (auto& db : dropped) closeHere(std::move(db));
-}
-
-// The newest waiting connection to the same database, taken over by this thread; null when
-// none is.
-std::unique_ptr<Database> takeNewest(const ConnectionSettings& settings) {
-    std::unique_ptr<Database> found;
-    {
-        std::lock_guard<std::mutex> lock(idle().mutex);
-        auto& waiting = idle().waiting;
-        for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
-            if (sameTarget(it->db->settings(), settings)) {
-                found = std::move(it->db);
-                waiting.erase(std::next(it).base());
-                break;
-            }
-        }
-    }
-    if (found) found->takeOverOnThisThread();
-    return found;
-}
-
-// A waiting connection that still looks usable; the ones found ended are closed.
-std::unique_ptr<Database> takeIdle(const ConnectionSettings& settings) {
-    closeWaiting([](const IdleConnection& c) { return c.expires.hasExpired(); });
-    while (std::unique_ptr<Database> db = takeNewest(settings)) {
-        if (db->isOpen() && (db->backend() != ConnectionSettings::Backend::Postgres ||
-                             PgListReader::stillConnected(*db)))
-            return db;
-    }
-    return nullptr;
-}
-
-void closeAllIdle() {
-    closeWaiting([](const IdleConnection&) { return true; });
-}
-
-void closeAtExit() {
-    {
-        std::lock_guard<std::mutex> lock(idle().mutex);
-        idle().closed = true;
-    }
-    closeAllIdle();
-}
-
-// Keeps a server connection whose load has ended in good order for the next one. An embedded
-// file is opened in a moment, and a handle kept open would go on reading a file that a restore
-// has replaced.
-void giveBack(std::unique_ptr<Database> db, const ListLoader::Outcome& outcome) {
-    if (!db || !db->settings().isServer() || !db->isOpen() || db->inTransaction() ||
-        !QCoreApplication::instance())
-        return;
-    // libpq leaves a QPSQL connection idle after a stopped read as well; what a stopped ODBC
-    // cursor leaves behind is the driver's affair.
-    const bool pg = db->backend() == ConnectionSettings::Backend::Postgres;
-    if (!(outcome.ok || (outcome.cancelled && pg)) || (pg && !PgListReader::canRead(*db))) return;
-    static const bool closesAtExit = [] {
-        qAddPostRoutine(closeAtExit);
-        return true;
-    }();
-    Q_UNUSED(closesAtExit);
-    std::unique_ptr<Database> evicted;
-    db->letGoOfThread();
-    {
-        std::lock_guard<std::mutex> lock(idle().mutex);
-        auto& waiting = idle().waiting;
-        if (idle().closed) {
-            evicted = std::move(db);
-        } else {
-            waiting.push_back({std::move(db), QDeadlineTimer(kIdleLifetimeMs)});
-            if (int(waiting.size()) > kMaxIdleConnections) {
-                evicted = std::move(waiting.front().db);
-                waiting.pop_front();
-            }
-        }
-    }
-    closeHere(std::move(evicted));
-}
-
-// A new list connection, open or with the failure that kept it from opening.
-std::unique_ptr<Database> openNew(const ConnectionSettings& settings, QString* error) {
-    auto db = std::make_unique<Database>(settings);
-    if (const auto opened = db->open(); !opened) {
-        *error = opened.failure().text;
-        return nullptr;
-    }
-    return db;
-}
-
 }  // namespace
-
-void listconnections::prepare(const ConnectionSettings& given) {
-    if (!given.isServer()) return;
-    const ConnectionSettings settings = listSettings(given);
-    listworkers::startLoad([settings] {
-        {
-            std::lock_guard<std::mutex> lock(idle().mutex);
-            for (const IdleConnection& c : idle().waiting) {
-                if (sameTarget(c.db->settings(), settings)) return;
-            }
-        }
-        QString ignored;  // the first list says why, when it cannot connect either
-        ListLoader::Outcome opened;
-        opened.ok = true;
-        giveBack(openNew(settings, &ignored), opened);
-    });
-}
-
-void listconnections::closeIdle() {
-    closeAllIdle();
-}
-
-int listconnections::idleCount() {
-    std::lock_guard<std::mutex> lock(idle().mutex);
-    return int(idle().waiting.size());
-}
 
 void ListLoadSeam::setAfterBatch(std::function<void()> hook) {
     std::lock_guard<std::mutex> lock(seamMutex());
@@ -259,10 +83,10 @@ void ListLoadJob::run() {
     if (isCancelled()) {
         outcome.cancelled = true;
     } else {
-        const ConnectionSettings settings = listSettings(m_request.settings);
-        std::unique_ptr<Database> db = takeIdle(settings);
+        const ConnectionSettings settings = listconnections::settingsFor(m_request.settings);
+        std::unique_ptr<Database> db = listconnections::take(settings);
         const bool reused = db != nullptr;
-        if (!db) db = openNew(settings, &outcome.error);
+        if (!db) db = listconnections::open(settings, &outcome.error);
         const auto read = [&] {
             return ListLoader::stream(*db, m_request.statement, m_request.values, &m_cancel,
                                       m_request.batching, [this](std::shared_ptr<ListData> batch) {
@@ -275,12 +99,11 @@ void ListLoadJob::run() {
         // a new one, and the clerk never hears of it.
         if (reused && !outcome.ok && !outcome.cancelled && outcome.rows == 0 && !db->isAlive()) {
             // Whatever ended it (a restart, most likely) has ended the others that wait as well.
-            closeWaiting(
-                [&](const IdleConnection& c) { return sameTarget(c.db->settings(), settings); });
-            db = openNew(settings, &outcome.error);
+            listconnections::closeWaitingFor(settings);
+            db = listconnections::open(settings, &outcome.error);
             if (db) outcome = read();
         }
-        giveBack(std::move(db), outcome);
+        listconnections::giveBack(std::move(db), outcome);
     }
     post([this, outcome] { m_onFinished(outcome); });
 }

@@ -63,19 +63,6 @@ private:
     FinishHandler m_onFinished;
 };
 
-// The connections the list loads read through. A new one costs the first rows of a list a server
-// session's start and its settings; so a connection whose load ended in good order waits here
-// for the next load to the same database, which takes it for itself alone. One the server has
-// ended meanwhile is replaced without a word: the load runs once more on a new connection.
-namespace listconnections {
-// Opens one for these settings on a worker, so that the first list of a session finds it.
-void prepare(const ConnectionSettings& settings);
-// Closes the connections that wait (also done when the application ends).
-void closeIdle();
-// How many wait, for the tests.
-int idleCount();
-}  // namespace listconnections
-
 // Test seam: runs on the worker thread after each batch has been posted, so a test can hold a
 // load at a known point. An empty function restores the real behaviour.
 namespace ListLoadSeam {

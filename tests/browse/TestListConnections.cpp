@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "browse/ListConnections.h"
 #include "browse/ListData.h"
 #include "browse/ListLoadJob.h"
 #include "browse/ListLoader.h"
