@@ -40,7 +40,7 @@ public:
     // list is long, its new rows are shown every kShowEveryMs rather than batch by batch (the
     // grid and its row header do work for every row at each insert); listData() has them all.
     quint64 beginLoad();
-    static constexpr int kShowInStepsRows = 50000;  // rows shown from which the steps start
+    static constexpr int kShowInStepsRows = 5000;  // rows shown from which the steps start
     static constexpr int kShowEveryMs = 250;
     // False, and nothing changes, for a batch of another generation.
     bool appendBatch(quint64 generation, std::shared_ptr<ListData> batch);
