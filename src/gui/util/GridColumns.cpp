@@ -4,7 +4,7 @@
 #include <QTableView>
 
 namespace {
-constexpr int kRowsMeasured = 100;
+constexpr int kRowsMeasured = 40;
 }  // namespace
 
 void fitColumnsToContents(QTableView* grid) {
