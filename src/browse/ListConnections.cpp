@@ -18,12 +18,6 @@ constexpr int kMaxIdleConnections = 2;
 // session for a desk that has stopped listing, and a firewall may have cut it meanwhile.
 constexpr qint64 kIdleLifetimeMs = 10 * 60 * 1000;
 
-bool sameTarget(const ConnectionSettings& a, const ConnectionSettings& b) {
-    return a.backend == b.backend && a.user == b.user && a.password == b.password &&
-           a.server == b.server && a.database == b.database && a.odbcDriver == b.odbcDriver &&
-           a.streamResults == b.streamResults;
-}
-
 struct IdleConnection {
     std::unique_ptr<Database> db;
     QDeadlineTimer expires;
@@ -74,7 +68,7 @@ std::unique_ptr<Database> takeNewest(const ConnectionSettings& settings) {
         std::lock_guard<std::mutex> lock(idle().mutex);
         auto& waiting = idle().waiting;
         for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
-            if (sameTarget(it->db->settings(), settings)) {
+            if (it->db->settings() == settings) {
                 found = std::move(it->db);
                 waiting.erase(std::next(it).base());
                 break;
@@ -160,7 +154,7 @@ void listconnections::giveBack(std::unique_ptr<Database> db, const ListLoader::O
 }
 
 void listconnections::closeWaitingFor(const ConnectionSettings& settings) {
-    closeWaiting([&](const IdleConnection& c) { return sameTarget(c.db->settings(), settings); });
+    closeWaiting([&](const IdleConnection& c) { return c.db->settings() == settings; });
 }
 
 void listconnections::prepare(const ConnectionSettings& given) {
@@ -170,7 +164,7 @@ void listconnections::prepare(const ConnectionSettings& given) {
         {
             std::lock_guard<std::mutex> lock(idle().mutex);
             for (const IdleConnection& c : idle().waiting) {
-                if (sameTarget(c.db->settings(), settings)) return;
+                if (c.db->settings() == settings) return;
             }
         }
         QString ignored;  // the first list says why, when it cannot connect either

@@ -577,6 +577,16 @@ private:
     Window m_tail;
 };
 
+// The NULL rows of a sorted column, in row order: first ascending, last descending, around the
+// rows already placed.
+void placeNulls(int* rows, const std::vector<bool>& nulls, size_t nullCount, bool ascending) {
+    const size_t n = nulls.size();
+    size_t next = ascending ? 0 : n - nullCount;
+    for (size_t r = 0; next < (ascending ? nullCount : n); ++r) {
+        if (nulls[r]) rows[next++] = int(r);
+    }
+}
+
 // Keys that fit the caches are sorted by stable passes over their digits, least significant
 // first, skipping the bits they all share; the fewest go by insertion. Either way equal keys
 // keep their order, which is row order.
@@ -907,14 +917,11 @@ std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>
     parallelrows::forEachPart(keys.size(), parts, [&](size_t from, size_t to, unsigned) {
         for (size_t i = from; i < to; ++i) sorted[i] = int(keys[i].row);
     });
-    size_t nextNull = ascending ? 0 : keys.size();
-    for (size_t r = 0; nextNull < (ascending ? nullCount : n); ++r) {
-        if (nulls[r]) rows[nextNull++] = int(r);
-    }
+    placeNulls(rows.data(), nulls, nullCount, ascending);
     return rows;
 }
 
-// Texts that repeat, such as a customer's name o// Texts that repeat, such as a customer's name or
+// Texts that repeat, such as a customer's name or
 // identity on each of their contracts, are ranked like numbers: each distinct text is sorted once,
 // and the rows are then counted into their texts' places. The rows are first dealt by their texts'
 // hashes into groups small enough that a group's table and distinct texts stay in the processor's
@@ -1134,10 +1141,7 @@ bool sortRepeatedTexts(const TextColumn& texts, const std::vector<bool>& nulls, 
             }
         }
     });
-    size_t nextNull = ascending ? 0 : valued;
-    for (size_t r = 0; nextNull < (ascending ? nullCount : n); ++r) {
-        if (nulls[r]) rows[nextNull++] = int(r);
-    }
+    placeNulls(rows, nulls, nullCount, ascending);
     return true;
 }
 

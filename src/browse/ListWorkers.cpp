@@ -10,12 +10,6 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#if defined(__linux__)
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
 
 namespace {
 
@@ -43,17 +37,9 @@ QThreadPool* loadPool() {
 
 // Once per thread of the load pool; the thread keeps it, as lowering cannot be undone without
 // the right to raise a priority.
-void lowerThisThread() {
-#if defined(__linux__)
-    thread_local const bool lowered = [] {
-        const pid_t thread = gettid();
-        errno = 0;
-        const int nice = getpriority(PRIO_PROCESS, id_t(thread));
-        return errno == 0 &&
-               setpriority(PRIO_PROCESS, id_t(thread), qMin(19, nice + kLoadNiceSteps)) == 0;
-    }();
+void lowerOnce() {
+    thread_local const bool lowered = lowerThisThread(kLoadNiceSteps);
     Q_UNUSED(lowered);
-#endif
 }
 
 }  // namespace
@@ -65,7 +51,7 @@ QThreadPool* listworkers::pool() {
 
 void listworkers::startLoad(std::function<void()> work) {
     loadPool()->start([work = std::move(work)] {
-        lowerThisThread();
+        lowerOnce();
         work();
     });
 }

@@ -5,13 +5,6 @@
 
 #include <langinfo.h>
 
-#if defined(__linux__)
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
-
 #include <QDateTime>
 #include <QSqlDriver>
 #include <algorithm>
@@ -27,6 +20,7 @@
 #include "browse/ListData.h"
 #include "data/ColumnKind.h"
 #include "data/Database.h"
+#include "util/Processors.h"
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "ODBC wide characters must be UTF-16");
 
@@ -328,18 +322,6 @@ bool appendRecord(const char* s, size_t n, const std::vector<Described>& columns
     return p == end;
 }
 
-// A thread started by a list's reading thread, lowered a few steps below it (which needs no
-// right, unlike raising).
-void standBelowCaller() {
-#if defined(__linux__)
-    constexpr int kStepsBelow = 5;
-    const pid_t thread = gettid();
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, id_t(thread));
-    if (errno == 0) setpriority(PRIO_PROCESS, id_t(thread), std::min(19, nice + kStepsBelow));
-#endif
-}
-
 // Rows on their way from the fetching thread to the reading one: the records' texts one after
 // another and where each ends.
 struct Packet {
@@ -602,7 +584,8 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
     QString splitError;
 
     std::thread splitter([&] {
-        standBelowCaller();
+        // Started by a list's reading thread, a few steps below it.
+        lowerThisThread(5);
         for (;;) {
             Packet packet;
             {

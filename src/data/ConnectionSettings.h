@@ -18,6 +18,13 @@ struct ConnectionSettings {
     // main connection, whose statements keep the driver's defaults.
     bool streamResults = false;
 
+    bool operator==(const ConnectionSettings& o) const {
+        return backend == o.backend && user == o.user && password == o.password &&
+               server == o.server && database == o.database && odbcDriver == o.odbcDriver &&
+               streamResults == o.streamResults;
+    }
+    bool operator!=(const ConnectionSettings& o) const { return !(*this == o); }
+
     bool isServer() const { return backend != Backend::Sqlite; }
     // QPSQL, or ODBC through psqlODBC: the statements reach a PostgreSQL server.
     bool reachesPostgres() const;

@@ -4,6 +4,10 @@
 
 #if defined(__linux__)
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 int usableProcessors() {
@@ -16,4 +20,16 @@ int usableProcessors() {
     }
 #endif
     return qMax(1, QThread::idealThreadCount());
+}
+
+bool lowerThisThread(int steps) {
+#if defined(__linux__)
+    const pid_t thread = gettid();
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, id_t(thread));
+    return errno == 0 && setpriority(PRIO_PROCESS, id_t(thread), qMin(19, nice + steps)) == 0;
+#else
+    Q_UNUSED(steps);
+    return false;
+#endif
 }
