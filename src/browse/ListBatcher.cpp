@@ -14,6 +14,7 @@ ListBatcher::ListBatcher(const ListLoader::Batching& batching, const ListLoader:
       m_waitMs(batching.firstMs) {}
 
 void ListBatcher::setColumns(std::shared_ptr<ListData> columns, int knownSize) {
+    if (m_lead) return;  // the same statement's columns
     m_columns = std::move(columns);
     m_knownSize = knownSize;
     m_sinceHandOver.start();  // the wait for the first row is not reading time
@@ -32,12 +33,37 @@ ListData& ListBatcher::row() {
 }
 
 void ListBatcher::endRow() {
+    if (!m_leadRowsAhead.empty() && meetsLeadRow()) {
+        m_batch->dropPendingRow();
+        return;
+    }
     m_batch->endRow();
     if (m_batch->rowCount() >= m_target || m_sinceHandOver.elapsed() >= m_waitMs) handOver();
 }
 
 void ListBatcher::finish() {
     if (m_batch && m_batch->rowCount() > 0) handOver();
+}
+
+void ListBatcher::leadWith(std::shared_ptr<ListData> rows) {
+    m_columns = std::make_shared<ListData>(rows->emptyCopy());
+    m_sinceHandOver.start();
+    m_lead = std::make_shared<const ListData>(*rows);
+    for (int r = 0; r < m_lead->rowCount(); ++r) m_leadRowsAhead.emplace(m_lead->cellHash(r, 0), r);
+    m_batch = std::move(rows);
+    handOver();
+}
+
+bool ListBatcher::meetsLeadRow() {
+    const int row = m_batch->rowCount();
+    const auto [begin, end] = m_leadRowsAhead.equal_range(m_batch->cellHash(row, 0));
+    for (auto it = begin; it != end; ++it) {
+        if (m_batch->sameRow(row, *m_lead, it->second)) {
+            m_leadRowsAhead.erase(it);
+            return true;
+        }
+    }
+    return false;
 }
 
 void ListBatcher::handOver() {

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <memory>
+#include <unordered_map>
 
 #include "browse/ListLoader.h"
 
@@ -28,8 +29,15 @@ public:
     // Hands over what is left.
     void finish();
 
+    // Hands `rows` over as the first batch, read ahead of the whole result in the same snapshot.
+    // The rows that follow are the whole result: each row equal to one of these is dropped, once
+    // for each, so that every row is handed over as often as the result has it.
+    void leadWith(std::shared_ptr<ListData> rows);
+
 private:
     void handOver();
+    // Whether the row being read is one of the lead's not met again yet; if so, it is met now.
+    bool meetsLeadRow();
 
     const ListLoader::Batching m_batching;
     const ListLoader::Deliver& m_deliver;
@@ -41,4 +49,6 @@ private:
     int m_waitMs;
     int m_knownSize = -1;
     QElapsedTimer m_sinceHandOver;
+    std::shared_ptr<const ListData> m_lead;
+    std::unordered_multimap<size_t, int> m_leadRowsAhead;  // first cell's hash -> lead row
 };

@@ -260,6 +260,72 @@ void ListData::appendPackedDateTime(int column, qint64 packed) {
     c.nulls.push_back(false);
 }
 
+void ListData::dropPendingRow() {
+    for (Column& c : m_columns) {
+        if (c.nulls.size() <= size_t(m_rowCount)) continue;  // no cell of the row yet
+        c.nulls.pop_back();
+        switch (c.kind) {
+            case ColumnKind::Text:
+                c.texts.dropLast();
+                break;
+            case ColumnKind::Integer:
+            case ColumnKind::DateTime:
+                c.integers.pop_back();
+                break;
+            case ColumnKind::Real:
+                c.reals.pop_back();
+                break;
+            case ColumnKind::Other:
+                c.others.pop_back();
+                break;
+        }
+    }
+}
+
+bool ListData::sameRow(int row, const ListData& other, int otherRow) const {
+    const size_t r = size_t(row), o = size_t(otherRow);
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const Column& a = m_columns[i];
+        const Column& b = other.m_columns[i];
+        if (a.nulls[r] != b.nulls[o]) return false;
+        if (a.nulls[r]) continue;
+        switch (a.kind) {
+            case ColumnKind::Text:
+                if (a.texts.at(r) != b.texts.at(o)) return false;
+                break;
+            case ColumnKind::Integer:
+            case ColumnKind::DateTime:
+                if (a.integers[r] != b.integers[o]) return false;
+                break;
+            case ColumnKind::Real:
+                if (a.reals[r] != b.reals[o]) return false;
+                break;
+            case ColumnKind::Other:
+                if (a.others[r] != b.others[o]) return false;
+                break;
+        }
+    }
+    return true;
+}
+
+size_t ListData::cellHash(int row, int c) const {
+    const Column& column = m_columns[size_t(c)];
+    const size_t r = size_t(row);
+    if (column.nulls[r]) return 0;
+    switch (column.kind) {
+        case ColumnKind::Text:
+            return qHash(column.texts.at(r));
+        case ColumnKind::Integer:
+        case ColumnKind::DateTime:
+            return qHash(column.integers[r]);
+        case ColumnKind::Real:
+            return qHash(column.reals[r]);
+        case ColumnKind::Other:
+            return qHash(column.others[r].toString());
+    }
+    return 0;
+}
+
 ListData ListData::emptyCopy() const {
     ListData out;
     for (const Column& c : m_columns) out.addColumn(c.name, c.kind);

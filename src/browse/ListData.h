@@ -69,6 +69,13 @@ public:
 
     // Ends a row once every column has its cell.
     void endRow() { ++m_rowCount; }
+    // Takes back the cells of the row that is not ended yet.
+    void dropPendingRow();
+    // Whether row `row` holds the same cells as `otherRow` of `other`, a list of the same
+    // columns. `row` may be the row not ended yet.
+    bool sameRow(int row, const ListData& other, int otherRow) const;
+    // A hash of one cell, equal for equal cells.
+    size_t cellHash(int row, int c) const;
 
     // The same columns without rows: where the next batch of a load is collected.
     ListData emptyCopy() const;

@@ -5,6 +5,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <climits>
+#include <functional>
 
 #include "browse/ListBatcher.h"
 #include "browse/ListData.h"
@@ -22,6 +23,53 @@ void addColumns(ListData& data, const QSqlRecord& record) {
     }
 }
 
+using Read = std::function<void(const QString& sql, ListBatcher& into, ListLoader::Outcome* out)>;
+
+// The first `rows` rows by a statement of their own, then the whole result without them, both in
+// one snapshot: else a row changed in between would show twice, or linger after its deletion.
+// False when the statement does not nest, to be read as it stands.
+bool readScreenFirst(Database& db, bool pg, const QString& statement, int rows, const Read& read,
+                     ListBatcher& batcher, ListLoader::Outcome* outcome) {
+    const bool begun = pg ? PgListReader::beginSnapshot(db, &outcome->error)
+                          : OdbcListReader::beginSnapshot(db, &outcome->error);
+    if (!begun) return true;
+    const auto end = [&] {
+        if (pg)
+            PgListReader::endSnapshot(db);
+        else
+            OdbcListReader::endSnapshot(db);
+    };
+    ListLoader::Outcome ahead;
+    std::shared_ptr<ListData> screen;
+    const ListLoader::Deliver keep = [&](std::shared_ptr<ListData> b) { screen = std::move(b); };
+    ListBatcher screenBatcher(ListLoader::wholeResult(), keep, &ahead);
+    QString body = statement.trimmed();
+    while (body.endsWith(QLatin1Char(';'))) body.chop(1);
+    // On lines of its own, so that a comment at its end stays a comment.
+    read(QStringLiteral("select * from (\n%1\n) first_rows limit %2")
+             .arg(body, QString::number(rows)),
+         screenBatcher, &ahead);
+    if (!ahead.ok && !ahead.cancelled) {
+        end();
+        return false;
+    }
+    if (ahead.cancelled) {
+        outcome->cancelled = true;
+    } else if (!screen || screen->rowCount() < rows) {
+        // Fewer rows than asked for: that is the whole result.
+        if (screen)
+            batcher.leadWith(std::move(screen));
+        else if (screenBatcher.hasColumns())
+            outcome->columns = std::make_shared<ListData>(screenBatcher.columns().emptyCopy());
+        outcome->ok = true;
+    } else {
+        batcher.leadWith(std::move(screen));
+        read(statement, batcher, outcome);
+    }
+    end();
+    return true;
+}
+
 }  // namespace
 
 ListLoader::Batching ListLoader::wholeResult() {
@@ -35,11 +83,17 @@ ListLoader::Outcome ListLoader::stream(Database& db, const QString& statement,
     ListBatcher batcher(batching, deliver, &outcome);
     const bool pg = PgListReader::canRead(db);
     if (pg || OdbcListReader::canRead(db)) {
-        if (pg)
-            PgListReader::stream(db, statement, values, cancel, batcher, &outcome);
-        else
-            OdbcListReader::stream(db, statement, values, cancel, batcher, &outcome);
-        batcher.finish();
+        const auto read = [&](const QString& sql, ListBatcher& into, Outcome* out) {
+            if (pg)
+                PgListReader::stream(db, sql, values, cancel, into, out);
+            else
+                OdbcListReader::stream(db, sql, values, cancel, into, out);
+            into.finish();
+        };
+        if (batching.screenFirst && batching.firstRows > 0 && batching.firstRows < INT_MAX &&
+            readScreenFirst(db, pg, statement, batching.firstRows, read, batcher, &outcome))
+            return outcome;
+        read(statement, batcher, &outcome);
         // An empty result: its columns, for the headers and the chooser.
         if (outcome.ok && outcome.rows == 0 && !outcome.columns && batcher.hasColumns())
             outcome.columns = std::make_shared<ListData>(batcher.columns().emptyCopy());

@@ -29,6 +29,10 @@ public:
         int firstMs = 50;
         int maxRows = 16384;  // each batch doubles up to this
         int laterMs = 200;
+        // On a server: the first batch is read by a statement of its own, the first rows of the
+        // result, and the whole result after it in the same snapshot. For a join whose plan
+        // builds a hash before its first row (the query view), so the grid fills meanwhile.
+        bool screenFirst = false;
     };
     // Never hands over before the end: the whole result comes as one batch.
     static Batching wholeResult();

@@ -701,6 +701,32 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
 
 }  // namespace
 
+bool OdbcListReader::beginSnapshot(Database& db, QString* error) {
+    SQLHDBC dbc = connectionOf(db);
+    if (!SQL_SUCCEEDED(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
+                                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
+        *error = diagnostics(SQL_HANDLE_DBC, dbc);
+        return false;
+    }
+    // The driver begins the transaction before this, its first statement.
+    Statement stmt;
+    std::u16string set = u"set transaction isolation level repeatable read, read only";
+    if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.handle)) &&
+        SQL_SUCCEEDED(SQLExecDirectW(stmt.handle, reinterpret_cast<SQLWCHAR*>(set.data()),
+                                     SQLINTEGER(set.size()))))
+        return true;
+    *error =
+        stmt.handle ? diagnostics(SQL_HANDLE_STMT, stmt.handle) : diagnostics(SQL_HANDLE_DBC, dbc);
+    endSnapshot(db);
+    return false;
+}
+
+void OdbcListReader::endSnapshot(Database& db) {
+    SQLHDBC dbc = connectionOf(db);
+    SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+}
+
 void OdbcListReader::stream(Database& db, const QString& statement, const QVariantList& values,
                             const std::atomic<bool>* cancel, ListBatcher& batcher,
                             ListLoader::Outcome* outcome) {

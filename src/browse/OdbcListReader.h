@@ -22,6 +22,10 @@ public:
     // blocks of rows.
     static bool canRead(const Database& db);
 
+    // As PgListReader's: a read-only transaction in one snapshot.
+    static bool beginSnapshot(Database& db, QString* error);
+    static void endSnapshot(Database& db);
+
     // As PgListReader::stream.
     static void stream(Database& db, const QString& statement, const QVariantList& values,
                        const std::atomic<bool>* cancel, ListBatcher& batcher,

@@ -115,6 +115,20 @@ bool PgListReader::stillConnected(const Database& db) {
     return PQconsumeInput(conn) && PQstatus(conn) == CONNECTION_OK;
 }
 
+bool PgListReader::beginSnapshot(Database& db, QString* error) {
+    PGconn* conn = connectionOf(db);
+    Q_ASSERT(conn);
+    const PgResult r{PQexec(conn, "begin isolation level repeatable read, read only")};
+    if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) return true;
+    *error = errorText(conn, r.get());
+    return false;
+}
+
+void PgListReader::endSnapshot(Database& db) {
+    // Also after a failure or a cancel, which leave the transaction aborted.
+    if (PGconn* conn = connectionOf(db)) PQclear(PQexec(conn, "rollback"));
+}
+
 QString PgListReader::numberedPlaceholders(const QString& sql) {
     QString out;
     out.reserve(sql.size() + 8);

@@ -29,6 +29,11 @@ public:
                        const std::atomic<bool>* cancel, ListBatcher& batcher,
                        ListLoader::Outcome* outcome);
 
+    // A read-only transaction whose statements all see the database as it is now; endSnapshot()
+    // ends it. False, with the server's reason, when it could not begin.
+    static bool beginSnapshot(Database& db, QString* error);
+    static void endSnapshot(Database& db);
+
     // "?" outside quotes and comments as libpq's "$1", "$2", ...
     static QString numberedPlaceholders(const QString& sql);
 };

@@ -62,6 +62,23 @@ void TextColumn::append(QStringView text) {
     pushEntry(text);
 }
 
+void TextColumn::dropLast() {
+    if (m_rows == 0) return;
+    --m_rows;
+    if (m_dictionary) {
+        const quint16 code = m_codes.back();
+        m_codes.pop_back();
+        // A value that came with this row alone leaves with it: a filter's choices are the
+        // values the rows have.
+        if (size_t(code) + 1 != distinctCount() ||
+            std::find(m_codes.begin(), m_codes.end(), code) != m_codes.end())
+            return;
+        m_lookup.remove(entry(code).toString());
+    }
+    m_offsets.pop_back();
+    m_chars.resize(m_offsets.back());
+}
+
 void TextColumn::becomePlain() {
     if (!m_dictionary) return;
     size_t total = 0;

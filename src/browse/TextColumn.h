@@ -32,6 +32,8 @@ public:
     // The same without a QString of its own when the text is already known or goes into the
     // shared buffer.
     void append(QStringView text);
+    // Takes the last row back out, and its value too when no other row has it.
+    void dropLast();
 
     size_t size() const { return m_rows; }
     QStringView at(size_t row) const { return entry(m_dictionary ? size_t(m_codes[row]) : row); }

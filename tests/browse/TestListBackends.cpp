@@ -1,7 +1,9 @@
 #include <QDir>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <utility>
 
 #include "DataGenerator.h"
 #include "browse/ListData.h"
@@ -38,13 +40,16 @@ enum class Stop { AtTheEnd, AtFirstBatch };
 // The list as a screen loads it: a worker on a connection of its own, batch by batch; or as the
 // clerk closing the screen when its first rows are in.
 Loaded loadLikeAScreen(const ConnectionSettings& settings, const QString& statement,
-                       const QVariantList& values, Stop stop = Stop::AtTheEnd) {
+                       const QVariantList& values, Stop stop = Stop::AtTheEnd,
+                       bool screenFirst = false) {
     Loaded loaded;
     bool done = false;
     QObject receiver;
     std::shared_ptr<ListLoadJob> job;
+    ListLoader::Batching batching = smallBatches();
+    batching.screenFirst = screenFirst;
     job = ListLoadJob::start(
-        &receiver, {settings, statement, values, smallBatches()},
+        &receiver, {settings, statement, values, batching},
         [&](std::shared_ptr<ListData> batch) {
             if (stop == Stop::AtFirstBatch) job->cancel();
             if (loaded.data)
@@ -64,6 +69,19 @@ Loaded loadLikeAScreen(const ConnectionSettings& settings, const QString& statem
 // The rows ordered by the ID column, so that a statement without "order by" compares too.
 std::vector<int> byId(const ListData& d) {
     return sortedRows(d, d.columnIndex(QStringLiteral("ID")), Qt::AscendingOrder);
+}
+
+// Every row as one text, sorted: equal for two lists of the same rows in any order.
+QStringList rowTexts(const ListData& d) {
+    QStringList rows;
+    for (int r = 0; r < d.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < d.columnCount(); ++c)
+            cells << (d.isNull(r, c) ? QStringLiteral("<NULL>") : d.text(r, c));
+        rows << cells.join(QChar(0x1f));
+    }
+    rows.sort();
+    return rows;
 }
 
 }  // namespace
@@ -282,6 +300,81 @@ private slots:
         QVERIFY(loaded.data);
         QCOMPARE(loaded.data->rowCount(), loaded.outcome.rows);
         QVERIFY2(loaded.outcome.rows > 0, "the rows before the failing one are handed over");
+    }
+
+    void screenFirstGivesEveryRowOnce_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QVariantList>("values");
+        QTest::newRow("vFind") << QStringLiteral("select * from {vFind}") << QVariantList{};
+        QTest::newRow("fewer rows than a screenful")
+            << QStringLiteral("select * from {车辆信息}") << QVariantList{};
+        // Each of the screen's rows is met again many times in the whole result.
+        QTest::newRow("rows that repeat")
+            << QStringLiteral("select {合同状态}, {租赁模式} from {汽车租赁信息} where {ID} > ?")
+            << QVariantList{10};
+        QTest::newRow("no row") << QStringLiteral("select * from {vFind} where {ID} < ?")
+                                << QVariantList{0};
+    }
+
+    void screenFirstGivesEveryRowOnce() {
+        QFETCH(QString, statement);
+        QFETCH(QVariantList, values);
+        const ListLoader::Result expected = ListLoader::load(*m_reference, statement, values);
+        QVERIFY2(expected.ok, qPrintable(expected.error));
+        const Loaded actual =
+            loadLikeAScreen(m_db->settings(), statement, values, Stop::AtTheEnd, true);
+        QVERIFY2(actual.outcome.ok, qPrintable(actual.outcome.error));
+        QVERIFY(actual.data);
+        QCOMPARE(actual.data->columnCount(), expected.data->columnCount());
+        QCOMPARE(actual.outcome.rows, expected.data->rowCount());
+        QCOMPARE(rowTexts(*actual.data), rowTexts(*expected.data));
+    }
+
+    void screenFirstReadsOneSnapshot() {
+        if (!m_db->settings().isServer()) QSKIP("SQLite reads the list in one statement");
+        const QString statement = QStringLiteral("select * from {vFind}");
+        const Loaded before = loadLikeAScreen(m_db->settings(), statement, {});
+        QVERIFY(before.outcome.ok);
+        // Another desk renumbers every contract once the screenful is in, before the rest is
+        // read: the screen's rows and the rest must still be of one moment.
+        QSemaphore changed;
+        bool first = true;
+        ListLoadSeam::setAfterBatch([&] {
+            if (std::exchange(first, false)) changed.tryAcquire(1, 30000);
+        });
+        bool changeMade = false;
+        QObject receiver;
+        Loaded during;
+        bool done = false;
+        ListLoader::Batching batching = smallBatches();
+        batching.screenFirst = true;
+        const auto job = ListLoadJob::start(
+            &receiver, {m_db->settings(), statement, {}, batching},
+            [&](std::shared_ptr<ListData> batch) {
+                if (!during.data) {
+                    changeMade = bool(m_db->exec(QStringLiteral(
+                        "update {汽车租赁信息} set {合同编号} = {合同编号} || '*'")));
+                    changed.release();
+                    during.data = std::move(batch);
+                } else {
+                    during.data->appendRows(std::move(*batch));
+                }
+            },
+            [&](const ListLoader::Outcome& outcome) {
+                during.outcome = outcome;
+                done = true;
+            });
+        const bool ended = QTest::qWaitFor([&] { return done; }, 60000);
+        ListLoadSeam::setAfterBatch({});
+        if (!ended) job->detach();
+        if (changeMade)
+            QVERIFY(
+                m_db->exec(QStringLiteral("update {汽车租赁信息} set {合同编号} = "
+                                          "substr({合同编号}, 1, length({合同编号}) - 1)")));
+        QVERIFY(ended);
+        QVERIFY(changeMade);
+        QVERIFY2(during.outcome.ok, qPrintable(during.outcome.error));
+        QCOMPARE(rowTexts(*during.data), rowTexts(*before.data));
     }
 
     void failureNamesTheTable() {

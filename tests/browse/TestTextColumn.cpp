@@ -101,6 +101,43 @@ private slots:
         compareCells(d, cells);
     }
 
+    // A row taken back leaves no trace: a value only it had is gone from the dictionary (a
+    // filter offers the dictionary's values), one other rows have stays.
+    void droppedRowLeavesNoTrace_data() {
+        QTest::addColumn<bool>("plain");
+        QTest::addColumn<Cell>("dropped");
+        QTest::newRow("dictionary, a new value") << false << Cell(QStringLiteral("新"));
+        QTest::newRow("dictionary, a value other rows have")
+            << false << Cell(QStringLiteral("王小明"));
+        QTest::newRow("dictionary, NULL") << false << Cell();
+        QTest::newRow("plain, a new value") << true << Cell(QStringLiteral("新"));
+    }
+
+    void droppedRowLeavesNoTrace() {
+        QFETCH(bool, plain);
+        QFETCH(Cell, dropped);
+        const std::vector<Cell> cells = sampleCells();
+        ListData d = oneTextColumn();
+        if (plain) {
+            ListData shape = oneTextColumn();
+            appendCells(shape, fillers(int(TextColumn::kJudgeAfterRows), true));
+            d.startLike(shape);
+        }
+        appendCells(d, cells);
+        QCOMPARE(d.column(0).texts.isDictionary(), !plain);
+        const size_t distinct = d.column(0).texts.distinctCount();
+        d.append(0, dropped ? QVariant(*dropped) : QVariant());
+        d.dropPendingRow();
+        compareCells(d, cells);
+        if (!plain) QCOMPARE(d.column(0).texts.distinctCount(), distinct);
+        // The next row goes where the dropped one was.
+        d.append(0, QStringLiteral("后"));
+        d.endRow();
+        std::vector<Cell> withNext = cells;
+        withNext.push_back(QStringLiteral("后"));
+        compareCells(d, withNext);
+    }
+
     // Batches are judged on their own and joined: a dictionary that meets too many distinct
     // values turns plain, wherever that happens, and the cells stay where they were.
     void batchesJoinAcrossTheSwitch_data() {

@@ -70,7 +70,8 @@ QList<ListScreenConfig> browseScreenConfigs() {
          QStringLiteral("select * from {%1}").arg(schema::kFindView),
          {},
          QString(),
-         Layout::Query},
+         Layout::Query,
+         true},
         // The trail is read-only: no edit screen; the latest change on top.
         {screens::kAuditList,
          QStringLiteral("操作日志"),

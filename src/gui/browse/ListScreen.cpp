@@ -237,6 +237,7 @@ void ListScreen::DataRefresh() {
     m_loadGeneration = generation;
     m_firstBatchPending = true;
     ListLoadJob::Request request{CurrentDb().settings(), m_config.statement, m_config.values, {}};
+    request.batching.screenFirst = m_config.screenFirst;
     m_job = ListLoadJob::start(
         this, std::move(request),
         [this, generation](std::shared_ptr<ListData> batch) {

@@ -15,4 +15,7 @@ struct ListScreenConfig {
     QVariantList values;  // bound to the query's "?"
     QString editorName;   // edit screen a double-click opens; empty for none
     Layout layout = Layout::Standard;
+    // On a server, a screenful is read first by a statement of its own: for a join read whole,
+    // whose plan computes a hash of one side before the first row (see ListLoader::Batching).
+    bool screenFirst = false;
 };
