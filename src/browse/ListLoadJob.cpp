@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 #include <QThreadPool>
+#include <chrono>
+#include <utility>
 
 #include "browse/ListConnections.h"
 #include "browse/ListData.h"
@@ -53,6 +55,18 @@ std::shared_ptr<ListLoadJob> ListLoadJob::start(QObject* receiver, Request reque
     return job;
 }
 
+void ListLoadJob::cancel() {
+    m_cancel.store(true, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(m_holdMutex);
+    m_holdEnded.notify_all();
+}
+
+void ListLoadJob::firstBatchShown() {
+    std::lock_guard<std::mutex> lock(m_holdMutex);
+    m_firstBatchShown = true;
+    m_holdEnded.notify_all();
+}
+
 void ListLoadJob::detach() {
     cancel();
     m_detached = true;
@@ -88,11 +102,18 @@ void ListLoadJob::run() {
         const bool reused = db != nullptr;
         if (!db) db = listconnections::open(settings, &outcome.error);
         const auto read = [&] {
-            return ListLoader::stream(*db, m_request.statement, m_request.values, &m_cancel,
-                                      m_request.batching, [this](std::shared_ptr<ListData> batch) {
-                                          post([this, batch] { m_onBatch(batch); });
-                                          runAfterBatchHook();
-                                      });
+            bool first = true;
+            return ListLoader::stream(
+                *db, m_request.statement, m_request.values, &m_cancel, m_request.batching,
+                [this, &first](std::shared_ptr<ListData> batch) {
+                    post([this, batch] { m_onBatch(batch); });
+                    runAfterBatchHook();
+                    if (std::exchange(first, false) && m_request.batching.screenFirst) {
+                        std::unique_lock<std::mutex> lock(m_holdMutex);
+                        m_holdEnded.wait_for(lock, std::chrono::milliseconds(200),
+                                             [this] { return m_firstBatchShown || isCancelled(); });
+                    }
+                });
         };
         if (db) outcome = read();
         // A kept connection that the server ended meanwhile fails before any row: once more on

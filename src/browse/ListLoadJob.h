@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariantList>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -39,10 +40,16 @@ public:
 
     // Asks the worker to stop at the next row; what it read until then still arrives, then the
     // outcome (cancelled).
-    void cancel() { m_cancel.store(true, std::memory_order_relaxed); }
+    void cancel();
     bool isCancelled() const { return m_cancel.load(std::memory_order_relaxed); }
     // Cancels, and no handler runs any more. Call from the receiver's thread.
     void detach();
+
+    // A load whose first batch is a screenful read ahead (ListLoader::Batching::screenFirst)
+    // holds after it until the receiver says it has shown it, or a fifth of a second has passed:
+    // the whole result keeps the processors busy, and the screen would paint its first rows
+    // among it. Call from the receiver's thread.
+    void firstBatchShown();
 
     // Waits until every worker has ended, for instance before the process tears down.
     static bool waitForAll(int msecs = -1);
@@ -58,6 +65,9 @@ private:
     QObject* m_receiver;
     bool m_detached = false;  // read and written on the receiver's thread only
     std::atomic<bool> m_cancel{false};
+    std::mutex m_holdMutex;
+    std::condition_variable m_holdEnded;
+    bool m_firstBatchShown = false;
     const Request m_request;
     BatchHandler m_onBatch;
     FinishHandler m_onFinished;

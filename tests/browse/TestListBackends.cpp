@@ -330,6 +330,21 @@ private slots:
         QCOMPARE(rowTexts(*actual.data), rowTexts(*expected.data));
     }
 
+    void screenFirstCancelledAtItsScreen() {
+        if (!m_db->settings().isServer()) QSKIP("SQLite reads no screenful ahead");
+        // Cancelled while it holds after the screenful: it ends with those rows, at once.
+        const Loaded loaded =
+            loadLikeAScreen(m_db->settings(), QStringLiteral("select * from {vFind}"), {},
+                            Stop::AtFirstBatch, true);
+        QVERIFY(loaded.outcome.cancelled);
+        QVERIFY(loaded.data);
+        QCOMPARE(loaded.data->rowCount(), smallBatches().firstRows);
+        const Loaded next = loadLikeAScreen(m_db->settings(),
+                                            QStringLiteral("select {ID} from {汽车租赁信息}"), {});
+        QVERIFY2(next.outcome.ok, qPrintable(next.outcome.error));
+        QCOMPARE(next.data->rowCount(), kSizes.contracts);
+    }
+
     void screenFirstReadsOneSnapshot() {
         if (!m_db->settings().isServer()) QSKIP("SQLite reads the list in one statement");
         const QString statement = QStringLiteral("select * from {vFind}");

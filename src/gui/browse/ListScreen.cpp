@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <utility>
 
 #include "browse/ListData.h"
 #include "browse/ListLoadJob.h"
@@ -250,15 +251,20 @@ void ListScreen::DataRefresh() {
 
 void ListScreen::receiveBatch(quint64 generation, std::shared_ptr<ListData> batch) {
     if (!m_model->appendBatch(generation, std::move(batch))) return;
-    if (m_firstBatchPending) {
+    const bool first = std::exchange(m_firstBatchPending, false);
+    if (first) {
         // The first batch has replaced the previous rows: unsorted from here.
-        m_firstBatchPending = false;
         m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
         fitColumnsToContents(m_grid);
     }
     // The chooser is filled once, as soon as a load brings columns.
     if (m_chooser->count() == 0) fillChooser();
     showLoadStatus(QStringLiteral("正在读取… %1 行").arg(m_model->listData().rowCount()));
+    if (first && m_config.screenFirst) {
+        // Painted now, while the server waits with the rest.
+        repaint();
+        m_job->firstBatchShown();
+    }
 }
 
 void ListScreen::endLoad(quint64 generation, const ListLoader::Outcome& outcome) {
