@@ -45,10 +45,10 @@ public:
     // Cancels, and no handler runs any more. Call from the receiver's thread.
     void detach();
 
-    // A load whose first batch is a screenful read ahead (ListLoader::Batching::screenFirst)
-    // holds after it until the receiver says it has shown it, or a fifth of a second has passed:
-    // the whole result keeps the processors busy, and the screen would paint its first rows
-    // among it. Call from the receiver's thread.
+    // A load asked to read a screenful first (ListLoader::Batching::screenFirst) holds after its
+    // first batch until the receiver says it has shown it, or a fifth of a second has passed: the
+    // whole result keeps the processors busy, and the screen would paint its first rows among
+    // it. Call from the receiver's thread.
     void firstBatchShown();
 
     // Waits until every worker has ended, for instance before the process tears down.

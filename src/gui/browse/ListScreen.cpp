@@ -19,6 +19,7 @@
 #include "browse/ListViewJob.h"
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "gui/browse/ListGrid.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/GridCellDelegate.h"
@@ -147,7 +148,7 @@ void ListScreen::buildControls() {
 
     m_model = new ListModel(this);
     connect(m_model, &ListModel::loadSettled, this, &ListScreen::settleLoad);
-    m_grid = new QTableView(this);
+    m_grid = new ListGrid(this);
     m_grid->setObjectName(QStringLiteral("DG"));
     m_grid->setModel(m_model);
     m_grid->setItemDelegate(new GridCellDelegate(m_grid));
