@@ -1,25 +1,45 @@
 #include "gui/browse/ListGrid.h"
 
 #include <QAbstractItemModel>
+#include <QEvent>
 
 ListGrid::ListGrid(QWidget* parent) : QTableView(parent) {}
 
 void ListGrid::setModel(QAbstractItemModel* model) {
-    if (QAbstractItemModel* old = this->model()) disconnect(old, nullptr, this, nullptr);
+    if (model == this->model()) return;
+    for (const QMetaObject::Connection& c : m_modelConnections) disconnect(c);
+    m_modelConnections.clear();
     noteOtherChange();
     QTableView::setModel(model);
     if (!model) return;
     // Whatever else changes the rows or columns needs the whole layout and repaint.
     using M = QAbstractItemModel;
     const auto other = [this] { noteOtherChange(); };
-    connect(model, &M::layoutAboutToBeChanged, this, other);
-    connect(model, &M::modelAboutToBeReset, this, other);
-    connect(model, &M::rowsAboutToBeRemoved, this, other);
-    connect(model, &M::rowsAboutToBeMoved, this, other);
-    connect(model, &M::columnsAboutToBeInserted, this, other);
-    connect(model, &M::columnsAboutToBeRemoved, this, other);
-    connect(model, &M::columnsAboutToBeMoved, this, other);
-    connect(model, &M::headerDataChanged, this, other);
+    m_modelConnections = {
+        connect(model, &M::layoutAboutToBeChanged, this, other),
+        connect(model, &M::modelAboutToBeReset, this, other),
+        connect(model, &M::rowsAboutToBeRemoved, this, other),
+        connect(model, &M::rowsAboutToBeMoved, this, other),
+        connect(model, &M::columnsAboutToBeInserted, this, other),
+        connect(model, &M::columnsAboutToBeRemoved, this, other),
+        connect(model, &M::columnsAboutToBeMoved, this, other),
+        connect(model, &M::headerDataChanged, this, other),
+    };
+}
+
+bool ListGrid::event(QEvent* event) {
+    // These lay the grid out again as well, and change how every cell looks.
+    switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::LayoutDirectionChange:
+        case QEvent::PaletteChange:
+            noteOtherChange();
+            break;
+        default:
+            break;
+    }
+    return QTableView::event(event);
 }
 
 void ListGrid::rowsInserted(const QModelIndex& parent, int first, int last) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTableView>
+#include <vector>
 
 // The list screens' grid. A loading list appends its rows below what the grid shows, and at each
 // append Qt's table lays itself out again and repaints every visible cell: on two processors that
@@ -16,6 +17,7 @@ public:
     void doItemsLayout() override;
 
 protected:
+    bool event(QEvent* event) override;
     void rowsInserted(const QModelIndex& parent, int first, int last) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
@@ -26,4 +28,5 @@ private:
     // Since the last layout: rows appended below the shown ones, and anything else.
     bool m_appendedBelow = false;
     bool m_otherChange = false;
+    std::vector<QMetaObject::Connection> m_modelConnections;
 };
