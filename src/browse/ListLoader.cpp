@@ -25,20 +25,11 @@ void addColumns(ListData& data, const QSqlRecord& record) {
 
 using Read = std::function<void(const QString& sql, ListBatcher& into, ListLoader::Outcome* out)>;
 
-// The first `rows` rows by a statement of their own, then the whole result without them, both in
-// one snapshot: else a row changed in between would show twice, or linger after its deletion.
-// False when the statement does not nest, to be read as it stands.
-bool readScreenFirst(Database& db, bool pg, const QString& statement, int rows, const Read& read,
-                     ListBatcher& batcher, ListLoader::Outcome* outcome) {
-    const bool begun = pg ? PgListReader::beginSnapshot(db, &outcome->error)
-                          : OdbcListReader::beginSnapshot(db, &outcome->error);
-    if (!begun) return true;
-    const auto end = [&] {
-        if (pg)
-            PgListReader::endSnapshot(db);
-        else
-            OdbcListReader::endSnapshot(db);
-    };
+// The first `rows` rows by a statement of their own, then the whole result without them. The
+// caller holds one snapshot for both: else a row changed in between would show twice, or linger
+// after its deletion. False, and the transaction aborted, when the statement does not nest.
+bool readScreenFirst(const QString& statement, int rows, const Read& read, ListBatcher& batcher,
+                     ListLoader::Outcome* outcome) {
     ListLoader::Outcome ahead;
     std::shared_ptr<ListData> screen;
     const ListLoader::Deliver keep = [&](std::shared_ptr<ListData> b) { screen = std::move(b); };
@@ -49,10 +40,7 @@ bool readScreenFirst(Database& db, bool pg, const QString& statement, int rows, 
     read(QStringLiteral("select * from (\n%1\n) first_rows limit %2")
              .arg(body, QString::number(rows)),
          screenBatcher, &ahead);
-    if (!ahead.ok && !ahead.cancelled) {
-        end();
-        return false;
-    }
+    if (!ahead.ok && !ahead.cancelled) return false;
     if (ahead.cancelled) {
         outcome->cancelled = true;
     } else if (!screen || screen->rowCount() < rows) {
@@ -66,7 +54,6 @@ bool readScreenFirst(Database& db, bool pg, const QString& statement, int rows, 
         batcher.leadWith(std::move(screen));
         read(statement, batcher, outcome);
     }
-    end();
     return true;
 }
 
@@ -90,10 +77,35 @@ ListLoader::Outcome ListLoader::stream(Database& db, const QString& statement,
                 OdbcListReader::stream(db, sql, values, cancel, into, out);
             into.finish();
         };
-        if (batching.screenFirst && batching.firstRows > 0 && batching.firstRows < INT_MAX &&
-            readScreenFirst(db, pg, statement, batching.firstRows, read, batcher, &outcome))
-            return outcome;
-        read(statement, batcher, &outcome);
+        const auto begin = [&] {
+            return pg ? PgListReader::beginSnapshot(db, &outcome.error)
+                      : OdbcListReader::beginSnapshot(db, &outcome.error);
+        };
+        const auto end = [&] {
+            if (pg)
+                PgListReader::endSnapshot(db);
+            else
+                OdbcListReader::endSnapshot(db);
+        };
+        // psqlODBC outside a transaction declares its cursor WITH HOLD, and at the first commit
+        // the server writes the rest of the result into a store of its own before it sends more:
+        // a third of the server's time for a long list. Inside one, the cursor streams.
+        const bool screenFirst =
+            batching.screenFirst && batching.firstRows > 0 && batching.firstRows < INT_MAX;
+        bool inTransaction = screenFirst || !pg;
+        if (inTransaction && !begin()) return outcome;
+        bool done = false;
+        if (screenFirst) {
+            done = readScreenFirst(statement, batching.firstRows, read, batcher, &outcome);
+            if (!done) {
+                // A statement that does not nest: read it as it stands, after its failure.
+                end();
+                inTransaction = !pg;
+                if (inTransaction && !begin()) return outcome;
+            }
+        }
+        if (!done) read(statement, batcher, &outcome);
+        if (inTransaction) end();
         // An empty result: its columns, for the headers and the chooser.
         if (outcome.ok && outcome.rows == 0 && !outcome.columns && batcher.hasColumns())
             outcome.columns = std::make_shared<ListData>(batcher.columns().emptyCopy());

@@ -225,6 +225,23 @@ private slots:
                  QStringLiteral("on"));
     }
 
+    void odbcListIsReadInsideATransaction() {
+        if (m_db->settings().backend != ConnectionSettings::Backend::Odbc)
+            QSKIP("only psqlODBC reads through a cursor");
+        // psqlODBC declares its cursor WITH HOLD; were the read outside a transaction of its
+        // own, the server would write the rest of the result out whole at the driver's commit
+        // after the first fetch, before sending more.
+        const Loaded loaded = loadLikeAScreen(
+            m_db->settings(),
+            QStringLiteral("select current_setting('transaction_read_only') as {ro}, "
+                           "(select count(*) from pg_cursors)::text as {cursors}"),
+            {});
+        QVERIFY2(loaded.outcome.ok, qPrintable(loaded.outcome.error));
+        QCOMPARE(loaded.data->rowCount(), 1);
+        QCOMPARE(loaded.data->text(0, 0), QStringLiteral("on"));
+        QCOMPARE(loaded.data->text(0, 1), QStringLiteral("1"));
+    }
+
     void textsThatNeedQuoting_data() {
         QTest::addColumn<QVariant>("address");
         QTest::newRow("comma and parentheses") << QVariant(QStringLiteral("(北京,海淀)"));
