@@ -87,9 +87,9 @@ ListLoader::Outcome ListLoader::stream(Database& db, const QString& statement,
             else
                 OdbcListReader::endSnapshot(db);
         };
-        // psqlODBC outside a transaction declares its cursor WITH HOLD, and at the first commit
-        // the server writes the rest of the result into a store of its own before it sends more:
-        // a third of the server's time for a long list. Inside one, the cursor streams.
+        // psqlODBC declares its cursor WITH HOLD and, outside a transaction, commits after the
+        // first fetch: the server then stores the rest of the result before it sends more.
+        // Inside one, the cursor streams to the end.
         const bool screenFirst =
             batching.screenFirst && batching.firstRows > 0 && batching.firstRows < INT_MAX;
         bool inTransaction = screenFirst || !pg;
