@@ -2,6 +2,7 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -38,10 +39,11 @@ ListLoader::Batching smallBatches() {
 enum class Stop { AtTheEnd, AtFirstBatch };
 
 // The list as a screen loads it: a worker on a connection of its own, batch by batch; or as the
-// clerk closing the screen when its first rows are in.
+// clerk closing the screen when its first rows are in. `atFirstBatch` runs on the window's
+// thread as the first batch arrives.
 Loaded loadLikeAScreen(const ConnectionSettings& settings, const QString& statement,
                        const QVariantList& values, Stop stop = Stop::AtTheEnd,
-                       bool screenFirst = false) {
+                       bool screenFirst = false, const std::function<void()>& atFirstBatch = {}) {
     Loaded loaded;
     bool done = false;
     QObject receiver;
@@ -52,6 +54,7 @@ Loaded loadLikeAScreen(const ConnectionSettings& settings, const QString& statem
         &receiver, {settings, statement, values, batching},
         [&](std::shared_ptr<ListData> batch) {
             if (stop == Stop::AtFirstBatch) job->cancel();
+            if (!loaded.data && atFirstBatch) atFirstBatch();
             if (loaded.data)
                 loaded.data->appendRows(std::move(*batch));
             else
@@ -375,35 +378,17 @@ private slots:
             if (std::exchange(first, false)) changed.tryAcquire(1, 30000);
         });
         bool changeMade = false;
-        QObject receiver;
-        Loaded during;
-        bool done = false;
-        ListLoader::Batching batching = smallBatches();
-        batching.screenFirst = true;
-        const auto job = ListLoadJob::start(
-            &receiver, {m_db->settings(), statement, {}, batching},
-            [&](std::shared_ptr<ListData> batch) {
-                if (!during.data) {
-                    changeMade = bool(m_db->exec(QStringLiteral(
-                        "update {汽车租赁信息} set {合同编号} = {合同编号} || '*'")));
-                    changed.release();
-                    during.data = std::move(batch);
-                } else {
-                    during.data->appendRows(std::move(*batch));
-                }
-            },
-            [&](const ListLoader::Outcome& outcome) {
-                during.outcome = outcome;
-                done = true;
+        const Loaded during =
+            loadLikeAScreen(m_db->settings(), statement, {}, Stop::AtTheEnd, true, [&] {
+                changeMade = bool(m_db->exec(
+                    QStringLiteral("update {汽车租赁信息} set {合同编号} = {合同编号} || '*'")));
+                changed.release();
             });
-        const bool ended = QTest::qWaitFor([&] { return done; }, 60000);
         ListLoadSeam::setAfterBatch({});
-        if (!ended) job->detach();
         if (changeMade)
             QVERIFY(
                 m_db->exec(QStringLiteral("update {汽车租赁信息} set {合同编号} = "
                                           "substr({合同编号}, 1, length({合同编号}) - 1)")));
-        QVERIFY(ended);
         QVERIFY(changeMade);
         QVERIFY2(during.outcome.ok, qPrintable(during.outcome.error));
         QCOMPARE(rowTexts(*during.data), rowTexts(*before.data));
