@@ -38,11 +38,11 @@ void ListBatcher::endRow() {
         return;
     }
     m_batch->endRow();
-    if (m_batch->rowCount() >= m_target || m_sinceHandOver.elapsed() >= m_waitMs) handOver();
+    if (m_batch->rowCount() >= m_target || m_sinceHandOver.elapsed() >= m_waitMs) handOver(false);
 }
 
 void ListBatcher::finish() {
-    if (m_batch && m_batch->rowCount() > 0) handOver();
+    if (m_batch && m_batch->rowCount() > 0) handOver(true);
 }
 
 void ListBatcher::leadWith(std::shared_ptr<ListData> rows) {
@@ -51,7 +51,7 @@ void ListBatcher::leadWith(std::shared_ptr<ListData> rows) {
     m_lead = std::make_shared<const ListData>(*rows);
     for (int r = 0; r < m_lead->rowCount(); ++r) m_leadRowsAhead.emplace(m_lead->cellHash(r, 0), r);
     m_batch = std::move(rows);
-    handOver();
+    handOver(false);
 }
 
 bool ListBatcher::meetsLeadRow() {
@@ -66,12 +66,12 @@ bool ListBatcher::meetsLeadRow() {
     return false;
 }
 
-void ListBatcher::handOver() {
+void ListBatcher::handOver(bool last) {
     m_outcome->rows += m_batch->rowCount();
     m_batch->settleTextShapes();
     m_shape = std::make_shared<ListData>(m_batch->emptyCopy());
     m_shape->startLike(*m_batch);
-    m_deliver(std::move(m_batch));
+    m_deliver(std::move(m_batch), last);
     m_batch.reset();
     m_target = int(std::min<qint64>(qint64(m_target) * 2, m_batching.maxRows));
     m_waitMs = m_batching.laterMs;

@@ -35,7 +35,7 @@ public:
     void leadWith(std::shared_ptr<ListData> rows);
 
 private:
-    void handOver();
+    void handOver(bool last);
     // Whether the row being read is one of the lead's not met again yet; if so, it is met now.
     bool meetsLeadRow();
 

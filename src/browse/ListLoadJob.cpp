@@ -105,10 +105,13 @@ void ListLoadJob::run() {
             bool first = true;
             return ListLoader::stream(
                 *db, m_request.statement, m_request.values, &m_cancel, m_request.batching,
-                [this, &first](std::shared_ptr<ListData> batch) {
+                [this, &first](std::shared_ptr<ListData> batch, bool last) {
+                    const bool hold =
+                        std::exchange(first, false) && m_request.holdAfterFirstBatch && !last;
+                    if (hold) m_holds.store(true, std::memory_order_relaxed);
                     post([this, batch] { m_onBatch(batch); });
                     runAfterBatchHook();
-                    if (std::exchange(first, false) && m_request.batching.screenFirst) {
+                    if (hold) {
                         std::unique_lock<std::mutex> lock(m_holdMutex);
                         m_holdEnded.wait_for(lock, std::chrono::milliseconds(200),
                                              [this] { return m_firstBatchShown || isCancelled(); });

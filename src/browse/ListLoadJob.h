@@ -33,6 +33,10 @@ public:
         QString statement;
         QVariantList values;
         ListLoader::Batching batching;
+        // Hold after the first batch until the receiver says it has shown it (firstBatchShown),
+        // a fifth of a second at most: the rest of the load keeps the processors busy, and the
+        // screen would paint its first rows among it.
+        bool holdAfterFirstBatch = false;
     };
 
     static std::shared_ptr<ListLoadJob> start(QObject* receiver, Request request,
@@ -45,10 +49,11 @@ public:
     // Cancels, and no handler runs any more. Call from the receiver's thread.
     void detach();
 
-    // A load asked to read a screenful first (ListLoader::Batching::screenFirst) holds after its
-    // first batch until the receiver says it has shown it, or a fifth of a second has passed: the
-    // whole result keeps the processors busy, and the screen would paint its first rows among
-    // it. Call from the receiver's thread.
+    // Whether the load holds after its first batch (Request::holdAfterFirstBatch): not when that
+    // batch was known to be the whole result. Call from the receiver's thread, once that batch
+    // has come.
+    bool holdsAfterFirstBatch() const { return m_holds.load(std::memory_order_relaxed); }
+    // Ends that hold. Call from the receiver's thread.
     void firstBatchShown();
 
     // Waits until every worker has ended, for instance before the process tears down.
@@ -68,6 +73,7 @@ private:
     std::mutex m_holdMutex;
     std::condition_variable m_holdEnded;
     bool m_firstBatchShown = false;
+    std::atomic<bool> m_holds{false};  // set before the first batch is posted
     const Request m_request;
     BatchHandler m_onBatch;
     FinishHandler m_onFinished;

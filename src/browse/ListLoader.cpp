@@ -32,7 +32,9 @@ bool readScreenFirst(const QString& statement, int rows, const Read& read, ListB
                      ListLoader::Outcome* outcome) {
     ListLoader::Outcome ahead;
     std::shared_ptr<ListData> screen;
-    const ListLoader::Deliver keep = [&](std::shared_ptr<ListData> b) { screen = std::move(b); };
+    const ListLoader::Deliver keep = [&](std::shared_ptr<ListData> b, bool) {
+        screen = std::move(b);
+    };
     ListBatcher screenBatcher(ListLoader::wholeResult(), keep, &ahead);
     QString body = statement.trimmed();
     while (body.endsWith(QLatin1Char(';'))) body.chop(1);
@@ -151,13 +153,13 @@ ListLoader::Outcome ListLoader::stream(Database& db, const QString& statement,
 ListLoader::Result ListLoader::load(Database& db, const QString& statement,
                                     const QVariantList& values, const std::atomic<bool>* cancel) {
     std::shared_ptr<ListData> data;
-    const Outcome outcome =
-        stream(db, statement, values, cancel, wholeResult(), [&](std::shared_ptr<ListData> b) {
-            if (data)
-                data->appendRows(std::move(*b));
-            else
-                data = std::move(b);
-        });
+    const Outcome outcome = stream(db, statement, values, cancel, wholeResult(),
+                                   [&](std::shared_ptr<ListData> b, bool) {
+                                       if (data)
+                                           data->appendRows(std::move(*b));
+                                       else
+                                           data = std::move(b);
+                                   });
     Result result;
     if (!outcome.ok) {
         result.data = std::make_shared<const ListData>();

@@ -45,7 +45,8 @@ public:
         // The columns of an empty result, which brought no batch to learn them from.
         std::shared_ptr<ListData> columns;
     };
-    using Deliver = std::function<void(std::shared_ptr<ListData> batch)>;
+    // `last`: no row follows (a batch that fills up just at the end does not know it).
+    using Deliver = std::function<void(std::shared_ptr<ListData> batch, bool last)>;
 
     // Runs the query and hands its rows to `deliver` in order, in batches that all have the same
     // columns (see ListData::appendRows). `cancel` is polled between rows; the rows read before

@@ -26,6 +26,7 @@ constexpr quint64 kSeed = 7;
 struct Loaded {
     std::shared_ptr<ListData> data;
     ListLoader::Outcome outcome;
+    bool heldAtFirstBatch = false;
 };
 
 // Many batches even at this size.
@@ -51,14 +52,19 @@ Loaded loadLikeAScreen(const ConnectionSettings& settings, const QString& statem
     ListLoader::Batching batching = smallBatches();
     batching.screenFirst = screenFirst;
     job = ListLoadJob::start(
-        &receiver, {settings, statement, values, batching},
+        &receiver, {settings, statement, values, batching, true},
         [&](std::shared_ptr<ListData> batch) {
             if (stop == Stop::AtFirstBatch) job->cancel();
-            if (!loaded.data && atFirstBatch) atFirstBatch();
+            const bool first = !loaded.data;
+            if (first && atFirstBatch) atFirstBatch();
             if (loaded.data)
                 loaded.data->appendRows(std::move(*batch));
             else
                 loaded.data = std::move(batch);
+            if (first) {
+                loaded.heldAtFirstBatch = job->holdsAfterFirstBatch();
+                job->firstBatchShown();
+            }
         },
         [&](const ListLoader::Outcome& outcome) {
             loaded.outcome = outcome;
@@ -320,6 +326,21 @@ private slots:
         QVERIFY(loaded.data);
         QCOMPARE(loaded.data->rowCount(), loaded.outcome.rows);
         QVERIFY2(loaded.outcome.rows > 0, "the rows before the failing one are handed over");
+    }
+
+    void holdsAfterTheFirstBatchOnlyWhenRowsFollow() {
+        // A screen's first rows are painted while the load waits; a list that came whole in its
+        // first batch has nothing to wait with.
+        const Loaded whole = loadLikeAScreen(
+            m_db->settings(), QStringLiteral("select {ID} from {车辆信息} where {ID} = 1"), {});
+        QVERIFY2(whole.outcome.ok, qPrintable(whole.outcome.error));
+        QCOMPARE(whole.data->rowCount(), 1);
+        QVERIFY(!whole.heldAtFirstBatch);
+        const Loaded more = loadLikeAScreen(m_db->settings(),
+                                            QStringLiteral("select {ID} from {汽车租赁信息}"), {});
+        QVERIFY2(more.outcome.ok, qPrintable(more.outcome.error));
+        QCOMPARE(more.data->rowCount(), kSizes.contracts);
+        QVERIFY(more.heldAtFirstBatch);
     }
 
     void screenFirstGivesEveryRowOnce_data() {

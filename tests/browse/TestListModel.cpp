@@ -599,7 +599,7 @@ private slots:
         columns->addColumn(QStringLiteral("客户ID"), ColumnKind::Text);
         columns->addColumn(QStringLiteral("合同状态"), ColumnKind::Text);
         std::vector<std::shared_ptr<ListData>> batches;
-        const ListLoader::Deliver deliver = [&](std::shared_ptr<ListData> b) {
+        const ListLoader::Deliver deliver = [&](std::shared_ptr<ListData> b, bool) {
             batches.push_back(std::move(b));
         };
         ListLoader::Outcome outcome;
@@ -704,7 +704,7 @@ private slots:
 
         QList<int> sizes;
         QStringList plates;
-        const auto collect = [&](std::shared_ptr<ListData> b) {
+        const auto collect = [&](std::shared_ptr<ListData> b, bool) {
             QCOMPARE(b->columnName(1), QStringLiteral("车牌号码"));
             sizes << b->rowCount();
             for (int r = 0; r < b->rowCount(); ++r) plates << b->text(r, 1);
@@ -722,7 +722,7 @@ private slots:
         sizes.clear();
         std::atomic<bool> cancel{false};
         ListLoader::Outcome stopped = ListLoader::stream(tdb.db(), sql, {}, &cancel, batching,
-                                                         [&](std::shared_ptr<ListData> b) {
+                                                         [&](std::shared_ptr<ListData> b, bool) {
                                                              sizes << b->rowCount();
                                                              if (sizes.size() == 2) cancel = true;
                                                          });

@@ -240,6 +240,7 @@ void ListScreen::DataRefresh() {
     m_firstBatchPending = true;
     ListLoadJob::Request request{CurrentDb().settings(), m_config.statement, m_config.values, {}};
     request.batching.screenFirst = m_config.screenFirst;
+    request.holdAfterFirstBatch = true;
     m_job = ListLoadJob::start(
         this, std::move(request),
         [this, generation](std::shared_ptr<ListData> batch) {
@@ -261,8 +262,8 @@ void ListScreen::receiveBatch(quint64 generation, std::shared_ptr<ListData> batc
     // The chooser is filled once, as soon as a load brings columns.
     if (m_chooser->count() == 0) fillChooser();
     showLoadStatus(QStringLiteral("正在读取… %1 行").arg(m_model->listData().rowCount()));
-    if (first && m_config.screenFirst) {
-        // Painted now, while the server waits with the rest.
+    if (first && m_job->holdsAfterFirstBatch()) {
+        // Painted now, while the load waits with the rest.
         repaint();
         m_job->firstBatchShown();
     }
