@@ -14,13 +14,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "browse/ListBatcher.h"
 #include "browse/ListData.h"
 #include "data/ColumnKind.h"
 #include "data/Database.h"
-#include "util/Processors.h"
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "ODBC wide characters must be UTF-16");
 
@@ -322,14 +322,6 @@ bool appendRecord(const char* s, size_t n, const std::vector<Described>& columns
     return p == end;
 }
 
-// Rows on their way from the fetching thread to the reading one: the records' texts one after
-// another and where each ends.
-struct Packet {
-    std::string bytes;
-    std::vector<size_t> ends;
-    std::vector<char> nulls;
-};
-
 }  // namespace
 
 bool OdbcListReader::canRead(const Database& db) {
@@ -537,18 +529,24 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
     }
     QString body = sql.trimmed();
     while (body.endsWith(QLatin1Char(';'))) body.chop(1);
-    // On lines of its own, so that a comment at its end stays a comment.
-    std::u16string wrapped = (QStringLiteral("select %1::text from (\n").arg(alias) + body +
-                              QStringLiteral("\n) ") + alias)
-                                 .toStdU16String();
-
-    Statement stmt;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.handle))) return Path::UseCells;
-    std::vector<Parameter> parameters;
-    if (!bindValues(stmt.handle, db, values, parameters)) return Path::UseCells;
-    if (!SQL_SUCCEEDED(SQLExecDirectW(stmt.handle, reinterpret_cast<SQLWCHAR*>(wrapped.data()),
-                                      SQLINTEGER(wrapped.size()))))
-        return Path::UseCells;  // a statement that does not nest: read it as it stands
+    // A name of its own for each read: a screenful and the whole list share one transaction.
+    static std::atomic<unsigned> reads{0};
+    const QString cursor = QStringLiteral("list_rows_%1").arg(++reads);
+    {
+        // On lines of its own, so that a comment at its end stays a comment.
+        std::u16string declare = (QStringLiteral("declare %1 no scroll cursor for select %2::text "
+                                                 "from (\n")
+                                      .arg(cursor, alias) +
+                                  body + QStringLiteral("\n) ") + alias)
+                                     .toStdU16String();
+        Statement stmt;
+        std::vector<Parameter> parameters;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.handle)) ||
+            !bindValues(stmt.handle, db, values, parameters) ||
+            !SQL_SUCCEEDED(SQLExecDirectW(stmt.handle, reinterpret_cast<SQLWCHAR*>(declare.data()),
+                                          SQLINTEGER(declare.size()))))
+            return Path::UseCells;  // a statement that does not nest: read it as it stands
+    }
 
     auto columns = std::make_shared<ListData>();
     std::vector<char> isBool;
@@ -560,141 +558,179 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
     // Bytes a row's record gets in a block; a longer one is read again whole.
     constexpr SQLLEN kRecordBytes = 1024;
     constexpr SQLULEN kRecordRows = 512;
-    SQLULEN fetched = 0;
-    if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt.handle, SQL_ATTR_ROW_BIND_TYPE,
-                                      reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) ||
-        !SQL_SUCCEEDED(SQLSetStmtAttr(stmt.handle, SQL_ATTR_ROW_ARRAY_SIZE,
-                                      reinterpret_cast<SQLPOINTER>(kRecordRows), 0)) ||
-        !SQL_SUCCEEDED(SQLSetStmtAttr(stmt.handle, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0))) {
-        outcome->error = diagnostics(SQL_HANDLE_STMT, stmt.handle);
-        return Path::Done;
+    // Two blocks in turn: the server fills one while this thread reads the other.
+    struct Block {
+        Statement stmt;
+        std::vector<char> cells = std::vector<char>(size_t(kRecordBytes) * kRecordRows);
+        std::vector<SQLLEN> indicators = std::vector<SQLLEN>(kRecordRows);
+        SQLULEN fetched = 0;
+    };
+    Block blocks[2];
+    for (Block& block : blocks) {
+        SQLHSTMT& handle = block.stmt.handle;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &handle))) {
+            outcome->error = diagnostics(SQL_HANDLE_DBC, dbc);
+            return Path::Done;
+        }
+        if (!SQL_SUCCEEDED(SQLSetStmtAttr(handle, SQL_ATTR_ROW_BIND_TYPE,
+                                          reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) ||
+            !SQL_SUCCEEDED(SQLSetStmtAttr(handle, SQL_ATTR_ROW_ARRAY_SIZE,
+                                          reinterpret_cast<SQLPOINTER>(kRecordRows), 0)) ||
+            !SQL_SUCCEEDED(SQLSetStmtAttr(handle, SQL_ATTR_ROWS_FETCHED_PTR, &block.fetched, 0)) ||
+            !SQL_SUCCEEDED(SQLBindCol(handle, 1, SQL_C_BINARY, block.cells.data(), kRecordBytes,
+                                      block.indicators.data()))) {
+            outcome->error = diagnostics(SQL_HANDLE_STMT, handle);
+            return Path::Done;
+        }
     }
     batcher.setColumns(columns);
 
-    // This thread fetches and a second one splits the records. The server waits for the next
-    // fetch while the driver hands over the last one's rows, so the fetching thread is what the
-    // load waits for; the splitting one has time to spare and stands below it.
-    constexpr size_t kPacketRows = 2048;
-    constexpr size_t kMaxPackets = 16;
+    // psqlODBC's own cursor asks for the next rows only once it has handed over the last, so the
+    // server stood idle for every hand-over. Here a second thread sends the next FETCH as soon as
+    // one is in: a small first block for the first screen, then blocks of a few dozen
+    // milliseconds of the server's work, which is also how long a cancel may wait. The second
+    // block waits until the first is read, so that the first screen paints on idle processors.
+    constexpr SQLLEN kFirstBlock = 1000;
+    constexpr SQLLEN kBlock = 20000;
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<Packet> packets;
-    bool finished = false, stop = false;
-    bool cancelled = false;
-    QString splitError;
-
-    std::thread splitter([&] {
-        // Started by a list's reading thread, a few steps below it.
-        lowerThisThread(5);
-        for (;;) {
-            Packet packet;
+    std::deque<int> filled, spare{0};
+    bool firstRead = false;
+    bool fetchedAll = false, stop = false;
+    QString fetchError;
+    std::thread fetcher([&] {
+        for (SQLLEN size = kFirstBlock;; size = kBlock) {
+            int slot = 0;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return !packets.empty() || finished || stop; });
-                if (packets.empty() || stop) return;  // fetched to the end, or failed
-                packet = std::move(packets.front());
-                packets.pop_front();
-                changed.notify_all();
+                changed.wait(lock, [&] { return stop || !spare.empty(); });
+                if (stop) return;
+                slot = spare.front();
+                spare.pop_front();
             }
-            size_t begin = 0;
-            for (size_t row = 0; row < packet.ends.size(); ++row) {
-                // Between rows, as the other readers: what was handed over is all that comes.
-                const bool cancelNow = cancel && cancel->load(std::memory_order_relaxed);
-                const size_t end = packet.ends[row];
-                if (!cancelNow && !packet.nulls[row] &&
-                    !appendRecord(packet.bytes.data() + begin, end - begin, described, isBool,
-                                  batcher.row()))
-                    splitError = QStringLiteral("数据库返回的行无法读取。");
-                if (cancelNow || !splitError.isEmpty()) {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    cancelled = cancelNow;
-                    stop = true;
-                    changed.notify_all();
-                    return;
-                }
-                if (packet.nulls[row]) {
-                    ListData& out = batcher.row();
-                    for (size_t c = 0; c < described.size(); ++c)
-                        out.appendText(int(c), nullptr, 0);
-                }
-                begin = end;
-                batcher.endRow();
+            std::u16string fetch =
+                QStringLiteral("fetch %1 from %2").arg(size).arg(cursor).toStdU16String();
+            SQLHSTMT handle = blocks[slot].stmt.handle;
+            const bool ok = SQL_SUCCEEDED(SQLExecDirectW(
+                handle, reinterpret_cast<SQLWCHAR*>(fetch.data()), SQLINTEGER(fetch.size())));
+            SQLLEN count = -1;
+            if (ok) SQLRowCount(handle, &count);
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!ok) {
+                fetchError = diagnostics(SQL_HANDLE_STMT, handle);
+            } else {
+                filled.push_back(slot);
+                // A block short of its size was the last; one of unknown size ends when empty.
+                if (count >= 0 && count < size) fetchedAll = true;
             }
+            changed.notify_all();
+            if (!ok || fetchedAll) return;
         }
     });
 
-    std::vector<char> cells(size_t(kRecordBytes) * kRecordRows);
-    std::vector<SQLLEN> indicators(kRecordRows);
+    bool cancelled = false;
+    QString readError;
     std::string whole;
-    Packet packet;
-    // False once the splitter has stopped.
-    const auto handOver = [&](bool last) {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return stop || packets.size() < kMaxPackets; });
-        if (!packet.ends.empty()) packets.push_back(std::move(packet));
-        packet = Packet();
-        if (last) finished = true;
-        changed.notify_all();
-        return !stop;
-    };
-    bool ok = SQL_SUCCEEDED(
-        SQLBindCol(stmt.handle, 1, SQL_C_BINARY, cells.data(), kRecordBytes, indicators.data()));
-    bool splitting = true;
-    while (ok) {
-        const SQLRETURN r = SQLFetch(stmt.handle);
-        if (r == SQL_NO_DATA) break;
-        ok = SQL_SUCCEEDED(r);
-        for (SQLULEN row = 0; ok && row < fetched; ++row) {
-            const SQLLEN indicator = indicators[row];
-            if (indicator == SQL_NULL_DATA) {
-                packet.nulls.push_back(1);
-            } else if (indicator == SQL_NO_TOTAL || indicator > kRecordBytes) {
-                whole.clear();
-                ok = SQL_SUCCEEDED(SQLSetPos(stmt.handle, SQLSETPOSIROW(row + 1), SQL_POSITION,
-                                             SQL_LOCK_NO_CHANGE));
-                // As text: each piece but the last fills the buffer less its terminator.
-                char chunk[8192];
-                while (ok) {
-                    SQLLEN got = 0;
-                    const SQLRETURN g =
-                        SQLGetData(stmt.handle, 1, SQL_C_CHAR, chunk, sizeof chunk, &got);
-                    if (g == SQL_NO_DATA) break;
-                    ok = SQL_SUCCEEDED(g);
-                    if (!ok) break;
-                    const bool last =
-                        g == SQL_SUCCESS && got != SQL_NO_TOTAL && got < SQLLEN(sizeof chunk);
-                    whole.append(chunk, last ? size_t(got) : sizeof chunk - 1);
-                    if (last) break;
-                }
-                packet.bytes += whole;
-                packet.nulls.push_back(0);
-            } else {
-                packet.bytes.append(cells.data() + size_t(kRecordBytes) * row, size_t(indicator));
-                packet.nulls.push_back(0);
+    // False to stop reading: the load was cancelled or a row could not be read.
+    const auto readBlock = [&](Block& block, SQLULEN* rows) {
+        const SQLHSTMT handle = block.stmt.handle;
+        for (;;) {
+            const SQLRETURN r = SQLFetch(handle);
+            if (r == SQL_NO_DATA) return true;
+            if (!SQL_SUCCEEDED(r)) {
+                readError = diagnostics(SQL_HANDLE_STMT, handle);
+                return false;
             }
-            packet.ends.push_back(packet.bytes.size());
+            *rows += block.fetched;
+            for (SQLULEN row = 0; row < block.fetched; ++row) {
+                // Between rows, as the other readers: what was handed over is all that comes.
+                if (cancel && cancel->load(std::memory_order_relaxed)) {
+                    cancelled = true;
+                    return false;
+                }
+                const SQLLEN indicator = block.indicators[row];
+                const char* text = block.cells.data() + size_t(kRecordBytes) * row;
+                size_t size = size_t(indicator);
+                if (indicator == SQL_NULL_DATA) {
+                    ListData& out = batcher.row();
+                    for (size_t c = 0; c < described.size(); ++c)
+                        out.appendText(int(c), nullptr, 0);
+                    batcher.endRow();
+                    continue;
+                }
+                if (indicator == SQL_NO_TOTAL || indicator > kRecordBytes) {
+                    whole.clear();
+                    if (!SQL_SUCCEEDED(SQLSetPos(handle, SQLSETPOSIROW(row + 1), SQL_POSITION,
+                                                 SQL_LOCK_NO_CHANGE))) {
+                        readError = diagnostics(SQL_HANDLE_STMT, handle);
+                        return false;
+                    }
+                    // As text: each piece but the last fills the buffer less its terminator.
+                    char chunk[8192];
+                    for (;;) {
+                        SQLLEN got = 0;
+                        const SQLRETURN g =
+                            SQLGetData(handle, 1, SQL_C_CHAR, chunk, sizeof chunk, &got);
+                        if (g == SQL_NO_DATA) break;
+                        if (!SQL_SUCCEEDED(g)) {
+                            readError = diagnostics(SQL_HANDLE_STMT, handle);
+                            return false;
+                        }
+                        const bool last =
+                            g == SQL_SUCCESS && got != SQL_NO_TOTAL && got < SQLLEN(sizeof chunk);
+                        whole.append(chunk, last ? size_t(got) : sizeof chunk - 1);
+                        if (last) break;
+                    }
+                    text = whole.data();
+                    size = whole.size();
+                }
+                if (!appendRecord(text, size, described, isBool, batcher.row())) {
+                    readError = QStringLiteral("数据库返回的行无法读取。");
+                    return false;
+                }
+                batcher.endRow();
+            }
         }
-        if (ok && packet.ends.size() >= kPacketRows && !handOver(false)) {
-            splitting = false;
-            break;
+    };
+    for (;;) {
+        int slot = 0;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock,
+                         [&] { return !filled.empty() || fetchedAll || !fetchError.isEmpty(); });
+            if (filled.empty()) break;  // fetched to the end, or the next fetch failed
+            slot = filled.front();
+            filled.pop_front();
         }
+        SQLULEN rows = 0;
+        const bool more = readBlock(blocks[slot], &rows);
+        SQLFreeStmt(blocks[slot].stmt.handle, SQL_CLOSE);
+        std::lock_guard<std::mutex> lock(mutex);
+        spare.push_back(slot);
+        if (!std::exchange(firstRead, true)) spare.push_back(1);
+        if (!more || rows == 0) stop = true;
+        changed.notify_all();
+        if (stop) break;
     }
-    const QString fetchError = ok ? QString() : diagnostics(SQL_HANDLE_STMT, stmt.handle);
-    if (splitting) handOver(true);
-    splitter.join();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+        changed.notify_all();
+    }
+    fetcher.join();
     if (cancelled) {
         outcome->cancelled = true;
-        SQLCancel(stmt.handle);
         return Path::Done;
     }
-    if (!splitError.isEmpty()) {
-        outcome->error = splitError;
+    if (!readError.isEmpty() || !fetchError.isEmpty()) {
+        outcome->error = readError.isEmpty() ? fetchError : readError;
         return Path::Done;
     }
-    if (!fetchError.isEmpty()) {
-        outcome->error = fetchError;
-        return Path::Done;
-    }
+    Statement close;
+    std::u16string closing = QStringLiteral("close %1").arg(cursor).toStdU16String();
+    if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &close.handle)))
+        SQLExecDirectW(close.handle, reinterpret_cast<SQLWCHAR*>(closing.data()),
+                       SQLINTEGER(closing.size()));
     outcome->ok = true;
     return Path::Done;
 }

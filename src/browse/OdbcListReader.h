@@ -12,7 +12,7 @@ class ListBatcher;
 // Reads a list's rows from a QODBC connection to psqlODBC through the ODBC API itself: Qt's
 // driver asks for each cell on its own and turns every timestamp into a QDateTime, and psqlODBC
 // spends about a microsecond on every cell it hands over. So the server writes each row as one
-// record text, which a second thread splits as the libpq reader's cells are read while this one
+// record text, which is split as the libpq reader's cells are read, while a second thread
 // fetches the next rows. Columns a record text would not carry faithfully come the general way
 // instead: in blocks into bound column buffers, texts as UTF-16, date-times as their fields. The
 // values stay bound either way.

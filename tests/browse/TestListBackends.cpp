@@ -237,9 +237,9 @@ private slots:
     void odbcListIsReadInsideATransaction() {
         if (m_db->settings().backend != ConnectionSettings::Backend::Odbc)
             QSKIP("only psqlODBC reads through a cursor");
-        // psqlODBC declares its cursor WITH HOLD; were the read outside a transaction of its
-        // own, the server would write the rest of the result out whole at the driver's commit
-        // after the first fetch, before sending more.
+        // The reader's own cursor needs a transaction; psqlODBC's, declared WITH HOLD, would
+        // outside one have the server write the rest of the result out whole at the driver's
+        // commit after the first fetch, before sending more.
         const Loaded loaded = loadLikeAScreen(
             m_db->settings(),
             QStringLiteral("select current_setting('transaction_read_only') as {ro}, "
@@ -341,6 +341,26 @@ private slots:
         QVERIFY2(more.outcome.ok, qPrintable(more.outcome.error));
         QCOMPARE(more.data->rowCount(), kSizes.contracts);
         QVERIFY(more.heldAtFirstBatch);
+    }
+
+    void longListKeepsItsOrder() {
+        // Many blocks of rows on their way at once: they must come in the statement's order.
+        const Loaded loaded = loadLikeAScreen(
+            m_db->settings(),
+            QStringLiteral(
+                "select c.{ID} as {客户}, v.{ID} as {车辆} from {客户信息} c, {车辆信息} v "
+                "order by c.{ID}, v.{ID}"),
+            {});
+        QVERIFY2(loaded.outcome.ok, qPrintable(loaded.outcome.error));
+        QCOMPARE(loaded.data->rowCount(), kSizes.customers * kSizes.cars);
+        for (int r = 1; r < loaded.data->rowCount(); ++r) {
+            const auto key = [&](int row) {
+                return std::make_pair(loaded.data->value(row, 0).toLongLong(),
+                                      loaded.data->value(row, 1).toLongLong());
+            };
+            if (!(key(r - 1) < key(r)))
+                QFAIL(qPrintable(QStringLiteral("row %1 comes before row %2").arg(r).arg(r - 1)));
+        }
     }
 
     void screenFirstGivesEveryRowOnce_data() {
