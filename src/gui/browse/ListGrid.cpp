@@ -69,3 +69,8 @@ void ListGrid::doItemsLayout() {
     else
         QTableView::doItemsLayout();
 }
+
+void ListGrid::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    emit painted();
+}

@@ -16,8 +16,13 @@ public:
     void setModel(QAbstractItemModel* model) override;
     void doItemsLayout() override;
 
+signals:
+    // The cells have been painted.
+    void painted();
+
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void rowsInserted(const QModelIndex& parent, int first, int last) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;

@@ -148,9 +148,13 @@ void ListScreen::buildControls() {
 
     m_model = new ListModel(this);
     connect(m_model, &ListModel::loadSettled, this, &ListScreen::settleLoad);
-    m_grid = new ListGrid(this);
+    auto* grid = new ListGrid(this);
+    m_grid = grid;
     m_grid->setObjectName(QStringLiteral("DG"));
     m_grid->setModel(m_model);
+    connect(grid, &ListGrid::painted, this, [this] {
+        if (std::exchange(m_firstPaintAwaited, false) && m_job) m_job->firstBatchShown();
+    });
     m_grid->setItemDelegate(new GridCellDelegate(m_grid));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -238,6 +242,7 @@ void ListScreen::DataRefresh() {
     const quint64 generation = m_model->beginLoad();
     m_loadGeneration = generation;
     m_firstBatchPending = true;
+    m_firstPaintAwaited = false;
     ListLoadJob::Request request{CurrentDb().settings(), m_config.statement, m_config.values, {}};
     request.batching.screenFirst = m_config.screenFirst;
     request.holdAfterFirstBatch = true;
@@ -262,11 +267,8 @@ void ListScreen::receiveBatch(quint64 generation, std::shared_ptr<ListData> batc
     // The chooser is filled once, as soon as a load brings columns.
     if (m_chooser->count() == 0) fillChooser();
     showLoadStatus(QStringLiteral("正在读取… %1 行").arg(m_model->listData().rowCount()));
-    if (first && m_job->holdsAfterFirstBatch()) {
-        // Painted now, while the load waits with the rest.
-        repaint();
-        m_job->firstBatchShown();
-    }
+    // The load waits with the rest until these rows are painted, in a turn of their own.
+    if (first && m_job->holdsAfterFirstBatch()) m_firstPaintAwaited = true;
 }
 
 void ListScreen::endLoad(quint64 generation, const ListLoader::Outcome& outcome) {

@@ -108,8 +108,9 @@ private:
     std::shared_ptr<ListLoadJob> m_job;  // the running load; null when none
     quint64 m_loadGeneration = 0;
     bool m_firstBatchPending = false;
-    ListLoader::Outcome m_loadOutcome;       // of a load whose last rows are still being put in
-    QString m_loadNote;                      // what the strip says once a load has ended
+    bool m_firstPaintAwaited = false;   // the load holds until the grid has painted its first rows
+    ListLoader::Outcome m_loadOutcome;  // of a load whose last rows are still being put in
+    QString m_loadNote;                 // what the strip says once a load has ended
     std::shared_ptr<ListViewJob> m_viewJob;  // the newest sort or filter on a worker
     QTimer* m_busyDelay = nullptr;           // shows the busy line only for a long change
     QString m_busyText;
