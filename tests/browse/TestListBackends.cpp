@@ -328,6 +328,23 @@ private slots:
         QVERIFY2(loaded.outcome.rows > 0, "the rows before the failing one are handed over");
     }
 
+    void statementThatDoesNotNestIsReadAsItStands_data() {
+        QTest::addColumn<bool>("screenFirst");
+        QTest::newRow("whole") << false;
+        QTest::newRow("a screenful first") << true;
+    }
+
+    void statementThatDoesNotNestIsReadAsItStands() {
+        if (!m_db->settings().isServer()) QSKIP("SQLite has no such statement");
+        // Its failed wrapping must leave the read's transaction usable.
+        QFETCH(bool, screenFirst);
+        const Loaded loaded = loadLikeAScreen(m_db->settings(), QStringLiteral("show jit"), {},
+                                              Stop::AtTheEnd, screenFirst);
+        QVERIFY2(loaded.outcome.ok, qPrintable(loaded.outcome.error));
+        QCOMPARE(loaded.data->rowCount(), 1);
+        QCOMPARE(loaded.data->text(0, 0), QStringLiteral("off"));
+    }
+
     void holdsAfterTheFirstBatchOnlyWhenRowsFollow() {
         // A screen's first rows are painted while the load waits; a list that came whole in its
         // first batch has nothing to wait with.
