@@ -588,10 +588,12 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
     // psqlODBC's own cursor asks for the next rows only once it has handed over the last, so the
     // server stood idle for every hand-over. Here a second thread sends the next FETCH as soon as
     // one is in: a small first block for the first screen, then blocks of less than a tenth of a
-    // second of the server's work, which is also how long a cancel may wait. The second block
-    // waits until the first is read, so that the first screen paints on idle processors.
+    // second of the server's work, which is also how long a cancel may wait. The server keeps a
+    // FETCH's rows until they are sent, in a file once they pass its work_mem (4 MB unless set):
+    // 20,000 contract rows did. The second block waits until the first is read, so that the
+    // first screen paints on idle processors.
     constexpr SQLLEN kFirstBlock = 1000;
-    constexpr SQLLEN kBlock = 20000;
+    constexpr SQLLEN kBlock = 10000;
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<int> filled, spare{0};
