@@ -36,11 +36,8 @@ bool readScreenFirst(const QString& statement, int rows, const Read& read, ListB
         screen = std::move(b);
     };
     ListBatcher screenBatcher(ListLoader::wholeResult(), keep, &ahead);
-    QString body = statement.trimmed();
-    while (body.endsWith(QLatin1Char(';'))) body.chop(1);
-    // On lines of its own, so that a comment at its end stays a comment.
-    read(QStringLiteral("select * from (\n%1\n) first_rows limit %2")
-             .arg(body, QString::number(rows)),
+    read(QStringLiteral("select * from %1 first_rows limit %2")
+             .arg(ListLoader::asSubquery(statement), QString::number(rows)),
          screenBatcher, &ahead);
     if (!ahead.ok && !ahead.cancelled) return false;
     if (ahead.cancelled) {
@@ -60,6 +57,12 @@ bool readScreenFirst(const QString& statement, int rows, const Read& read, ListB
 }
 
 }  // namespace
+
+QString ListLoader::asSubquery(const QString& statement) {
+    QString body = statement.trimmed();
+    while (body.endsWith(QLatin1Char(';'))) body.chop(1);
+    return QStringLiteral("(\n") + body + QStringLiteral("\n)");
+}
 
 ListLoader::Batching ListLoader::wholeResult() {
     return {INT_MAX, INT_MAX, INT_MAX, INT_MAX};
@@ -89,9 +92,8 @@ ListLoader::Outcome ListLoader::stream(Database& db, const QString& statement,
             else
                 OdbcListReader::endSnapshot(db);
         };
-        // psqlODBC declares its cursor WITH HOLD and, outside a transaction, commits after the
-        // first fetch: the server then stores the rest of the result before it sends more.
-        // Inside one, the cursor streams to the end.
+        // psqlODBC lists read from a cursor, which lives in a transaction (psqlODBC's own, held
+        // past the commit it makes outside one, would have the server store the whole rest).
         const bool screenFirst =
             batching.screenFirst && batching.firstRows > 0 && batching.firstRows < INT_MAX;
         bool inTransaction = screenFirst || !pg;

@@ -36,6 +36,9 @@ public:
     };
     // Never hands over before the end: the whole result comes as one batch.
     static Batching wholeResult();
+    // `statement` in parentheses, for a select around it: without a closing ";", and on lines of
+    // its own, so that a comment at its end stays a comment.
+    static QString asSubquery(const QString& statement);
 
     struct Outcome {
         bool ok = false;

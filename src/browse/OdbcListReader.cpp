@@ -527,18 +527,14 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
             }))
             break;
     }
-    QString body = sql.trimmed();
-    while (body.endsWith(QLatin1Char(';'))) body.chop(1);
     // A name of its own for each read: a screenful and the whole list share one transaction.
     static std::atomic<unsigned> reads{0};
     const QString cursor = QStringLiteral("list_rows_%1").arg(++reads);
     {
-        // On lines of its own, so that a comment at its end stays a comment.
-        std::u16string declare = (QStringLiteral("declare %1 no scroll cursor for select %2::text "
-                                                 "from (\n")
-                                      .arg(cursor, alias) +
-                                  body + QStringLiteral("\n) ") + alias)
-                                     .toStdU16String();
+        std::u16string declare =
+            QStringLiteral("declare %1 no scroll cursor for select %2::text from %3 %2")
+                .arg(cursor, alias, ListLoader::asSubquery(sql))
+                .toStdU16String();
         Statement stmt;
         std::vector<Parameter> parameters;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.handle)) ||

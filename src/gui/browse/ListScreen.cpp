@@ -19,7 +19,6 @@
 #include "browse/ListViewJob.h"
 #include "data/Database.h"
 #include "data/Schema.h"
-#include "gui/browse/ListGrid.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/GridCellDelegate.h"
@@ -148,11 +147,10 @@ void ListScreen::buildControls() {
 
     m_model = new ListModel(this);
     connect(m_model, &ListModel::loadSettled, this, &ListScreen::settleLoad);
-    auto* grid = new ListGrid(this);
-    m_grid = grid;
+    m_grid = new ListGrid(this);
     m_grid->setObjectName(QStringLiteral("DG"));
     m_grid->setModel(m_model);
-    connect(grid, &ListGrid::painted, this, [this] {
+    connect(m_grid, &ListGrid::painted, this, [this] {
         if (std::exchange(m_firstPaintAwaited, false) && m_job) m_job->firstBatchShown();
     });
     m_grid->setItemDelegate(new GridCellDelegate(m_grid));

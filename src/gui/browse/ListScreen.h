@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "browse/ListLoader.h"
+#include "gui/browse/ListGrid.h"
 #include "gui/browse/ListScreenConfig.h"
 
 class ListData;
@@ -101,7 +102,7 @@ private:
     QPushButton* m_print = nullptr;
     QPushButton* m_close = nullptr;
     QLabel* m_gridCaption = nullptr;
-    QTableView* m_grid = nullptr;
+    ListGrid* m_grid = nullptr;
     QLabel* m_loadStatus = nullptr;
     QPushButton* m_cancelLoad = nullptr;
     bool m_loaded = false;
