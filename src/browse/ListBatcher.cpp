@@ -41,8 +41,18 @@ void ListBatcher::endRow() {
     if (m_batch->rowCount() >= m_target || m_sinceHandOver.elapsed() >= m_waitMs) handOver(false);
 }
 
+void ListBatcher::dropRow() {
+    m_batch->dropPendingRow();
+}
+
 void ListBatcher::finish() {
     if (m_batch && m_batch->rowCount() > 0) handOver(true);
+}
+
+void ListBatcher::handOverRows(std::shared_ptr<ListData> rows, bool last) {
+    if (m_batch && m_batch->rowCount() > 0) handOver(false);
+    m_batch = std::move(rows);
+    handOver(last);
 }
 
 void ListBatcher::leadWith(std::shared_ptr<ListData> rows) {

@@ -26,8 +26,12 @@ public:
     // Where the next row's cells go; call endRow() once it has every cell.
     ListData& row();
     void endRow();
+    // Takes back the row being read instead of ending it.
+    void dropRow();
     // Hands over what is left.
     void finish();
+    // Hands over rows read apart, as the next after those read so far.
+    void handOverRows(std::shared_ptr<ListData> rows, bool last);
 
     // Hands `rows` over as the first batch, read ahead of the whole result in the same snapshot.
     // The rows that follow are the whole result: each row equal to one of these is dropped, once

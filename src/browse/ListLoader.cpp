@@ -75,16 +75,19 @@ ListLoader::Outcome ListLoader::stream(Database& db, const QString& statement,
     ListBatcher batcher(batching, deliver, &outcome);
     const bool pg = PgListReader::canRead(db);
     if (pg || OdbcListReader::canRead(db)) {
+        const bool inTwoParts = !pg && OdbcListReader::mayReadInTwoParts(db, statement);
+        QString snapshot;  // exported for a second session
         const auto read = [&](const QString& sql, ListBatcher& into, Outcome* out) {
             if (pg)
                 PgListReader::stream(db, sql, values, cancel, into, out);
             else
-                OdbcListReader::stream(db, sql, values, cancel, into, out);
+                OdbcListReader::stream(db, sql, values, snapshot, cancel, into, out);
             into.finish();
         };
         const auto begin = [&] {
             return pg ? PgListReader::beginSnapshot(db, &outcome.error)
-                      : OdbcListReader::beginSnapshot(db, &outcome.error);
+                      : OdbcListReader::beginSnapshot(db, &outcome.error,
+                                                      inTwoParts ? &snapshot : nullptr);
         };
         const auto end = [&] {
             if (pg)

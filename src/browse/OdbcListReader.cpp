@@ -6,21 +6,26 @@
 #include <langinfo.h>
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "browse/ListBatcher.h"
+#include "browse/ListConnections.h"
 #include "browse/ListData.h"
 #include "data/ColumnKind.h"
 #include "data/Database.h"
+#include "util/Processors.h"
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "ODBC wide characters must be UTF-16");
 
@@ -30,6 +35,8 @@ namespace {
 constexpr SQLLEN kTextUnits = 512;
 // Rows a fetch brings: enough that the calls cost little beside the copying.
 constexpr SQLULEN kBlockRows = 256;
+
+std::atomic<int> twoPartReads{0};
 
 SQLHDBC connectionOf(const Database& db) {
     if (db.backend() != ConnectionSettings::Backend::Odbc || !db.isOpen()) return nullptr;
@@ -324,6 +331,10 @@ bool appendRecord(const char* s, size_t n, const std::vector<Described>& columns
 
 }  // namespace
 
+int OdbcListReader::readsInTwoParts() {
+    return twoPartReads.load(std::memory_order_relaxed);
+}
+
 bool OdbcListReader::canRead(const Database& db) {
     SQLHDBC dbc = connectionOf(db);
     return dbc && isPsqlOdbc(dbc) && readsBlocks(dbc);
@@ -473,12 +484,517 @@ void streamCells(SQLHDBC dbc, Database& db, const QString& statement, const QVar
 
 enum class Path { Done, UseCells };
 
+// Bytes a row's record gets in a block; a longer one is read again whole.
+constexpr SQLLEN kRecordBytes = 1024;
+constexpr SQLULEN kRecordRows = 512;
+// The FETCHes: a small first block for the first screen, then blocks of less than a tenth of a
+// second of the server's work, which is also how long a stop may wait. The server keeps a
+// FETCH's rows until they are sent, in a file once they pass its work_mem (4 MB unless set):
+// 20,000 contract rows did.
+constexpr SQLLEN kFirstBlock = 1000;
+constexpr SQLLEN kBlock = 10000;
+
+// Runs a statement of the reader's own that binds `values`; false with the driver's text.
+bool execute(SQLHDBC dbc, Database& db, Statement& stmt, const QString& sql,
+             const QVariantList& values, QString* error) {
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.handle))) {
+        *error = diagnostics(SQL_HANDLE_DBC, dbc);
+        return false;
+    }
+    std::vector<Parameter> parameters;
+    std::u16string text = sql.toStdU16String();
+    if (!bindValues(stmt.handle, db, values, parameters) ||
+        !SQL_SUCCEEDED(SQLExecDirectW(stmt.handle, reinterpret_cast<SQLWCHAR*>(text.data()),
+                                      SQLINTEGER(text.size())))) {
+        *error = diagnostics(SQL_HANDLE_STMT, stmt.handle);
+        return false;
+    }
+    return true;
+}
+
+// The first column of the first row as text; empty when there is no row or it failed.
+QString firstText(SQLHDBC dbc, Database& db, const QString& sql, const QVariantList& values) {
+    Statement stmt;
+    QString ignored;
+    if (!execute(dbc, db, stmt, sql, values, &ignored) || !SQL_SUCCEEDED(SQLFetch(stmt.handle)))
+        return {};
+    char text[1024];
+    SQLLEN length = 0;
+    if (!SQL_SUCCEEDED(SQLGetData(stmt.handle, 1, SQL_C_CHAR, text, sizeof text, &length)) ||
+        length == SQL_NULL_DATA)
+        return {};
+    return QString::fromUtf8(text, qsizetype(std::min<SQLLEN>(length, sizeof text - 1)));
+}
+
+void closeCursor(SQLHDBC dbc, const QString& cursor) {
+    Statement close;
+    std::u16string closing = QStringLiteral("close %1").arg(cursor).toStdU16String();
+    if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &close.handle)))
+        SQLExecDirectW(close.handle, reinterpret_cast<SQLWCHAR*>(closing.data()),
+                       SQLINTEGER(closing.size()));
+}
+
+// A name of its own for each cursor: a screenful and the whole list share one transaction.
+QString newCursorName() {
+    static std::atomic<unsigned> cursors{0};
+    return QStringLiteral("list_rows_%1").arg(++cursors);
+}
+
+// The record texts of a declared cursor, a block at a time. psqlODBC's own cursor asks for the
+// next rows only once it has handed over the last, so the server stood idle for every
+// hand-over. Here a thread of its own sends the next FETCH as soon as one is in, into the other
+// of two blocks, while this thread reads the last.
+class CursorRows {
+    Q_DISABLE_COPY(CursorRows)
+
+public:
+    enum class End { Last, AtLimit, Stopped, Failed };
+
+    CursorRows(SQLHDBC dbc, QString cursor) : m_dbc(dbc), m_cursor(std::move(cursor)) {}
+    ~CursorRows() { stop(); }
+
+    // Binds the blocks and starts fetching, no more than `limit` rows (-1: all) until allowed.
+    bool start(qint64 limit, QString* error) {
+        for (Block& block : m_blocks) {
+            SQLHSTMT& handle = block.stmt.handle;
+            if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &handle))) {
+                *error = diagnostics(SQL_HANDLE_DBC, m_dbc);
+                return false;
+            }
+            if (!SQL_SUCCEEDED(SQLSetStmtAttr(handle, SQL_ATTR_ROW_BIND_TYPE,
+                                              reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN),
+                                              0)) ||
+                !SQL_SUCCEEDED(SQLSetStmtAttr(handle, SQL_ATTR_ROW_ARRAY_SIZE,
+                                              reinterpret_cast<SQLPOINTER>(kRecordRows), 0)) ||
+                !SQL_SUCCEEDED(
+                    SQLSetStmtAttr(handle, SQL_ATTR_ROWS_FETCHED_PTR, &block.fetched, 0)) ||
+                !SQL_SUCCEEDED(SQLBindCol(handle, 1, SQL_C_BINARY, block.cells.data(), kRecordBytes,
+                                          block.indicators.data()))) {
+                *error = diagnostics(SQL_HANDLE_STMT, handle);
+                return false;
+            }
+        }
+        m_limit = limit;
+        m_fetcher = std::thread([this] { fetch(); });
+        return true;
+    }
+
+    // The FETCHes may go on to `limit` rows in all; -1 to the end.
+    void allow(qint64 limit) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_limit = limit;
+        m_changed.notify_all();
+    }
+
+    // Hands each row's record text to `take` (null for a NULL record), which returns false to
+    // stop, until the cursor has no more rows or the limit is read. Failed leaves the driver's
+    // text in error().
+    template <typename Take>
+    End read(Take&& take) {
+        for (;;) {
+            int slot = 0;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                if (m_limit >= 0 && m_read >= m_limit) return End::AtLimit;
+                m_changed.wait(lock, [&] {
+                    return !m_filled.empty() || m_fetchedAll || !m_fetchError.isEmpty();
+                });
+                if (m_filled.empty()) {
+                    if (m_fetchError.isEmpty()) return End::Last;
+                    m_error = m_fetchError;
+                    return End::Failed;
+                }
+                slot = m_filled.front();
+                m_filled.pop_front();
+            }
+            qint64 rows = 0;
+            const End end = readBlock(m_blocks[slot], take, &rows);
+            SQLFreeStmt(m_blocks[slot].stmt.handle, SQL_CLOSE);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_read += rows;
+            m_spare.push_back(slot);
+            if (end != End::Last || rows == 0) m_stop = true;  // an empty block is the end
+            m_changed.notify_all();
+            if (m_stop) return end;
+        }
+    }
+
+    const QString& error() const { return m_error; }
+
+    // Sends no more FETCHes; waits for the one under way.
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+            m_changed.notify_all();
+        }
+        if (m_fetcher.joinable()) m_fetcher.join();
+    }
+
+private:
+    struct Block {
+        Statement stmt;
+        std::vector<char> cells = std::vector<char>(size_t(kRecordBytes) * kRecordRows);
+        std::vector<SQLLEN> indicators = std::vector<SQLLEN>(kRecordRows);
+        SQLULEN fetched = 0;
+    };
+
+    void fetch() {
+        for (;;) {
+            int slot = 0;
+            SQLLEN size = kBlock;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [&] {
+                    return m_stop || (!m_spare.empty() && (m_limit < 0 || m_requested < m_limit));
+                });
+                if (m_stop) return;
+                slot = m_spare.front();
+                m_spare.pop_front();
+                if (m_limit >= 0) size = SQLLEN(std::min<qint64>(size, m_limit - m_requested));
+                m_requested += size;
+            }
+            std::u16string fetch =
+                QStringLiteral("fetch %1 from %2").arg(size).arg(m_cursor).toStdU16String();
+            SQLHSTMT handle = m_blocks[slot].stmt.handle;
+            const bool ok = SQL_SUCCEEDED(SQLExecDirectW(
+                handle, reinterpret_cast<SQLWCHAR*>(fetch.data()), SQLINTEGER(fetch.size())));
+            SQLLEN count = -1;
+            if (ok) SQLRowCount(handle, &count);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!ok) {
+                m_fetchError = diagnostics(SQL_HANDLE_STMT, handle);
+            } else {
+                m_filled.push_back(slot);
+                // A block short of its size was the last; one of unknown size ends when empty.
+                if (count >= 0 && count < size) m_fetchedAll = true;
+            }
+            m_changed.notify_all();
+            if (!ok || m_fetchedAll) return;
+        }
+    }
+
+    // Last when the block was read to its end.
+    template <typename Take>
+    End readBlock(Block& block, Take& take, qint64* rows) {
+        const SQLHSTMT handle = block.stmt.handle;
+        for (;;) {
+            const SQLRETURN r = SQLFetch(handle);
+            if (r == SQL_NO_DATA) return End::Last;
+            if (!SQL_SUCCEEDED(r)) {
+                m_error = diagnostics(SQL_HANDLE_STMT, handle);
+                return End::Failed;
+            }
+            *rows += qint64(block.fetched);
+            for (SQLULEN row = 0; row < block.fetched; ++row) {
+                const SQLLEN indicator = block.indicators[row];
+                const char* text = block.cells.data() + size_t(kRecordBytes) * row;
+                size_t size = size_t(indicator);
+                if (indicator == SQL_NULL_DATA) {
+                    text = nullptr;
+                    size = 0;
+                } else if (indicator == SQL_NO_TOTAL || indicator > kRecordBytes) {
+                    if (!readWhole(handle, SQLSETPOSIROW(row + 1))) return End::Failed;
+                    text = m_whole.data();
+                    size = m_whole.size();
+                }
+                if (!take(text, size)) return End::Stopped;
+            }
+        }
+    }
+
+    bool readWhole(SQLHSTMT handle, SQLSETPOSIROW row) {
+        m_whole.clear();
+        if (!SQL_SUCCEEDED(SQLSetPos(handle, row, SQL_POSITION, SQL_LOCK_NO_CHANGE))) {
+            m_error = diagnostics(SQL_HANDLE_STMT, handle);
+            return false;
+        }
+        // As text: each piece but the last fills the buffer less its terminator.
+        char chunk[8192];
+        for (;;) {
+            SQLLEN got = 0;
+            const SQLRETURN g = SQLGetData(handle, 1, SQL_C_CHAR, chunk, sizeof chunk, &got);
+            if (g == SQL_NO_DATA) return true;
+            if (!SQL_SUCCEEDED(g)) {
+                m_error = diagnostics(SQL_HANDLE_STMT, handle);
+                return false;
+            }
+            const bool last = g == SQL_SUCCESS && got != SQL_NO_TOTAL && got < SQLLEN(sizeof chunk);
+            m_whole.append(chunk, last ? size_t(got) : sizeof chunk - 1);
+            if (last) return true;
+        }
+    }
+
+    const SQLHDBC m_dbc;
+    const QString m_cursor;
+    Block m_blocks[2];
+    std::thread m_fetcher;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<int> m_filled, m_spare{0, 1};
+    qint64 m_limit = -1;
+    qint64 m_requested = 0;  // rows the FETCHes sent so far asked for
+    qint64 m_read = 0;       // rows of the blocks read to their end
+    bool m_fetchedAll = false;
+    bool m_stop = false;
+    QString m_fetchError;
+    QString m_error;
+    std::string m_whole;
+};
+
+// One row's record text into `out`'s pending row; false when it cannot be read.
+bool appendRecordRow(const char* text, size_t size, const std::vector<Described>& columns,
+                     const std::vector<char>& isBool, ListData& out) {
+    if (text) return appendRecord(text, size, columns, isBool, out);
+    for (size_t c = 0; c < columns.size(); ++c) out.appendText(int(c), nullptr, 0);
+    return true;
+}
+
+// Begins a read-only transaction in one snapshot with `first` as its first statement, and the
+// first column of its first row in `*result`. psqlODBC wraps each later statement of a
+// transaction in a savepoint of its own, where a snapshot can be neither exported nor imported;
+// so the isolation is the session's from here on (the transactions of list connections all
+// want it) instead of the transaction's first statement.
+bool beginWith(Database& db, const QString& first, QString* result, QString* error) {
+    SQLHDBC dbc = connectionOf(db);
+    {
+        Statement set;
+        if (!execute(dbc, db, set,
+                     QStringLiteral("set session characteristics as transaction isolation level "
+                                    "repeatable read, read only"),
+                     {}, error))
+            return false;
+    }
+    if (!SQL_SUCCEEDED(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
+                                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
+        *error = diagnostics(SQL_HANDLE_DBC, dbc);
+        return false;
+    }
+    Statement stmt;
+    bool ok = execute(dbc, db, stmt, first, {}, error);
+    if (ok && result) {
+        char text[256];
+        SQLLEN length = 0;
+        ok = SQL_SUCCEEDED(SQLFetch(stmt.handle)) &&
+             SQL_SUCCEEDED(SQLGetData(stmt.handle, 1, SQL_C_CHAR, text, sizeof text, &length)) &&
+             length >= 0 && length < SQLLEN(sizeof text);
+        if (ok) *result = QString::fromUtf8(text, qsizetype(length));
+    }
+    if (!ok) OdbcListReader::endSnapshot(db);
+    return ok;
+}
+
+// How a long list ordered by an integer key is read in two parts at once: the first part on
+// the reader's own session, the rows up to the key's value at about the middle, and the second
+// on a session of its own in the same snapshot. On two processors this cut the contract list's
+// load by a fifth to a third: the server's work of writing the rows, which the load waits for,
+// is done by two server processes.
+constexpr qint64 kRowsToSplit = 200000;
+
+struct SplitPlan {
+    int key = -1;              // the key's column
+    QString quotedKey;         // its name in the statement
+    qint64 firstPartRows = 0;  // where the second part's key is looked up
+    QString snapshot;          // the first session's, for the second
+};
+
+// The column a statement orders its rows by, when that is all its order: the statement ends in
+// "order by" that column's name, ascending, whose NULLs PostgreSQL puts last. Empty otherwise.
+QString orderingName(const QString& sql) {
+    // A comment could hide the statement's real end.
+    if (sql.contains(QLatin1String("--")) || sql.contains(QLatin1String("/*"))) return {};
+    static const QRegularExpression lastOrder(
+        QStringLiteral("(?:^|[\\s)])order\\s+by\\s+(\"(?:[^\"]|\"\")+\"|[\\p{L}_][\\p{L}\\p{N}_$]*)"
+                       "(?:\\s+asc)?\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = lastOrder.match(sql);
+    if (!m.hasMatch()) return {};
+    const QString name = m.captured(1);
+    if (!name.startsWith(QLatin1Char('"'))) return name.toLower();  // as the server folds it
+    return name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+}
+
+// A plan when the statement is ordered by an integer column alone, the planner expects enough
+// rows and the transaction's snapshot was exported; nullopt otherwise.
+std::optional<SplitPlan> planSplit(SQLHDBC dbc, Database& db, const QString& sql,
+                                   const QVariantList& values,
+                                   const std::vector<Described>& described,
+                                   const QString& snapshot) {
+    if (snapshot.isEmpty()) return std::nullopt;
+    SplitPlan plan;
+    plan.snapshot = snapshot;
+    const QString name = orderingName(sql);
+    for (int c = 0; c < int(described.size()); ++c) {
+        if (described[size_t(c)].name != name) continue;
+        if (plan.key >= 0) return std::nullopt;  // two of that name
+        plan.key = c;
+    }
+    if (plan.key < 0 || described[size_t(plan.key)].kind != ColumnKind::Integer)
+        return std::nullopt;
+    static const QRegularExpression estimate(QStringLiteral("\\brows=(\\d+)"));
+    const QRegularExpressionMatch rows =
+        estimate.match(firstText(dbc, db, QStringLiteral("explain ") + sql, values));
+    if (!rows.hasMatch() || rows.captured(1).toLongLong() < kRowsToSplit) return std::nullopt;
+    plan.firstPartRows = rows.captured(1).toLongLong() / 2;
+    plan.quotedKey = db.handle().driver()->escapeIdentifier(described[size_t(plan.key)].name,
+                                                            QSqlDriver::FieldName);
+    return plan;
+}
+
+// The second part, read on a thread and a server session of its own into batches that wait
+// until the first part is handed over. Whatever keeps it from reading every row of its part, the
+// first session reads on instead: it only ever saves time.
+class SecondPart {
+    Q_DISABLE_COPY(SecondPart)
+
+public:
+    struct Query {
+        ConnectionSettings settings;
+        QString statement;  // expanded
+        QVariantList values;
+        SplitPlan plan;
+        QString alias;
+        std::vector<Described> described;
+        std::vector<char> isBool;
+        std::shared_ptr<const ListData> columns;
+        const std::atomic<bool>* cancel = nullptr;
+    };
+
+    explicit SecondPart(Query query) : m_query(std::move(query)) {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~SecondPart() {
+        m_stop.store(true, std::memory_order_relaxed);
+        m_thread.join();
+    }
+
+    // Where the second part begins: after every row whose key is at most this. Waits for it;
+    // nullopt when the second part cannot be read.
+    std::optional<qint64> boundary() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stage != Stage::Starting; });
+        if (m_stage == Stage::Failed) return std::nullopt;
+        return m_boundary;
+    }
+
+    // Waits until every row of the part is read: true, and takeBatches() has them.
+    bool finish() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stage == Stage::Read || m_stage == Stage::Failed; });
+        return m_stage == Stage::Read;
+    }
+
+    std::vector<std::shared_ptr<ListData>> takeBatches() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::move(m_batches);
+    }
+
+private:
+    enum class Stage { Starting, Bounded, Read, Failed };
+
+    void reach(Stage stage) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stage = stage;
+        m_changed.notify_all();
+    }
+
+    bool stopped() const {
+        return m_stop.load(std::memory_order_relaxed) ||
+               (m_query.cancel && m_query.cancel->load(std::memory_order_relaxed));
+    }
+
+    void run() {
+        ListLoader::Outcome outcome;
+        QString error;
+        std::unique_ptr<Database> db = listconnections::take(m_query.settings);
+        if (!db) db = listconnections::open(m_query.settings, &error);
+        if (db && OdbcListReader::canRead(*db) &&
+            beginWith(*db,
+                      QStringLiteral("set transaction snapshot '%1'").arg(m_query.plan.snapshot),
+                      nullptr, &error)) {
+            outcome.ok = read(connectionOf(*db), *db);
+            OdbcListReader::endSnapshot(*db);
+        }
+        reach(outcome.ok ? Stage::Read : Stage::Failed);
+        listconnections::giveBack(std::move(db), outcome);
+    }
+
+    bool read(SQLHDBC dbc, Database& db) {
+        const SplitPlan& plan = m_query.plan;
+        const QString part = ListLoader::asSubquery(m_query.statement);
+        const QString key = firstText(
+            dbc, db,
+            QStringLiteral("select s.%1 from %2 s where s.%1 is not null offset %3 limit 1")
+                .arg(plan.quotedKey, part)
+                .arg(plan.firstPartRows),
+            m_query.values);
+        bool isNumber = false;
+        const qint64 boundary = key.toLongLong(&isNumber);
+        if (!isNumber) return false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_boundary = boundary;
+            m_stage = Stage::Bounded;
+            m_changed.notify_all();
+        }
+
+        const ListLoader::Deliver keep = [this](std::shared_ptr<ListData> batch, bool) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_batches.push_back(std::move(batch));
+        };
+        ListLoader::Outcome outcome;
+        ListBatcher batcher({kBatchRows, INT_MAX, kBatchRows, INT_MAX}, keep, &outcome);
+        batcher.setColumns(std::make_shared<ListData>(m_query.columns->emptyCopy()));
+        bool readable = true;
+        const auto take = [&](const char* text, size_t size) {
+            if (stopped()) return false;
+            readable =
+                appendRecordRow(text, size, m_query.described, m_query.isBool, batcher.row());
+            if (!readable) return false;
+            batcher.endRow();
+            return true;
+        };
+        // The keys after the boundary, then the rows without one, as the statement orders them.
+        for (const QString& condition :
+             {QStringLiteral("s.%1 > %2").arg(plan.quotedKey).arg(boundary),
+              QStringLiteral("s.%1 is null").arg(plan.quotedKey)}) {
+            const QString cursor = newCursorName();
+            Statement declare;
+            QString error;
+            if (!execute(dbc, db, declare,
+                         QStringLiteral("declare %1 no scroll cursor for select %2::text from "
+                                        "(select * from %3 s where %4) %2")
+                             .arg(cursor, m_query.alias, part, condition),
+                         m_query.values, &error))
+                return false;
+            CursorRows rows(dbc, cursor);
+            if (!rows.start(-1, &error) || rows.read(take) != CursorRows::End::Last) return false;
+            rows.stop();
+            closeCursor(dbc, cursor);
+        }
+        batcher.finish();
+        // The first session met a row of this part, or it would not wait for it.
+        return readable && outcome.rows > 0;
+    }
+
+    static constexpr int kBatchRows = 16384;
+
+    const Query m_query;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    Stage m_stage = Stage::Starting;
+    qint64 m_boundary = 0;
+    std::vector<std::shared_ptr<ListData>> m_batches;
+    std::thread m_thread;  // last: starts once the rest is there
+};
+
 // psqlODBC spends about a microsecond on every cell it hands over (a copy, an encoding check,
 // a parse of each date-time), three times what the server spends writing it. Here the server
 // writes each row as one record text, the driver hands over one cell a row, and the fields are
 // read here, on this thread while the next block is fetched on another.
 Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QVariantList& values,
-                   const std::atomic<bool>* cancel, ListBatcher& batcher,
+                   const QString& snapshot, const std::atomic<bool>* cancel, ListBatcher& batcher,
                    ListLoader::Outcome* outcome) {
     const QString sql = db.expand(statement);
     std::vector<Described> described;
@@ -527,20 +1043,15 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
             }))
             break;
     }
-    // A name of its own for each read: a screenful and the whole list share one transaction.
-    static std::atomic<unsigned> reads{0};
-    const QString cursor = QStringLiteral("list_rows_%1").arg(++reads);
+    const std::optional<SplitPlan> plan = planSplit(dbc, db, sql, values, described, snapshot);
+    const QString cursor = newCursorName();
     {
-        std::u16string declare =
-            QStringLiteral("declare %1 no scroll cursor for select %2::text from %3 %2")
-                .arg(cursor, alias, ListLoader::asSubquery(sql))
-                .toStdU16String();
         Statement stmt;
-        std::vector<Parameter> parameters;
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.handle)) ||
-            !bindValues(stmt.handle, db, values, parameters) ||
-            !SQL_SUCCEEDED(SQLExecDirectW(stmt.handle, reinterpret_cast<SQLWCHAR*>(declare.data()),
-                                          SQLINTEGER(declare.size()))))
+        QString ignored;
+        if (!execute(dbc, db, stmt,
+                     QStringLiteral("declare %1 no scroll cursor for select %2::text from %3 %2")
+                         .arg(cursor, alias, ListLoader::asSubquery(sql)),
+                     values, &ignored))
             return Path::UseCells;  // a statement that does not nest: read it as it stands
     }
 
@@ -550,192 +1061,100 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
         columns->addColumn(d.name, d.kind);
         isBool.push_back(d.type == SQL_BIT);
     }
-
-    // Bytes a row's record gets in a block; a longer one is read again whole.
-    constexpr SQLLEN kRecordBytes = 1024;
-    constexpr SQLULEN kRecordRows = 512;
-    // Two blocks in turn: the server fills one while this thread reads the other.
-    struct Block {
-        Statement stmt;
-        std::vector<char> cells = std::vector<char>(size_t(kRecordBytes) * kRecordRows);
-        std::vector<SQLLEN> indicators = std::vector<SQLLEN>(kRecordRows);
-        SQLULEN fetched = 0;
-    };
-    Block blocks[2];
-    for (Block& block : blocks) {
-        SQLHSTMT& handle = block.stmt.handle;
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &handle))) {
-            outcome->error = diagnostics(SQL_HANDLE_DBC, dbc);
-            return Path::Done;
-        }
-        if (!SQL_SUCCEEDED(SQLSetStmtAttr(handle, SQL_ATTR_ROW_BIND_TYPE,
-                                          reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) ||
-            !SQL_SUCCEEDED(SQLSetStmtAttr(handle, SQL_ATTR_ROW_ARRAY_SIZE,
-                                          reinterpret_cast<SQLPOINTER>(kRecordRows), 0)) ||
-            !SQL_SUCCEEDED(SQLSetStmtAttr(handle, SQL_ATTR_ROWS_FETCHED_PTR, &block.fetched, 0)) ||
-            !SQL_SUCCEEDED(SQLBindCol(handle, 1, SQL_C_BINARY, block.cells.data(), kRecordBytes,
-                                      block.indicators.data()))) {
-            outcome->error = diagnostics(SQL_HANDLE_STMT, handle);
-            return Path::Done;
-        }
-    }
     batcher.setColumns(columns);
 
-    // psqlODBC's own cursor asks for the next rows only once it has handed over the last, so the
-    // server stood idle for every hand-over. Here a second thread sends the next FETCH as soon as
-    // one is in: a small first block for the first screen, then blocks of less than a tenth of a
-    // second of the server's work, which is also how long a cancel may wait. The server keeps a
-    // FETCH's rows until they are sent, in a file once they pass its work_mem (4 MB unless set):
-    // 20,000 contract rows did. The second block waits until the first is read, so that the
-    // first screen paints on idle processors.
-    constexpr SQLLEN kFirstBlock = 1000;
-    constexpr SQLLEN kBlock = 10000;
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<int> filled, spare{0};
-    bool firstRead = false;
-    bool fetchedAll = false, stop = false;
-    QString fetchError;
-    std::thread fetcher([&] {
-        for (SQLLEN size = kFirstBlock;; size = kBlock) {
-            int slot = 0;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return stop || !spare.empty(); });
-                if (stop) return;
-                slot = spare.front();
-                spare.pop_front();
-            }
-            std::u16string fetch =
-                QStringLiteral("fetch %1 from %2").arg(size).arg(cursor).toStdU16String();
-            SQLHSTMT handle = blocks[slot].stmt.handle;
-            const bool ok = SQL_SUCCEEDED(SQLExecDirectW(
-                handle, reinterpret_cast<SQLWCHAR*>(fetch.data()), SQLINTEGER(fetch.size())));
-            SQLLEN count = -1;
-            if (ok) SQLRowCount(handle, &count);
-            std::lock_guard<std::mutex> lock(mutex);
-            if (!ok) {
-                fetchError = diagnostics(SQL_HANDLE_STMT, handle);
-            } else {
-                filled.push_back(slot);
-                // A block short of its size was the last; one of unknown size ends when empty.
-                if (count >= 0 && count < size) fetchedAll = true;
-            }
-            changed.notify_all();
-            if (!ok || fetchedAll) return;
-        }
-    });
-
-    bool cancelled = false;
+    // When the list comes in two parts, this session reads the rows up to the boundary's key,
+    // and those equal to it: whatever order the server gives rows of one key, none is read twice
+    // or missed.
+    std::unique_ptr<SecondPart> second;
+    std::optional<qint64> boundary;
+    bool cancelled = false, reachedSecondPart = false;
     QString readError;
-    std::string whole;
-    // False to stop reading: the load was cancelled or a row could not be read.
-    const auto readBlock = [&](Block& block, SQLULEN* rows) {
-        const SQLHSTMT handle = block.stmt.handle;
-        for (;;) {
-            const SQLRETURN r = SQLFetch(handle);
-            if (r == SQL_NO_DATA) return true;
-            if (!SQL_SUCCEEDED(r)) {
-                readError = diagnostics(SQL_HANDLE_STMT, handle);
-                return false;
-            }
-            *rows += block.fetched;
-            for (SQLULEN row = 0; row < block.fetched; ++row) {
-                // Between rows, as the other readers: what was handed over is all that comes.
-                if (cancel && cancel->load(std::memory_order_relaxed)) {
-                    cancelled = true;
+    const auto take = [&](const char* text, size_t size) {
+        // Between rows, as the other readers: what was handed over is all that comes.
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            cancelled = true;
+            return false;
+        }
+        ListData& out = batcher.row();
+        if (!appendRecordRow(text, size, described, isBool, out)) {
+            readError = QStringLiteral("数据库返回的行无法读取。");
+            return false;
+        }
+        if (boundary) {
+            const ListData::Column& keys = out.column(plan->key);
+            if (keys.nulls.back() || keys.integers.back() > *boundary) {
+                // The second part's first row: its rows follow, once it has them all.
+                if (second->finish()) {
+                    batcher.dropRow();
+                    reachedSecondPart = true;
                     return false;
                 }
-                const SQLLEN indicator = block.indicators[row];
-                const char* text = block.cells.data() + size_t(kRecordBytes) * row;
-                size_t size = size_t(indicator);
-                if (indicator == SQL_NULL_DATA) {
-                    ListData& out = batcher.row();
-                    for (size_t c = 0; c < described.size(); ++c)
-                        out.appendText(int(c), nullptr, 0);
-                    batcher.endRow();
-                    continue;
-                }
-                if (indicator == SQL_NO_TOTAL || indicator > kRecordBytes) {
-                    whole.clear();
-                    if (!SQL_SUCCEEDED(SQLSetPos(handle, SQLSETPOSIROW(row + 1), SQL_POSITION,
-                                                 SQL_LOCK_NO_CHANGE))) {
-                        readError = diagnostics(SQL_HANDLE_STMT, handle);
-                        return false;
-                    }
-                    // As text: each piece but the last fills the buffer less its terminator.
-                    char chunk[8192];
-                    for (;;) {
-                        SQLLEN got = 0;
-                        const SQLRETURN g =
-                            SQLGetData(handle, 1, SQL_C_CHAR, chunk, sizeof chunk, &got);
-                        if (g == SQL_NO_DATA) break;
-                        if (!SQL_SUCCEEDED(g)) {
-                            readError = diagnostics(SQL_HANDLE_STMT, handle);
-                            return false;
-                        }
-                        const bool last =
-                            g == SQL_SUCCESS && got != SQL_NO_TOTAL && got < SQLLEN(sizeof chunk);
-                        whole.append(chunk, last ? size_t(got) : sizeof chunk - 1);
-                        if (last) break;
-                    }
-                    text = whole.data();
-                    size = whole.size();
-                }
-                if (!appendRecord(text, size, described, isBool, batcher.row())) {
-                    readError = QStringLiteral("数据库返回的行无法读取。");
-                    return false;
-                }
-                batcher.endRow();
+                second.reset();
+                boundary.reset();
             }
         }
+        batcher.endRow();
+        return true;
     };
-    for (;;) {
-        int slot = 0;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock,
-                         [&] { return !filled.empty() || fetchedAll || !fetchError.isEmpty(); });
-            if (filled.empty()) break;  // fetched to the end, or the next fetch failed
-            slot = filled.front();
-            filled.pop_front();
+
+    CursorRows rows(dbc, cursor);
+    if (!rows.start(kFirstBlock, &outcome->error)) return Path::Done;
+    // The first block alone, so that the first screen paints on idle processors.
+    CursorRows::End end = rows.read(take);
+    if (end == CursorRows::End::AtLimit) {
+        if (plan) {
+            second = std::make_unique<SecondPart>(
+                SecondPart::Query{listconnections::settingsFor(db.settings()), sql, values, *plan,
+                                  alias, described, isBool, columns, cancel});
         }
-        SQLULEN rows = 0;
-        const bool more = readBlock(blocks[slot], &rows);
-        SQLFreeStmt(blocks[slot].stmt.handle, SQL_CLOSE);
-        std::lock_guard<std::mutex> lock(mutex);
-        spare.push_back(slot);
-        if (!std::exchange(firstRead, true)) spare.push_back(1);
-        if (!more || rows == 0) stop = true;
-        changed.notify_all();
-        if (stop) break;
+        rows.allow(second ? plan->firstPartRows : -1);
+        end = rows.read(take);
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        stop = true;
-        changed.notify_all();
+    if (end == CursorRows::End::AtLimit) {
+        if (second) boundary = second->boundary();
+        if (!boundary) second.reset();
+        rows.allow(-1);
+        end = rows.read(take);
     }
-    fetcher.join();
+    rows.stop();
     if (cancelled) {
         outcome->cancelled = true;
         return Path::Done;
     }
-    if (!readError.isEmpty() || !fetchError.isEmpty()) {
-        outcome->error = readError.isEmpty() ? fetchError : readError;
+    if (!readError.isEmpty() || end == CursorRows::End::Failed) {
+        outcome->error = readError.isEmpty() ? rows.error() : readError;
         return Path::Done;
     }
-    Statement close;
-    std::u16string closing = QStringLiteral("close %1").arg(cursor).toStdU16String();
-    if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &close.handle)))
-        SQLExecDirectW(close.handle, reinterpret_cast<SQLWCHAR*>(closing.data()),
-                       SQLINTEGER(closing.size()));
+    if (reachedSecondPart) {
+        std::vector<std::shared_ptr<ListData>> batches = second->takeBatches();
+        for (size_t i = 0; i < batches.size(); ++i)
+            batcher.handOverRows(std::move(batches[i]), i + 1 == batches.size());
+        twoPartReads.fetch_add(1, std::memory_order_relaxed);
+    }
+    closeCursor(dbc, cursor);
     outcome->ok = true;
     return Path::Done;
 }
 
 }  // namespace
 
-bool OdbcListReader::beginSnapshot(Database& db, QString* error) {
+bool OdbcListReader::mayReadInTwoParts(const Database& db, const QString& statement) {
+    return usableProcessors() >= 2 && !orderingName(db.expand(statement)).isEmpty();
+}
+
+bool OdbcListReader::beginSnapshot(Database& db, QString* error, QString* exported) {
+    if (exported) {
+        exported->clear();
+        // The name goes into a statement of the second session's.
+        static const QRegularExpression snapshotName(QStringLiteral("^[0-9A-Fa-f-]+$"));
+        QString name, ignored;
+        if (beginWith(db, QStringLiteral("select pg_export_snapshot()"), &name, &ignored)) {
+            if (snapshotName.match(name).hasMatch()) *exported = name;
+            return true;
+        }
+        // A server that cannot (a standby): as any list.
+    }
     SQLHDBC dbc = connectionOf(db);
     if (!SQL_SUCCEEDED(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
                                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
@@ -762,11 +1181,11 @@ void OdbcListReader::endSnapshot(Database& db) {
 }
 
 void OdbcListReader::stream(Database& db, const QString& statement, const QVariantList& values,
-                            const std::atomic<bool>* cancel, ListBatcher& batcher,
-                            ListLoader::Outcome* outcome) {
+                            const QString& snapshot, const std::atomic<bool>* cancel,
+                            ListBatcher& batcher, ListLoader::Outcome* outcome) {
     SQLHDBC dbc = connectionOf(db);
     if (localeIsUtf8() &&
-        streamRecords(dbc, db, statement, values, cancel, batcher, outcome) == Path::Done)
+        streamRecords(dbc, db, statement, values, snapshot, cancel, batcher, outcome) == Path::Done)
         return;
     streamCells(dbc, db, statement, values, cancel, batcher, outcome);
 }

@@ -22,12 +22,22 @@ public:
     // blocks of rows.
     static bool canRead(const Database& db);
 
-    // As PgListReader's: a read-only transaction in one snapshot.
-    static bool beginSnapshot(Database& db, QString* error);
+    // Whether a long result of `statement` may be read in two parts at once, over two server
+    // sessions in one snapshot: it is ordered by one column alone, and the program may run on
+    // more than one processor.
+    static bool mayReadInTwoParts(const Database& db, const QString& statement);
+
+    // As PgListReader's: a read-only transaction in one snapshot. With `exported`, the snapshot
+    // is exported for a second session, and `*exported` is its name (empty when the server
+    // could not).
+    static bool beginSnapshot(Database& db, QString* error, QString* exported = nullptr);
     static void endSnapshot(Database& db);
 
-    // As PgListReader::stream.
+    // Lists read in two parts at once (see the reader), since the program started: for the tests.
+    static int readsInTwoParts();
+
+    // As PgListReader::stream; `snapshot` is the exported one's name, if any.
     static void stream(Database& db, const QString& statement, const QVariantList& values,
-                       const std::atomic<bool>* cancel, ListBatcher& batcher,
-                       ListLoader::Outcome* outcome);
+                       const QString& snapshot, const std::atomic<bool>* cancel,
+                       ListBatcher& batcher, ListLoader::Outcome* outcome);
 };

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "DataGenerator.h"
@@ -11,10 +12,12 @@
 #include "browse/ListLoadJob.h"
 #include "browse/ListLoader.h"
 #include "browse/ListSort.h"
+#include "browse/OdbcListReader.h"
 #include "data/Database.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 #include "support/VerifyResult.h"
+#include "util/Processors.h"
 
 namespace {
 
@@ -112,6 +115,8 @@ private slots:
             QVERIFY_RESULT(db.open());
             DataGenerator onBackend(kSizes, kSeed);
             QVERIFY2(onBackend.fill(db), qPrintable(onBackend.lastError()));
+            // The planner's estimates, as the server's own vacuum would leave them.
+            if (db.settings().isServer()) QVERIFY_RESULT(db.ExeSql(QStringLiteral("analyze")));
         }
 
         ConnectionSettings file;
@@ -378,6 +383,75 @@ private slots:
             if (!(key(r - 1) < key(r)))
                 QFAIL(qPrintable(QStringLiteral("row %1 comes before row %2").arg(r).arg(r - 1)));
         }
+    }
+
+    void listOrderedByOneKeyComesWholeAndInOrder_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<bool>("inTwoParts");
+        // Each key is shared by many rows, which the server may give in any order.
+        QTest::newRow("a key of many rows") << QStringLiteral("c.{ID}") << QString() << true;
+        QTest::newRow("rows without a key")
+            << QStringLiteral("case when c.{ID} % 10 = 0 then null else c.{ID} end") << QString()
+            << true;
+        QTest::newRow("descending") << QStringLiteral("c.{ID}") << QStringLiteral(" desc") << false;
+    }
+
+    void listOrderedByOneKeyComesWholeAndInOrder() {
+        // Long enough that psqlODBC lists read it in two parts at once.
+        QFETCH(QString, key);
+        QFETCH(QString, order);
+        QFETCH(bool, inTwoParts);
+        const int before = OdbcListReader::readsInTwoParts();
+        const Loaded loaded =
+            loadLikeAScreen(m_db->settings(),
+                            QStringLiteral("select %1 as {键}, c.{ID} as {客户}, v.{ID} as {车辆} "
+                                           "from {客户信息} c, {车辆信息} v order by {键}%2")
+                                .arg(key, order),
+                            {});
+        QVERIFY2(loaded.outcome.ok, qPrintable(loaded.outcome.error));
+        const ListData& d = *loaded.data;
+        QCOMPARE(d.rowCount(), kSizes.customers * kSizes.cars);
+        std::set<std::pair<qint64, qint64>> pairs;
+        int nullRuns = 0;
+        for (int r = 0; r < d.rowCount(); ++r) {
+            pairs.emplace(d.value(r, 1).toLongLong(), d.value(r, 2).toLongLong());
+            if (d.isNull(r, 0)) {
+                if (r == 0 || !d.isNull(r - 1, 0)) ++nullRuns;
+                continue;
+            }
+            if (r == 0 || d.isNull(r - 1, 0)) continue;
+            const qint64 previous = d.value(r - 1, 0).toLongLong(),
+                         now = d.value(r, 0).toLongLong();
+            if (order.isEmpty() ? now < previous : now > previous)
+                QFAIL(qPrintable(QStringLiteral("row %1 is out of order").arg(r)));
+        }
+        QCOMPARE(int(pairs.size()), d.rowCount());
+        QVERIFY(nullRuns <= 1);
+        if (nullRuns == 1) QVERIFY(d.isNull(0, 0) || d.isNull(d.rowCount() - 1, 0));
+        const bool expected = inTwoParts &&
+                              m_db->settings().backend == ConnectionSettings::Backend::Odbc &&
+                              usableProcessors() >= 2;
+        QCOMPARE(OdbcListReader::readsInTwoParts() - before, expected ? 1 : 0);
+    }
+
+    void failureInTheSecondPartIsReported() {
+        if (!m_db->settings().isServer()) QSKIP("SQLite divides by zero without an error");
+        // The second part fails; the first session reads on to the same row. The rows come
+        // ordered from the inner select, so the failing one is computed late.
+        const Loaded loaded = loadLikeAScreen(
+            m_db->settings(),
+            QStringLiteral("select {键}, 1 / ({键} - 260000) as {商} from (select g as {键} "
+                           "from generate_series(1, 270000) g order by g) s order by {键}"),
+            {});
+        QVERIFY(!loaded.outcome.ok);
+        QVERIFY2(loaded.outcome.error.contains(QStringLiteral("division by zero")),
+                 qPrintable(loaded.outcome.error));
+        QVERIFY(loaded.data);
+        QCOMPARE(loaded.data->rowCount(), loaded.outcome.rows);
+        QVERIFY2(loaded.outcome.rows > 200000, "the rows up to the failing one's block come");
+        for (int r = 0; r < loaded.data->rowCount(); ++r)
+            QCOMPARE(loaded.data->value(r, 0).toLongLong(), qint64(r + 1));
     }
 
     void screenFirstGivesEveryRowOnce_data() {
