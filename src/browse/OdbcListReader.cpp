@@ -753,8 +753,8 @@ bool appendRecordRow(const char* text, size_t size, const std::vector<Described>
 // Begins a read-only transaction in one snapshot with `first` as its first statement, and the
 // first column of its first row in `*result`. psqlODBC wraps each later statement of a
 // transaction in a savepoint of its own, where a snapshot can be neither exported nor imported;
-// so the isolation is the session's from here on (the transactions of list connections all
-// want it) instead of the transaction's first statement.
+// so the isolation is the session's from here on instead of the transaction's first statement.
+// Only on list connections, which run nothing but lists, in such transactions.
 bool beginWith(Database& db, const QString& first, QString* result, QString* error) {
     SQLHDBC dbc = connectionOf(db);
     {
@@ -1140,7 +1140,9 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
 }  // namespace
 
 bool OdbcListReader::mayReadInTwoParts(const Database& db, const QString& statement) {
-    return usableProcessors() >= 2 && !orderingName(db.expand(statement)).isEmpty();
+    // Only a list connection's session may take its transactions' isolation (see beginWith).
+    return db.settings().streamResults && usableProcessors() >= 2 &&
+           !orderingName(db.expand(statement)).isEmpty();
 }
 
 bool OdbcListReader::beginSnapshot(Database& db, QString* error, QString* exported) {

@@ -23,8 +23,8 @@ public:
     static bool canRead(const Database& db);
 
     // Whether a long result of `statement` may be read in two parts at once, over two server
-    // sessions in one snapshot: it is ordered by one column alone, and the program may run on
-    // more than one processor.
+    // sessions in one snapshot: `db` is a list connection, the statement is ordered by one
+    // column alone, and the program may run on more than one processor.
     static bool mayReadInTwoParts(const Database& db, const QString& statement);
 
     // As PgListReader's: a read-only transaction in one snapshot. With `exported`, the snapshot

@@ -435,6 +435,17 @@ private slots:
         QCOMPARE(OdbcListReader::readsInTwoParts() - before, expected ? 1 : 0);
     }
 
+    void programsOwnConnectionStaysWritableAfterALongList() {
+        // The program's own connection reads a list as it stands, and may write after it.
+        const ListLoader::Result read = ListLoader::load(
+            m_db->db(), QStringLiteral("select c.{ID} as {键}, v.{ID} as {车辆} from {客户信息} c, "
+                                       "{车辆信息} v order by {键}"));
+        QVERIFY2(read.ok, qPrintable(read.error));
+        QCOMPARE(read.data->rowCount(), kSizes.customers * kSizes.cars);
+        QVERIFY_RESULT(m_db->db().ExeSql(
+            QStringLiteral("update {车辆信息} set {车辆描述} = {车辆描述} where {ID} = ?"), {1}));
+    }
+
     void failureInTheSecondPartIsReported() {
         if (!m_db->settings().isServer()) QSKIP("SQLite divides by zero without an error");
         // The second part fails; the first session reads on to the same row. The rows come
