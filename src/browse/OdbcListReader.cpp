@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <climits>
 #include <condition_variable>
-#include <cstring>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,11 +21,13 @@
 #include "browse/ListBatcher.h"
 #include "browse/ListConnections.h"
 #include "browse/ListData.h"
+#include "browse/OdbcCalls.h"
+#include "browse/OdbcCursorRows.h"
 #include "data/ColumnKind.h"
 #include "data/Database.h"
 #include "util/Processors.h"
 
-static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "ODBC wide characters must be UTF-16");
+using namespace odbccalls;
 
 namespace {
 
@@ -37,15 +37,6 @@ constexpr SQLLEN kTextUnits = 512;
 constexpr SQLULEN kBlockRows = 256;
 
 std::atomic<int> twoPartReads{0};
-
-SQLHDBC connectionOf(const Database& db) {
-    if (db.backend() != ConnectionSettings::Backend::Odbc || !db.isOpen()) return nullptr;
-    const QSqlDatabase handle = db.handle();
-    if (!handle.driver()) return nullptr;
-    const QVariant v = handle.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "void*") != 0) return nullptr;
-    return *static_cast<SQLHDBC const*>(v.constData());
-}
 
 bool isPsqlOdbc(SQLHDBC dbc) {
     SQLCHAR name[128] = {};
@@ -60,23 +51,6 @@ bool readsBlocks(SQLHDBC dbc) {
             SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions, nullptr)))
         return false;
     return (extensions & SQL_GD_BLOCK) && (extensions & SQL_GD_BOUND);
-}
-
-QString diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
-    QStringList texts;
-    for (SQLSMALLINT i = 1;; ++i) {
-        SQLWCHAR state[6];
-        SQLINTEGER native = 0;
-        SQLWCHAR message[1024];
-        SQLSMALLINT length = 0;
-        if (!SQL_SUCCEEDED(SQLGetDiagRecW(type, handle, i, state, &native, message, 1024, &length)))
-            break;
-        texts << QString::fromUtf16(reinterpret_cast<const char16_t*>(message),
-                                    std::min<qsizetype>(length, 1023))
-                     .trimmed();
-    }
-    const QString text = texts.join(QLatin1Char(' '));
-    return text.isEmpty() ? QStringLiteral("数据库操作失败。") : text;
 }
 
 // The type Qt's ODBC driver reports, so that unknown columns get the same kind.
@@ -116,87 +90,6 @@ struct BoundColumn {
     std::vector<char> cells;
     std::vector<SQLLEN> indicators;
 };
-
-struct Statement {
-    SQLHSTMT handle = nullptr;
-    ~Statement() {
-        if (handle) {
-            SQLCloseCursor(handle);
-            SQLFreeHandle(SQL_HANDLE_STMT, handle);
-        }
-    }
-};
-
-// A bound value kept alive until the statement has run.
-struct Parameter {
-    std::u16string text;
-    SQL_TIMESTAMP_STRUCT timestamp{};
-    qint64 integer = 0;
-    double real = 0;
-    unsigned char bit = 0;
-    SQLLEN indicator = 0;
-};
-
-bool bindParameter(SQLHSTMT stmt, SQLUSMALLINT number, const QVariant& v, Parameter& p) {
-    if (!v.isValid() || v.isNull()) {
-        p.indicator = SQL_NULL_DATA;
-        return SQL_SUCCEEDED(SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_WCHAR,
-                                              SQL_WVARCHAR, 1, 0, nullptr, 0, &p.indicator));
-    }
-    switch (v.metaType().id()) {
-        case QMetaType::QDateTime: {
-            const QDateTime dt = v.toDateTime();
-            const QDate d = dt.date();
-            const QTime t = dt.time();
-            p.timestamp = {SQLSMALLINT(d.year()),
-                           SQLUSMALLINT(d.month()),
-                           SQLUSMALLINT(d.day()),
-                           SQLUSMALLINT(t.hour()),
-                           SQLUSMALLINT(t.minute()),
-                           SQLUSMALLINT(t.second()),
-                           0};
-            p.indicator = 0;
-            return SQL_SUCCEEDED(SQLBindParameter(stmt, number, SQL_PARAM_INPUT,
-                                                  SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0,
-                                                  &p.timestamp, 0, &p.indicator));
-        }
-        case QMetaType::Bool:
-            p.bit = v.toBool() ? 1 : 0;
-            return SQL_SUCCEEDED(SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT,
-                                                  1, 0, &p.bit, 0, &p.indicator));
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-            p.integer = v.toLongLong();
-            return SQL_SUCCEEDED(SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT,
-                                                  SQL_BIGINT, 19, 0, &p.integer, 0, &p.indicator));
-        case QMetaType::Double:
-        case QMetaType::Float:
-            p.real = v.toDouble();
-            return SQL_SUCCEEDED(SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_DOUBLE,
-                                                  SQL_DOUBLE, 15, 0, &p.real, 0, &p.indicator));
-        default: {
-            p.text = v.toString().toStdU16String();
-            p.indicator = SQLLEN(p.text.size() * sizeof(char16_t));
-            const SQLULEN size = std::max<SQLULEN>(1, p.text.size());
-            return SQL_SUCCEEDED(
-                SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, size, 0,
-                                 const_cast<char16_t*>(p.text.data()), p.indicator, &p.indicator));
-        }
-    }
-}
-
-// Binds every value in order; `parameters` holds them until the statement has run.
-bool bindValues(SQLHSTMT stmt, const Database& db, const QVariantList& values,
-                std::vector<Parameter>& parameters) {
-    parameters.assign(size_t(values.size()), Parameter());
-    for (int i = 0; i < values.size(); ++i) {
-        if (!bindParameter(stmt, SQLUSMALLINT(i + 1), db.bindable(values[i]),
-                           parameters[size_t(i)]))
-            return false;
-    }
-    return true;
-}
 
 // A text cell too long for its buffer, read whole from the current block's row.
 bool readLongText(SQLHSTMT stmt, SQLUSMALLINT column, SQLSETPOSIROW row, QString* out) {
@@ -484,264 +377,6 @@ void streamCells(SQLHDBC dbc, Database& db, const QString& statement, const QVar
 
 enum class Path { Done, UseCells };
 
-// Bytes a row's record gets in a block; a longer one is read again whole.
-constexpr SQLLEN kRecordBytes = 1024;
-constexpr SQLULEN kRecordRows = 512;
-// The FETCHes: a small first block for the first screen, then blocks of less than a tenth of a
-// second of the server's work, which is also how long a stop may wait. The server keeps a
-// FETCH's rows until they are sent, in a file once they pass its work_mem (4 MB unless set):
-// 20,000 contract rows did.
-constexpr SQLLEN kFirstBlock = 1000;
-constexpr SQLLEN kBlock = 10000;
-
-// Runs a statement of the reader's own that binds `values`; false with the driver's text.
-bool execute(SQLHDBC dbc, Database& db, Statement& stmt, const QString& sql,
-             const QVariantList& values, QString* error) {
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.handle))) {
-        *error = diagnostics(SQL_HANDLE_DBC, dbc);
-        return false;
-    }
-    std::vector<Parameter> parameters;
-    std::u16string text = sql.toStdU16String();
-    if (!bindValues(stmt.handle, db, values, parameters) ||
-        !SQL_SUCCEEDED(SQLExecDirectW(stmt.handle, reinterpret_cast<SQLWCHAR*>(text.data()),
-                                      SQLINTEGER(text.size())))) {
-        *error = diagnostics(SQL_HANDLE_STMT, stmt.handle);
-        return false;
-    }
-    return true;
-}
-
-// The first column of the first row as text; empty when there is no row or it failed.
-QString firstText(SQLHDBC dbc, Database& db, const QString& sql, const QVariantList& values) {
-    Statement stmt;
-    QString ignored;
-    if (!execute(dbc, db, stmt, sql, values, &ignored) || !SQL_SUCCEEDED(SQLFetch(stmt.handle)))
-        return {};
-    char text[1024];
-    SQLLEN length = 0;
-    if (!SQL_SUCCEEDED(SQLGetData(stmt.handle, 1, SQL_C_CHAR, text, sizeof text, &length)) ||
-        length == SQL_NULL_DATA)
-        return {};
-    return QString::fromUtf8(text, qsizetype(std::min<SQLLEN>(length, sizeof text - 1)));
-}
-
-void closeCursor(SQLHDBC dbc, const QString& cursor) {
-    Statement close;
-    std::u16string closing = QStringLiteral("close %1").arg(cursor).toStdU16String();
-    if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &close.handle)))
-        SQLExecDirectW(close.handle, reinterpret_cast<SQLWCHAR*>(closing.data()),
-                       SQLINTEGER(closing.size()));
-}
-
-// A name of its own for each cursor: a screenful and the whole list share one transaction.
-QString newCursorName() {
-    static std::atomic<unsigned> cursors{0};
-    return QStringLiteral("list_rows_%1").arg(++cursors);
-}
-
-// The record texts of a declared cursor, a block at a time. psqlODBC's own cursor asks for the
-// next rows only once it has handed over the last, so the server stood idle for every
-// hand-over. Here a thread of its own sends the next FETCH as soon as one is in, into the other
-// of two blocks, while this thread reads the last.
-class CursorRows {
-    Q_DISABLE_COPY(CursorRows)
-
-public:
-    enum class End { Last, AtLimit, Stopped, Failed };
-
-    CursorRows(SQLHDBC dbc, QString cursor) : m_dbc(dbc), m_cursor(std::move(cursor)) {}
-    ~CursorRows() { stop(); }
-
-    // Binds the blocks and starts fetching, no more than `limit` rows (-1: all) until allowed.
-    bool start(qint64 limit, QString* error) {
-        for (Block& block : m_blocks) {
-            SQLHSTMT& handle = block.stmt.handle;
-            if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &handle))) {
-                *error = diagnostics(SQL_HANDLE_DBC, m_dbc);
-                return false;
-            }
-            if (!SQL_SUCCEEDED(SQLSetStmtAttr(handle, SQL_ATTR_ROW_BIND_TYPE,
-                                              reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN),
-                                              0)) ||
-                !SQL_SUCCEEDED(SQLSetStmtAttr(handle, SQL_ATTR_ROW_ARRAY_SIZE,
-                                              reinterpret_cast<SQLPOINTER>(kRecordRows), 0)) ||
-                !SQL_SUCCEEDED(
-                    SQLSetStmtAttr(handle, SQL_ATTR_ROWS_FETCHED_PTR, &block.fetched, 0)) ||
-                !SQL_SUCCEEDED(SQLBindCol(handle, 1, SQL_C_BINARY, block.cells.data(), kRecordBytes,
-                                          block.indicators.data()))) {
-                *error = diagnostics(SQL_HANDLE_STMT, handle);
-                return false;
-            }
-        }
-        m_limit = limit;
-        m_fetcher = std::thread([this] { fetch(); });
-        return true;
-    }
-
-    // The FETCHes may go on to `limit` rows in all; -1 to the end.
-    void allow(qint64 limit) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_limit = limit;
-        m_changed.notify_all();
-    }
-
-    // Hands each row's record text to `take` (null for a NULL record), which returns false to
-    // stop, until the cursor has no more rows or the limit is read. Failed leaves the driver's
-    // text in error().
-    template <typename Take>
-    End read(Take&& take) {
-        for (;;) {
-            int slot = 0;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                if (m_limit >= 0 && m_read >= m_limit) return End::AtLimit;
-                m_changed.wait(lock, [&] {
-                    return !m_filled.empty() || m_fetchedAll || !m_fetchError.isEmpty();
-                });
-                if (m_filled.empty()) {
-                    if (m_fetchError.isEmpty()) return End::Last;
-                    m_error = m_fetchError;
-                    return End::Failed;
-                }
-                slot = m_filled.front();
-                m_filled.pop_front();
-            }
-            qint64 rows = 0;
-            const End end = readBlock(m_blocks[slot], take, &rows);
-            SQLFreeStmt(m_blocks[slot].stmt.handle, SQL_CLOSE);
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_read += rows;
-            m_spare.push_back(slot);
-            if (end != End::Last || rows == 0) m_stop = true;  // an empty block is the end
-            m_changed.notify_all();
-            if (m_stop) return end;
-        }
-    }
-
-    const QString& error() const { return m_error; }
-
-    // Sends no more FETCHes; waits for the one under way.
-    void stop() {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-            m_changed.notify_all();
-        }
-        if (m_fetcher.joinable()) m_fetcher.join();
-    }
-
-private:
-    struct Block {
-        Statement stmt;
-        std::vector<char> cells = std::vector<char>(size_t(kRecordBytes) * kRecordRows);
-        std::vector<SQLLEN> indicators = std::vector<SQLLEN>(kRecordRows);
-        SQLULEN fetched = 0;
-    };
-
-    void fetch() {
-        for (;;) {
-            int slot = 0;
-            SQLLEN size = kBlock;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_changed.wait(lock, [&] {
-                    return m_stop || (!m_spare.empty() && (m_limit < 0 || m_requested < m_limit));
-                });
-                if (m_stop) return;
-                slot = m_spare.front();
-                m_spare.pop_front();
-                if (m_limit >= 0) size = SQLLEN(std::min<qint64>(size, m_limit - m_requested));
-                m_requested += size;
-            }
-            std::u16string fetch =
-                QStringLiteral("fetch %1 from %2").arg(size).arg(m_cursor).toStdU16String();
-            SQLHSTMT handle = m_blocks[slot].stmt.handle;
-            const bool ok = SQL_SUCCEEDED(SQLExecDirectW(
-                handle, reinterpret_cast<SQLWCHAR*>(fetch.data()), SQLINTEGER(fetch.size())));
-            SQLLEN count = -1;
-            if (ok) SQLRowCount(handle, &count);
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (!ok) {
-                m_fetchError = diagnostics(SQL_HANDLE_STMT, handle);
-            } else {
-                m_filled.push_back(slot);
-                // A block short of its size was the last; one of unknown size ends when empty.
-                if (count >= 0 && count < size) m_fetchedAll = true;
-            }
-            m_changed.notify_all();
-            if (!ok || m_fetchedAll) return;
-        }
-    }
-
-    // Last when the block was read to its end.
-    template <typename Take>
-    End readBlock(Block& block, Take& take, qint64* rows) {
-        const SQLHSTMT handle = block.stmt.handle;
-        for (;;) {
-            const SQLRETURN r = SQLFetch(handle);
-            if (r == SQL_NO_DATA) return End::Last;
-            if (!SQL_SUCCEEDED(r)) {
-                m_error = diagnostics(SQL_HANDLE_STMT, handle);
-                return End::Failed;
-            }
-            *rows += qint64(block.fetched);
-            for (SQLULEN row = 0; row < block.fetched; ++row) {
-                const SQLLEN indicator = block.indicators[row];
-                const char* text = block.cells.data() + size_t(kRecordBytes) * row;
-                size_t size = size_t(indicator);
-                if (indicator == SQL_NULL_DATA) {
-                    text = nullptr;
-                    size = 0;
-                } else if (indicator == SQL_NO_TOTAL || indicator > kRecordBytes) {
-                    if (!readWhole(handle, SQLSETPOSIROW(row + 1))) return End::Failed;
-                    text = m_whole.data();
-                    size = m_whole.size();
-                }
-                if (!take(text, size)) return End::Stopped;
-            }
-        }
-    }
-
-    bool readWhole(SQLHSTMT handle, SQLSETPOSIROW row) {
-        m_whole.clear();
-        if (!SQL_SUCCEEDED(SQLSetPos(handle, row, SQL_POSITION, SQL_LOCK_NO_CHANGE))) {
-            m_error = diagnostics(SQL_HANDLE_STMT, handle);
-            return false;
-        }
-        // As text: each piece but the last fills the buffer less its terminator.
-        char chunk[8192];
-        for (;;) {
-            SQLLEN got = 0;
-            const SQLRETURN g = SQLGetData(handle, 1, SQL_C_CHAR, chunk, sizeof chunk, &got);
-            if (g == SQL_NO_DATA) return true;
-            if (!SQL_SUCCEEDED(g)) {
-                m_error = diagnostics(SQL_HANDLE_STMT, handle);
-                return false;
-            }
-            const bool last = g == SQL_SUCCESS && got != SQL_NO_TOTAL && got < SQLLEN(sizeof chunk);
-            m_whole.append(chunk, last ? size_t(got) : sizeof chunk - 1);
-            if (last) return true;
-        }
-    }
-
-    const SQLHDBC m_dbc;
-    const QString m_cursor;
-    Block m_blocks[2];
-    std::thread m_fetcher;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<int> m_filled, m_spare{0, 1};
-    qint64 m_limit = -1;
-    qint64 m_requested = 0;  // rows the FETCHes sent so far asked for
-    qint64 m_read = 0;       // rows of the blocks read to their end
-    bool m_fetchedAll = false;
-    bool m_stop = false;
-    QString m_fetchError;
-    QString m_error;
-    std::string m_whole;
-};
-
 // One row's record text into `out`'s pending row; false when it cannot be read.
 bool appendRecordRow(const char* text, size_t size, const std::vector<Described>& columns,
                      const std::vector<char>& isBool, ListData& out) {
@@ -958,7 +593,7 @@ private:
         for (const QString& condition :
              {QStringLiteral("s.%1 > %2").arg(plan.quotedKey).arg(boundary),
               QStringLiteral("s.%1 is null").arg(plan.quotedKey)}) {
-            const QString cursor = newCursorName();
+            const QString cursor = CursorRows::newName();
             Statement declare;
             QString error;
             if (!execute(dbc, db, declare,
@@ -1044,7 +679,7 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
             break;
     }
     const std::optional<SplitPlan> plan = planSplit(dbc, db, sql, values, described, snapshot);
-    const QString cursor = newCursorName();
+    const QString cursor = CursorRows::newName();
     {
         Statement stmt;
         QString ignored;
@@ -1099,7 +734,7 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
     };
 
     CursorRows rows(dbc, cursor);
-    if (!rows.start(kFirstBlock, &outcome->error)) return Path::Done;
+    if (!rows.start(CursorRows::kFirstBlock, &outcome->error)) return Path::Done;
     // The first block alone, so that the first screen paints on idle processors.
     CursorRows::End end = rows.read(take);
     if (end == CursorRows::End::AtLimit) {
