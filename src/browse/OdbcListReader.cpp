@@ -421,9 +421,9 @@ bool beginWith(Database& db, const QString& first, QString* result, QString* err
 
 // How a long list ordered by an integer key is read in two parts at once: the first part on
 // the reader's own session, the rows up to the key's value at about the middle, and the second
-// on a session of its own in the same snapshot. On two processors this cut the contract list's
-// load by a fifth to a third: the server's work of writing the rows, which the load waits for,
-// is done by two server processes.
+// on a session of its own in the same snapshot. The load waits for the server's work of writing
+// the rows, which two server processes then share: on two processors the contract list loaded in
+// about a quarter less time.
 constexpr qint64 kRowsToSplit = 200000;
 
 struct SplitPlan {
@@ -621,7 +621,7 @@ private:
     Stage m_stage = Stage::Starting;
     qint64 m_boundary = 0;
     std::vector<std::shared_ptr<ListData>> m_batches;
-    std::thread m_thread;  // last: starts once the rest is there
+    std::thread m_thread;
 };
 
 // psqlODBC spends about a microsecond on every cell it hands over (a copy, an encoding check,
