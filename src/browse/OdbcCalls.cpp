@@ -103,7 +103,7 @@ bool bindValues(SQLHSTMT stmt, const Database& db, const QVariantList& values,
 
 bool execute(SQLHDBC dbc, Database& db, Statement& stmt, const QString& sql,
              const QVariantList& values, QString* error) {
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.handle))) {
+    if (!stmt.handle && !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.handle))) {
         *error = diagnostics(SQL_HANDLE_DBC, dbc);
         return false;
     }
@@ -120,6 +120,11 @@ bool execute(SQLHDBC dbc, Database& db, Statement& stmt, const QString& sql,
 
 QString firstText(SQLHDBC dbc, Database& db, const QString& sql, const QVariantList& values) {
     Statement stmt;
+    return firstText(dbc, db, stmt, sql, values);
+}
+
+QString firstText(SQLHDBC dbc, Database& db, Statement& stmt, const QString& sql,
+                  const QVariantList& values) {
     QString ignored;
     if (!execute(dbc, db, stmt, sql, values, &ignored) || !SQL_SUCCEEDED(SQLFetch(stmt.handle)))
         return {};

@@ -44,12 +44,15 @@ struct Parameter {
 bool bindValues(SQLHSTMT stmt, const Database& db, const QVariantList& values,
                 std::vector<Parameter>& parameters);
 
-// Runs a statement of the reader's own that binds `values`; false with the driver's text.
+// Runs a statement of the reader's own that binds `values` (on `stmt`'s handle, allocated here
+// when it has none); false with the driver's text.
 bool execute(SQLHDBC dbc, Database& db, Statement& stmt, const QString& sql,
              const QVariantList& values, QString* error);
 
 // The first column of the first row as text; empty when there is no row or it failed.
 QString firstText(SQLHDBC dbc, Database& db, const QString& sql, const QVariantList& values);
+QString firstText(SQLHDBC dbc, Database& db, Statement& stmt, const QString& sql,
+                  const QVariantList& values);
 
 void closeCursor(SQLHDBC dbc, const QString& cursor);
 

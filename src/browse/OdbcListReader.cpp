@@ -500,6 +500,11 @@ public:
     }
     ~SecondPart() {
         m_stop.store(true, std::memory_order_relaxed);
+        {
+            // Looking up the boundary may take the server as long as reading the first part.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_lookingUp) SQLCancel(m_lookingUp);
+        }
         m_thread.join();
     }
 
@@ -557,12 +562,23 @@ private:
     bool read(SQLHDBC dbc, Database& db) {
         const SplitPlan& plan = m_query.plan;
         const QString part = ListLoader::asSubquery(m_query.statement);
+        Statement lookup;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &lookup.handle))) return false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (stopped()) return false;
+            m_lookingUp = lookup.handle;
+        }
         const QString key = firstText(
-            dbc, db,
+            dbc, db, lookup,
             QStringLiteral("select s.%1 from %2 s where s.%1 is not null offset %3 limit 1")
                 .arg(plan.quotedKey, part)
                 .arg(plan.firstPartRows),
             m_query.values);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_lookingUp = nullptr;
+        }
         bool isNumber = false;
         const qint64 boundary = key.toLongLong(&isNumber);
         if (!isNumber) return false;
@@ -620,6 +636,7 @@ private:
     std::condition_variable m_changed;
     Stage m_stage = Stage::Starting;
     qint64 m_boundary = 0;
+    SQLHSTMT m_lookingUp = nullptr;  // the boundary's statement while it runs
     std::vector<std::shared_ptr<ListData>> m_batches;
     std::thread m_thread;
 };

@@ -40,7 +40,9 @@ ListLoader::Batching smallBatches() {
     return small;
 }
 
-enum class Stop { AtTheEnd, AtFirstBatch };
+// Where the clerk closes the screen: never, as its first rows are in, or once many are.
+enum class Stop { AtTheEnd, AtFirstBatch, AfterManyRows };
+constexpr int kManyRows = 20000;
 
 // The list as a screen loads it: a worker on a connection of its own, batch by batch; or as the
 // clerk closing the screen when its first rows are in. `atFirstBatch` runs on the window's
@@ -59,6 +61,9 @@ Loaded loadLikeAScreen(const ConnectionSettings& settings, const QString& statem
         [&](std::shared_ptr<ListData> batch) {
             if (stop == Stop::AtFirstBatch) job->cancel();
             const bool first = !loaded.data;
+            if (stop == Stop::AfterManyRows && loaded.data &&
+                loaded.data->rowCount() + batch->rowCount() >= kManyRows)
+                job->cancel();
             if (first && atFirstBatch) atFirstBatch();
             if (loaded.data)
                 loaded.data->appendRows(std::move(*batch));
@@ -296,12 +301,25 @@ private slots:
         QCOMPARE(loaded.data->value(0, 3).toLongLong(), id);
     }
 
+    void cancelledPartWay_data() {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<int>("stop");
+        QTest::newRow("at the first rows") << QString() << int(Stop::AtFirstBatch);
+        // Through psqlODBC the second part is read meanwhile, from the middle of the list.
+        QTest::newRow("read in two parts")
+            << QStringLiteral(" order by {ID}") << int(Stop::AfterManyRows);
+    }
+
     void cancelledPartWay() {
         // Millions of rows: the load must stop soon after it is asked to, keep what came, and
         // end (a reader thread left waiting would hang the job).
+        QFETCH(QString, order);
+        QFETCH(int, stop);
         const QString statement = QStringLiteral(
-            "select a.{ID}, a.{合同编号}, b.{身份证号} from {汽车租赁信息} a, {客户信息} b");
-        const Loaded loaded = loadLikeAScreen(m_db->settings(), statement, {}, Stop::AtFirstBatch);
+                                      "select a.{ID}, a.{合同编号}, b.{身份证号} from "
+                                      "{汽车租赁信息} a, {客户信息} b") +
+                                  order;
+        const Loaded loaded = loadLikeAScreen(m_db->settings(), statement, {}, Stop(stop));
         QVERIFY(loaded.outcome.cancelled);
         QVERIFY(!loaded.outcome.ok);
         QVERIFY(loaded.data);
