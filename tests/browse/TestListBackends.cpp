@@ -316,7 +316,7 @@ private slots:
         QFETCH(QString, order);
         QFETCH(int, stop);
         const QString statement = QStringLiteral(
-                                      "select a.{ID}, a.{合同编号}, b.{身份证号} from "
+                                      "select a.{ID} as {ID}, a.{合同编号}, b.{身份证号} from "
                                       "{汽车租赁信息} a, {客户信息} b") +
                                   order;
         const Loaded loaded = loadLikeAScreen(m_db->settings(), statement, {}, Stop(stop));
