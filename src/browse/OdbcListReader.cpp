@@ -571,9 +571,9 @@ private:
         }
         const QString key = firstText(
             dbc, db, lookup,
+            // In one arg(): a "%1" of the statement's own stays as it is.
             QStringLiteral("select s.%1 from %2 s where s.%1 is not null offset %3 limit 1")
-                .arg(plan.quotedKey, part)
-                .arg(plan.firstPartRows),
+                .arg(plan.quotedKey, part, QString::number(plan.firstPartRows)),
             m_query.values);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -607,7 +607,7 @@ private:
         };
         // The keys after the boundary, then the rows without one, as the statement orders them.
         for (const QString& condition :
-             {QStringLiteral("s.%1 > %2").arg(plan.quotedKey).arg(boundary),
+             {QStringLiteral("s.%1 > %2").arg(plan.quotedKey, QString::number(boundary)),
               QStringLiteral("s.%1 is null").arg(plan.quotedKey)}) {
             const QString cursor = CursorRows::newName();
             Statement declare;

@@ -423,11 +423,15 @@ private slots:
         const int before = OdbcListReader::readsInTwoParts();
         const Loaded loaded =
             loadLikeAScreen(m_db->settings(),
-                            QStringLiteral("select %1 as {键}, c.{ID} as {客户}, v.{ID} as {车辆} "
-                                           "from {客户信息} c, {车辆信息} v order by {键}%2")
-                                .arg(key, order),
+                            // A text of the statement's own that looks like a place for arg().
+                            QStringLiteral("select ") + key +
+                                QStringLiteral(" as {键}, c.{ID} as {客户}, v.{ID} as {车辆}, "
+                                               "'%1 %3' as {说明} from {客户信息} c, {车辆信息} v "
+                                               "order by {键}") +
+                                order,
                             {});
         QVERIFY2(loaded.outcome.ok, qPrintable(loaded.outcome.error));
+        QCOMPARE(loaded.data->text(loaded.data->rowCount() - 1, 3), QStringLiteral("%1 %3"));
         const ListData& d = *loaded.data;
         QCOMPARE(d.rowCount(), kSizes.customers * kSizes.cars);
         std::set<std::pair<qint64, qint64>> pairs;
