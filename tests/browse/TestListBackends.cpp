@@ -423,13 +423,14 @@ private slots:
         const int before = OdbcListReader::readsInTwoParts();
         const Loaded loaded =
             loadLikeAScreen(m_db->settings(),
-                            // A text of the statement's own that looks like a place for arg().
+                            // A text of the statement's own that looks like a place for arg(),
+                            // and a bound value, which each session binds for itself.
                             QStringLiteral("select ") + key +
                                 QStringLiteral(" as {键}, c.{ID} as {客户}, v.{ID} as {车辆}, "
                                                "'%1 %3' as {说明} from {客户信息} c, {车辆信息} v "
-                                               "order by {键}") +
+                                               "where v.{ID} > ? order by {键}") +
                                 order,
-                            {});
+                            {0});
         QVERIFY2(loaded.outcome.ok, qPrintable(loaded.outcome.error));
         QCOMPARE(loaded.data->text(loaded.data->rowCount() - 1, 3), QStringLiteral("%1 %3"));
         const ListData& d = *loaded.data;
