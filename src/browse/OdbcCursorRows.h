@@ -30,7 +30,11 @@ public:
     // A name of its own for each cursor: a screenful and the whole list share one transaction.
     static QString newName();
 
-    CursorRows(SQLHDBC dbc, QString cursor) : m_dbc(dbc), m_cursor(std::move(cursor)) {}
+    // `ahead`: the next FETCH is sent while the last block is read; else only once it is read.
+    CursorRows(SQLHDBC dbc, QString cursor, bool ahead = true)
+        : m_dbc(dbc), m_cursor(std::move(cursor)) {
+        if (!ahead) m_spare.pop_back();
+    }
     ~CursorRows() { stop(); }
 
     // Binds the blocks and starts fetching, no more than `limit` rows (-1: all) until allowed.

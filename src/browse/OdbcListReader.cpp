@@ -618,7 +618,11 @@ private:
                              .arg(cursor, m_query.alias, part, condition),
                          m_query.values, &error))
                 return false;
-            CursorRows rows(dbc, cursor);
+            // A block at a time: this part's server process waits while a block is read, which
+            // leaves the window some room beside two busy server processes. On two processors
+            // the window's longest stall during the contract list's load fell from 29 to 41 ms
+            // to 27 to 33, for 3 % more time.
+            CursorRows rows(dbc, cursor, false);
             if (!rows.start(-1, &error) || rows.read(take) != CursorRows::End::Last) return false;
             rows.stop();
             closeCursor(dbc, cursor);
