@@ -126,11 +126,14 @@ QString firstText(SQLHDBC dbc, Database& db, const QString& sql, const QVariantL
 QString firstText(SQLHDBC dbc, Database& db, Statement& stmt, const QString& sql,
                   const QVariantList& values) {
     QString ignored;
-    if (!execute(dbc, db, stmt, sql, values, &ignored) || !SQL_SUCCEEDED(SQLFetch(stmt.handle)))
-        return {};
+    return execute(dbc, db, stmt, sql, values, &ignored) ? firstColumnText(stmt.handle) : QString();
+}
+
+QString firstColumnText(SQLHSTMT stmt) {
+    if (!SQL_SUCCEEDED(SQLFetch(stmt))) return {};
     char text[1024];
     SQLLEN length = 0;
-    if (!SQL_SUCCEEDED(SQLGetData(stmt.handle, 1, SQL_C_CHAR, text, sizeof text, &length)) ||
+    if (!SQL_SUCCEEDED(SQLGetData(stmt, 1, SQL_C_CHAR, text, sizeof text, &length)) ||
         length == SQL_NULL_DATA)
         return {};
     return QString::fromUtf8(text, qsizetype(std::min<SQLLEN>(length, sizeof text - 1)));

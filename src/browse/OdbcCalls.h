@@ -53,6 +53,8 @@ bool execute(SQLHDBC dbc, Database& db, Statement& stmt, const QString& sql,
 QString firstText(SQLHDBC dbc, Database& db, const QString& sql, const QVariantList& values);
 QString firstText(SQLHDBC dbc, Database& db, Statement& stmt, const QString& sql,
                   const QVariantList& values);
+// The same of a statement that has run.
+QString firstColumnText(SQLHSTMT stmt);
 
 void closeCursor(SQLHDBC dbc, const QString& cursor);
 

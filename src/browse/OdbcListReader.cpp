@@ -385,38 +385,41 @@ bool appendRecordRow(const char* text, size_t size, const std::vector<Described>
     return true;
 }
 
+// Turns autocommit off and runs `first` on `stmt`: the driver begins the transaction before it,
+// its first statement. A failure ends the transaction again.
+bool beginTransactionWith(Database& db, const QString& first, Statement& stmt, QString* error) {
+    SQLHDBC dbc = connectionOf(db);
+    if (!SQL_SUCCEEDED(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
+                                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
+        *error = diagnostics(SQL_HANDLE_DBC, dbc);
+        return false;
+    }
+    if (execute(dbc, db, stmt, first, {}, error)) return true;
+    OdbcListReader::endSnapshot(db);
+    return false;
+}
+
 // Begins a read-only transaction in one snapshot with `first` as its first statement, and the
 // first column of its first row in `*result`. psqlODBC wraps each later statement of a
 // transaction in a savepoint of its own, where a snapshot can be neither exported nor imported;
 // so the isolation is the session's from here on instead of the transaction's first statement.
 // Only on list connections, which run nothing but lists, in such transactions.
 bool beginWith(Database& db, const QString& first, QString* result, QString* error) {
-    SQLHDBC dbc = connectionOf(db);
     {
         Statement set;
-        if (!execute(dbc, db, set,
+        if (!execute(connectionOf(db), db, set,
                      QStringLiteral("set session characteristics as transaction isolation level "
                                     "repeatable read, read only"),
                      {}, error))
             return false;
     }
-    if (!SQL_SUCCEEDED(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
-                                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
-        *error = diagnostics(SQL_HANDLE_DBC, dbc);
-        return false;
-    }
     Statement stmt;
-    bool ok = execute(dbc, db, stmt, first, {}, error);
-    if (ok && result) {
-        char text[256];
-        SQLLEN length = 0;
-        ok = SQL_SUCCEEDED(SQLFetch(stmt.handle)) &&
-             SQL_SUCCEEDED(SQLGetData(stmt.handle, 1, SQL_C_CHAR, text, sizeof text, &length)) &&
-             length >= 0 && length < SQLLEN(sizeof text);
-        if (ok) *result = QString::fromUtf8(text, qsizetype(length));
-    }
-    if (!ok) OdbcListReader::endSnapshot(db);
-    return ok;
+    if (!beginTransactionWith(db, first, stmt, error)) return false;
+    if (!result) return true;
+    *result = firstColumnText(stmt.handle);
+    if (!result->isEmpty()) return true;
+    OdbcListReader::endSnapshot(db);
+    return false;
 }
 
 // How a long list ordered by an integer key is read in two parts at once: the first part on
@@ -813,23 +816,10 @@ bool OdbcListReader::beginSnapshot(Database& db, QString* error, QString* export
         }
         // A server that cannot (a standby): as any list.
     }
-    SQLHDBC dbc = connectionOf(db);
-    if (!SQL_SUCCEEDED(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
-                                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
-        *error = diagnostics(SQL_HANDLE_DBC, dbc);
-        return false;
-    }
-    // The driver begins the transaction before this, its first statement.
     Statement stmt;
-    std::u16string set = u"set transaction isolation level repeatable read, read only";
-    if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.handle)) &&
-        SQL_SUCCEEDED(SQLExecDirectW(stmt.handle, reinterpret_cast<SQLWCHAR*>(set.data()),
-                                     SQLINTEGER(set.size()))))
-        return true;
-    *error =
-        stmt.handle ? diagnostics(SQL_HANDLE_STMT, stmt.handle) : diagnostics(SQL_HANDLE_DBC, dbc);
-    endSnapshot(db);
-    return false;
+    return beginTransactionWith(
+        db, QStringLiteral("set transaction isolation level repeatable read, read only"), stmt,
+        error);
 }
 
 void OdbcListReader::endSnapshot(Database& db) {
