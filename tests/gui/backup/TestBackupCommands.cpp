@@ -92,10 +92,11 @@ private slots:
     }
     void commandsRunBehindAWaitLine() {
         QFETCH(QString, action);
-        QVERIFY(m_db->exec(QStringLiteral("create table ballast (x)")));
+        // Ballast where a backup may carry it: the audit trail.
         QVERIFY(m_db->exec(QStringLiteral(
-            "insert into ballast select randomblob(4096) from (with recursive n(i) as "
-            "(select 1 union all select i + 1 from n where i < 4000) select i from n)")));
+            "insert into \"操作日志\" (\"变更内容\") select hex(randomblob(2048)) from "
+            "(with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
+            "select i from n)")));
         const bool restoring = action == QLatin1String("mnuRestore");
         QTemporaryDir stick;
         if (restoring) {
@@ -157,7 +158,7 @@ private slots:
         trigger("mnuRestore");
         const QList<DialogSeam::Shown> shown = DialogSeam::shown();
         QCOMPARE(shown.size(), 2);
-        QCOMPARE(shown[0].style, msgstyle::kQuestion);
+        QCOMPARE(shown[0].style, msgstyle::kQuestion | msgstyle::kDefaultNo);
         QVERIFY2(shown[0].text.contains(QStringLiteral("车辆 1 辆,客户 0 位,租赁合同 0 份")),
                  qPrintable(shown[0].text));
         QVERIFY(shown[0].text.contains(
