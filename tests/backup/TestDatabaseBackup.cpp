@@ -283,7 +283,9 @@ void TestDatabaseBackup::refusedBackups_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("sql");  // run on a good backup, for the kind "crafted"
     QTest::addColumn<QStringList>("message");
-    QTest::newRow("truncated") << "truncated" << QStringList() << QStringList{"已损坏"};
+    // SQLite's own words on a line of their own, after ours.
+    QTest::newRow("truncated") << "truncated" << QStringList()
+                               << QStringList{"数据库文件已损坏。\n"};
     QTest::newRow("not SQLite") << "text" << QStringList() << QStringList{"不是本系统的数据库备份"};
     QTest::newRow("empty file") << "empty" << QStringList()
                                 << QStringList{"不是本系统的数据库备份"};
