@@ -378,7 +378,7 @@ void TestBookingService::databaseRuleKeepsOpenBookingsApart() {
     if (!f.db->isServer()) return;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".*")));
     QVERIFY(!f.db->exec(insert, {RentalFixture::kPlate, at(10), at(20), schema::kBookingOpen}));
-    QVERIFY2(f.db->lastFailure().text.contains(QStringLiteral("ex_预订信息_车辆时段")),
+    QVERIFY2(f.db->lastFailure().text.contains(schema::kBookingExclusion),
              qPrintable(f.db->lastFailure().text));
 }
 
