@@ -123,7 +123,7 @@ Result<QString> BookingService::conflictFor(const QString& plate, const QDateTim
     return QString();
 }
 
-BookingService::Status BookingService::book(const Booking& b, qint64* newId) {
+BookingService::Status BookingService::book(const Actor& actor, const Booking& b, qint64* newId) {
     const QString plate = b.plate.trimmed();
     if (plate.isEmpty()) return ended(Outcome::Invalid, kNoCarMessage);
     if (!b.start.isValid() || !b.end.isValid()) return ended(Outcome::Invalid, kNoPeriodMessage);
@@ -151,7 +151,7 @@ BookingService::Status BookingService::book(const Booking& b, qint64* newId) {
                            "{还车时间}, {预订状态}, {经办人}, {登记时间}) "
                            "values (?, ?, ?, ?, ?, ?, ?, ?)")
                 .arg(schema::kBookings),
-            {plate, b.customer, b.mode, start, end, schema::kBookingOpen, b.createdBy, createdAt});
+            {plate, b.customer, b.mode, start, end, schema::kBookingOpen, actor.name, createdAt});
         if (!inserted) {
             if (!inserted.failure().text.contains(kExclusionName))
                 return failed(inserted.failure());

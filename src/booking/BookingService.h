@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "audit/Actor.h"
 #include "booking/Booking.h"
 #include "util/Result.h"
 
@@ -62,9 +63,9 @@ public:
 
     explicit BookingService(Database& db) : m_db(db) {}
 
-    // Stores `booking` as open (its id and state are ignored; a missing createdAt becomes now).
-    // *newId receives the new booking's ID.
-    Status book(const Booking& booking, qint64* newId = nullptr);
+    // Stores `booking` as open, made by `actor` (its id, state and createdBy are ignored; a
+    // missing createdAt becomes now). *newId receives the new booking's ID.
+    Status book(const Actor& actor, const Booking& booking, qint64* newId = nullptr);
 
     // What holds `plate` during [start, end), in the clerk's words; empty when the car is free.
     // `ignoreBooking` is left out of the check (a booking being turned into a contract).

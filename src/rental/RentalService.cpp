@@ -178,7 +178,8 @@ RentalService::Status RentalService::loadContract(qint64 id, RentalContract* out
     return {};
 }
 
-RentalService::Status RentalService::rentOut(const RentalContract& c, qint64* newId,
+RentalService::Status RentalService::rentOut(const Actor& actor, const RentalContract& c,
+                                             qint64* newId,
                                              const QList<qint64>& fulfilledBookings) {
     if (const auto wrong = handover::checkReadings(c.out))
         return {Outcome::HandOverRefused, {wrong->message}, -1, wrong->reading};
@@ -232,7 +233,7 @@ RentalService::Status RentalService::rentOut(const RentalContract& c, qint64* ne
     }
     if (const Status fulfilled = fulfilBookings(fulfilledBookings); !fulfilled) return fulfilled;
     if (const Result<> logged =
-            AuditLog::recordInsert(m_db, AuditLog::kRentOut, schema::kContracts);
+            AuditLog::recordInsert(m_db, actor, AuditLog::kRentOut, schema::kContracts);
         !logged)
         return failed(logged.failure());
     if (newId) {
@@ -319,7 +320,8 @@ Result<bool> RentalService::hasOpenContract(const QString& plate) {
     return v.value().toLongLong() > 0;
 }
 
-RentalService::Status RentalService::saveContract(qint64 id, const RentalContract& c,
+RentalService::Status RentalService::saveContract(const Actor& actor, qint64 id,
+                                                  const RentalContract& c,
                                                   const QList<qint64>& fulfilledBookings) {
     if (const auto wrong = handover::checkReadings(c.out))
         return {Outcome::HandOverRefused, {wrong->message}, -1, wrong->reading};
@@ -374,7 +376,7 @@ RentalService::Status RentalService::saveContract(qint64 id, const RentalContrac
         if (const Status held = checkHeldBookings(c, fulfilledBookings); !held) return held;
     }
     if (const Result<> logged =
-            AuditLog::record(m_db, AuditLog::kSaveContract, schema::kContracts, id, *before);
+            AuditLog::record(m_db, actor, AuditLog::kSaveContract, schema::kContracts, id, *before);
         !logged)
         return failed(logged.failure());
     if (const Result<> committed = tx.commit(); !committed) return failed(committed.failure());
@@ -382,7 +384,7 @@ RentalService::Status RentalService::saveContract(qint64 id, const RentalContrac
     return {};
 }
 
-RentalService::Status RentalService::deleteContract(qint64 id) {
+RentalService::Status RentalService::deleteContract(const Actor& actor, qint64 id) {
     Transaction tx(m_db);
     if (!tx.isActive()) return failed(tx.failure());
     QString plate, status;
@@ -404,8 +406,8 @@ RentalService::Status RentalService::deleteContract(qint64 id) {
         const Result<> freed = m_db.ExeSql(kSetCarStatus, {schema::kCarAvailable, plate});
         if (!freed) return failed(freed.failure());
     }
-    if (const Result<> logged =
-            AuditLog::record(m_db, AuditLog::kDeleteContract, schema::kContracts, id, *before);
+    if (const Result<> logged = AuditLog::record(m_db, actor, AuditLog::kDeleteContract,
+                                                 schema::kContracts, id, *before);
         !logged)
         return failed(logged.failure());
     if (const Result<> committed = tx.commit(); !committed) return failed(committed.failure());
@@ -413,7 +415,8 @@ RentalService::Status RentalService::deleteContract(qint64 id) {
     return {};
 }
 
-RentalService::Status RentalService::returnCar(qint64 id, const ReturnRecord& r) {
+RentalService::Status RentalService::returnCar(const Actor& actor, qint64 id,
+                                               const ReturnRecord& r) {
     Transaction tx(m_db);
     if (!tx.isActive()) return failed(tx.failure());
     const Result<AuditLog::Row> before = AuditLog::read(m_db, schema::kContracts, id);
@@ -450,7 +453,7 @@ RentalService::Status RentalService::returnCar(qint64 id, const ReturnRecord& r)
         !freed)
         return failed(freed.failure());
     if (const Result<> logged =
-            AuditLog::record(m_db, AuditLog::kReturn, schema::kContracts, id, *before);
+            AuditLog::record(m_db, actor, AuditLog::kReturn, schema::kContracts, id, *before);
         !logged)
         return failed(logged.failure());
     if (const Result<> committed = tx.commit(); !committed) return failed(committed.failure());

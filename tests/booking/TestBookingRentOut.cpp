@@ -34,9 +34,9 @@ struct Shop : RentalFixture {
         b.mode = schema::kModeDaily;
         b.start = at(fromHour);
         b.end = at(toHour);
-        b.createdBy = QStringLiteral("admin");
         qint64 id = -1;
-        const BookingService::Status booked = BookingService(db->db()).book(b, &id);
+        const BookingService::Status booked =
+            BookingService(db->db()).book(testsupport::kManager, b, &id);
         return booked ? id : -1;
     }
 
@@ -144,7 +144,7 @@ void TestBookingRentOut::rentOutAgainstBookings() {
     qint64 id = -1;
     const RentalService::Status status =
         RentalService(shop.db->db())
-            .rentOut(rentalFor(shop.customer, plannedReturn), &id,
+            .rentOut(testsupport::kManager, rentalFor(shop.customer, plannedReturn), &id,
                      fulfil ? QList<qint64>{booking} : QList<qint64>{});
     QCOMPARE(status.outcome, outcome);
     const QString expectedState = !closedAs.isEmpty() ? closedAs
@@ -204,7 +204,8 @@ void TestBookingRentOut::correctionMeetsBookings() {
     c.plannedReturn = at(newReturn);
     const RentalService::Status status =
         RentalService(shop.db->db())
-            .saveContract(id, c, fulfil ? QList<qint64>{booking} : QList<qint64>{});
+            .saveContract(testsupport::kManager, id, c,
+                          fulfil ? QList<qint64>{booking} : QList<qint64>{});
     QCOMPARE(status.outcome, outcome);
     QCOMPARE(shop.contractValue(id, QStringLiteral("还车时间")).toDateTime(),
              status ? at(newReturn) : at(72));

@@ -25,7 +25,7 @@ Booking bookingOf(const QString& plate, int fromHour, int toHour, const QString&
     b.mode = schema::kModeDaily;
     b.start = at(fromHour);
     b.end = at(toHour);
-    b.createdBy = QStringLiteral("admin");
+    b.createdBy = QStringLiteral("not the actor");  // the service takes the actor's name
     return b;
 }
 
@@ -99,7 +99,8 @@ void TestBookingService::overlapRules() {
         const QString plate = holder == QLatin1String("other car") ? RentalFixture::kOtherPlate
                                                                    : RentalFixture::kPlate;
         qint64 id = -1;
-        const BookingService::Status first = service.book(bookingOf(plate, 0, 72), &id);
+        const BookingService::Status first =
+            service.book(testsupport::kManager, bookingOf(plate, 0, 72), &id);
         QVERIFY2(first, qPrintable(first.failure.text));
         heldBy = QStringLiteral("预订 %1").arg(id);
         if (holder == QLatin1String("cancelled")) QVERIFY(service.cancel(id));
@@ -109,8 +110,8 @@ void TestBookingService::overlapRules() {
         f.db->scalar(QStringLiteral("select count(*) from {预订信息}")).toLongLong();
 
     qint64 newId = -1;
-    const BookingService::Status status =
-        service.book(bookingOf(RentalFixture::kPlate, from, to, f.customer), &newId);
+    const BookingService::Status status = service.book(
+        testsupport::kManager, bookingOf(RentalFixture::kPlate, from, to, f.customer), &newId);
     const qint64 after =
         f.db->scalar(QStringLiteral("select count(*) from {预订信息}")).toLongLong();
     if (refusedWith.isEmpty()) {
@@ -123,7 +124,7 @@ void TestBookingService::overlapRules() {
         QCOMPARE(stored.start, at(from));
         QCOMPARE(stored.end, at(to));
         QCOMPARE(stored.state, schema::kBookingOpen);
-        QCOMPARE(stored.createdBy, QStringLiteral("admin"));
+        QCOMPARE(stored.createdBy, testsupport::kManager.name);
         QVERIFY(stored.createdAt.isValid());
     } else {
         QCOMPARE(status.outcome, Outcome::Conflict);
@@ -168,7 +169,7 @@ void TestBookingService::refusesIncompleteBookings() {
     RentalFixture f;
     Booking b = bookingOf(plate, from, to);
     if (noPeriod) b.end = QDateTime();
-    const BookingService::Status status = BookingService(f.db->db()).book(b);
+    const BookingService::Status status = BookingService(f.db->db()).book(testsupport::kManager, b);
     QCOMPARE(status.outcome, Outcome::Invalid);
     QCOMPARE(status.failure.text, message);
     QCOMPARE(f.db->scalar(QStringLiteral("select count(*) from {预订信息}")).toInt(), 0);
@@ -178,8 +179,8 @@ void TestBookingService::cancelAndDone() {
     RentalFixture f;
     BookingService service(f.db->db());
     qint64 first = -1, second = -1;
-    QVERIFY(service.book(bookingOf(RentalFixture::kPlate, 0, 24), &first));
-    QVERIFY(service.book(bookingOf(RentalFixture::kPlate, 48, 72), &second));
+    QVERIFY(service.book(testsupport::kManager, bookingOf(RentalFixture::kPlate, 0, 24), &first));
+    QVERIFY(service.book(testsupport::kManager, bookingOf(RentalFixture::kPlate, 48, 72), &second));
     QVERIFY(first != second);
 
     QVERIFY(service.cancel(first));
@@ -203,14 +204,15 @@ void TestBookingService::cancelAndDone() {
     QCOMPARE(again.failure.text, BookingService::kNotFoundMessage);
 
     // Neither holds the car any more.
-    QVERIFY(service.book(bookingOf(RentalFixture::kPlate, 0, 72)));
+    QVERIFY(service.book(testsupport::kManager, bookingOf(RentalFixture::kPlate, 0, 72)));
 }
 
 // On PostgreSQL the database itself refuses a second open booking of the car for a period that
 // overlaps, even from a writer that skips the program's check; elsewhere the check is the rule.
 void TestBookingService::databaseRuleKeepsOpenBookingsApart() {
     RentalFixture f;
-    QVERIFY(BookingService(f.db->db()).book(bookingOf(RentalFixture::kPlate, 0, 72)));
+    QVERIFY(BookingService(f.db->db())
+                .book(testsupport::kManager, bookingOf(RentalFixture::kPlate, 0, 72)));
     const QString insert = QStringLiteral(
         "insert into {预订信息} ({车牌ID}, {租车时间}, {还车时间}, {预订状态}) values (?, ?, ?, "
         "?)");
@@ -251,7 +253,8 @@ void TestBookingService::writerThatSkipsTheCheckIsNamed() {
             connectError = opened.failure().text;
             return;
         }
-        status = BookingService(db).book(bookingOf(RentalFixture::kPlate, 10, 20));
+        status = BookingService(db).book(testsupport::kManager,
+                                         bookingOf(RentalFixture::kPlate, 10, 20));
     }));
     desk->start();
     QTest::qWait(500);  // lets the desk reach the other writer's row

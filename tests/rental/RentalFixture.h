@@ -7,6 +7,7 @@
 #include "data/Database.h"
 #include "rental/RentalService.h"
 #include "support/TestDatabase.h"
+#include "support/TestSupport.h"
 
 // The shop of the rental tests: car 京A10001 (deposit 2000, 日租金 200, 周末租金 300, 20 per
 // overtime hour), a second free car, and customer 张三 whose member type 金卡 pays 90 %.
@@ -43,7 +44,7 @@ struct RentalFixture {
         c.fee = 720;
         c.depositCollected = deposit;
         qint64 id = -1;
-        RentalService(desk ? *desk : db->db()).rentOut(c, &id);
+        RentalService(desk ? *desk : db->db()).rentOut(testsupport::kManager, c, &id);
         return id;
     }
 

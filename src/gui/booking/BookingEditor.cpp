@@ -157,9 +157,8 @@ void BookingEditor::cmdSave_Click() {
     b.mode = m_mode->text();
     b.start = m_start->dateTime();
     b.end = m_end->dateTime();
-    b.createdBy = LoginUserName();
     qint64 id = -1;
-    const BookingService::Status booked = BookingService(CurrentDb()).book(b, &id);
+    const BookingService::Status booked = BookingService(CurrentDb()).book(LoginActor(), b, &id);
     if (!booked) {
         showError(booked.failure);
         return;
