@@ -231,11 +231,13 @@ RentalService::Status RentalService::rentOut(const Actor& actor, const RentalCon
             return ended(Outcome::CarTaken);
         return failed(inserted.failure());
     }
-    if (const Status fulfilled = fulfilBookings(fulfilledBookings); !fulfilled) return fulfilled;
+    // Logged before the bookings: the log reads back the contract's key as the latest insert.
     if (const Result<> logged =
             AuditLog::recordInsert(m_db, actor, AuditLog::kRentOut, schema::kContracts);
         !logged)
         return failed(logged.failure());
+    if (const Status fulfilled = fulfilBookings(actor, fulfilledBookings); !fulfilled)
+        return fulfilled;
     if (newId) {
         const FirstValue id = m_db.GetFirstValue(
             QStringLiteral("select {ID} from {%1} where {车牌ID} = ? and {合同状态} = ?")
@@ -278,18 +280,19 @@ RentalService::Status RentalService::checkBookings(const RentalContract& c,
 }
 
 // A correction may keep the car, whose row nothing has taken yet.
-RentalService::Status RentalService::checkHeldBookings(const RentalContract& c,
+RentalService::Status RentalService::checkHeldBookings(const Actor& actor, const RentalContract& c,
                                                        const QList<qint64>& fulfilled) {
     if (const Result<> held = BookingService(m_db).holdCar(c.plate); !held)
         return failed(held.failure());
     if (const Status free = checkBookings(c, fulfilled); !free) return free;
-    return fulfilBookings(fulfilled);
+    return fulfilBookings(actor, fulfilled);
 }
 
-RentalService::Status RentalService::fulfilBookings(const QList<qint64>& fulfilled) {
+RentalService::Status RentalService::fulfilBookings(const Actor& actor,
+                                                    const QList<qint64>& fulfilled) {
     BookingService bookings(m_db);
     for (const qint64 id : fulfilled) {
-        const BookingService::Status done = bookings.markDone(id);
+        const BookingService::Status done = bookings.markDone(actor, id);
         if (done) continue;
         if (done.outcome == BookingService::Outcome::NotOpen ||
             done.outcome == BookingService::Outcome::NotFound)
@@ -373,7 +376,7 @@ RentalService::Status RentalService::saveContract(const Actor& actor, qint64 id,
             return failed(freed.failure());
     }
     if (status == schema::kContractOpen) {
-        if (const Status held = checkHeldBookings(c, fulfilledBookings); !held) return held;
+        if (const Status held = checkHeldBookings(actor, c, fulfilledBookings); !held) return held;
     }
     if (const Result<> logged =
             AuditLog::record(m_db, actor, AuditLog::kSaveContract, schema::kContracts, id, *before);

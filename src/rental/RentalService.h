@@ -104,8 +104,9 @@ public:
 private:
     Result<> lockCar(const QString& plate);
     Status checkBookings(const RentalContract& contract, const QList<qint64>& fulfilled);
-    Status fulfilBookings(const QList<qint64>& fulfilled);
-    Status checkHeldBookings(const RentalContract& contract, const QList<qint64>& fulfilled);
+    Status fulfilBookings(const Actor& actor, const QList<qint64>& fulfilled);
+    Status checkHeldBookings(const Actor& actor, const RentalContract& contract,
+                             const QList<qint64>& fulfilled);
     static Status ended(Outcome outcome);
     static Status failed(const Failure& failure);
     static Status refused(Outcome outcome, const QString& message);

@@ -35,8 +35,8 @@ struct Shop : RentalFixture {
         b.start = at(fromHour);
         b.end = at(toHour);
         qint64 id = -1;
-        const BookingService::Status booked =
-            BookingService(db->db()).book(testsupport::kManager, b, &id);
+        const BookingService::Status booked = BookingService(db->db(), &RentalFixture::weekBefore)
+                                                  .book(testsupport::kManager, b, &id);
         return booked ? id : -1;
     }
 
@@ -137,9 +137,11 @@ void TestBookingRentOut::rentOutAgainstBookings() {
     QVERIFY(booking > 0);
     // Another car's booking over the same period never matters.
     QVERIFY(shop.book(RentalFixture::kOtherPlate, shop.otherCustomer, 0, 72) > 0);
-    BookingService bookings(shop.db->db());
-    if (closedAs == schema::kBookingCancelled) QVERIFY(bookings.cancel(booking));
-    if (closedAs == schema::kBookingDone) QVERIFY(bookings.markDone(booking));
+    BookingService bookings(shop.db->db(), &RentalFixture::weekBefore);
+    if (closedAs == schema::kBookingCancelled)
+        QVERIFY(bookings.cancel(testsupport::kManager, booking));
+    if (closedAs == schema::kBookingDone)
+        QVERIFY(bookings.markDone(testsupport::kManager, booking));
 
     qint64 id = -1;
     const RentalService::Status status =
@@ -244,8 +246,8 @@ void TestBookingRentOut::freeUntil() {
     QVERIFY(booking > 0);
     // A later booking is not the one the clerk must know about.
     QVERIFY(shop.book(RentalFixture::kPlate, shop.otherCustomer, 100, 120) > 0);
-    BookingService service(shop.db->db());
-    if (cancelled) QVERIFY(service.cancel(booking));
+    BookingService service(shop.db->db(), &RentalFixture::weekBefore);
+    if (cancelled) QVERIFY(service.cancel(testsupport::kManager, booking));
     const Result<QString> text = service.freeUntilText(RentalFixture::kPlate, at(0));
     QVERIFY(text);
     if (expected.isEmpty())

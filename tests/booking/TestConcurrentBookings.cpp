@@ -56,7 +56,7 @@ void TestConcurrentBookings::eightDesksFiveCars() {
     std::vector<DeskTally> tallies(kDesks);
     const QStringList connectErrors =
         testsupport::runDesksTogether(tdb.settings(), kDesks, [&](Database& db, int d) {
-            BookingService service(db);
+            BookingService service(db, [] { return kFirstDay; });
             RentalService rentals(db);
             QRandomGenerator random(quint32(2000 + d));
             for (int i = d; i < kAttempts; i += kDesks) {
@@ -90,7 +90,8 @@ void TestConcurrentBookings::eightDesksFiveCars() {
                     }
                     continue;
                 }
-                const BookingService::Status s = service.book(Actor{QStringLiteral("柜台%1").arg(d + 1), Role::Clerk}, b);
+                const BookingService::Status s =
+                    service.book(Actor{QStringLiteral("柜台%1").arg(d + 1), Role::Clerk}, b);
                 if (s) {
                     ++tallies[d].done;
                 } else if (s.outcome == BookingService::Outcome::Conflict &&
