@@ -7,11 +7,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "data/ConnectionSetup.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/SchemaCheck.h"
 #include "data/SchemaUpgrade.h"
+#include "data/Settings.h"
 #include "shell/AdminAccounts.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 #include "support/VerifyResult.h"
@@ -93,7 +96,7 @@ private:
     QString dialect() { return db().dialect(); }
 
 private slots:
-    void initTestCase() { passwords::useMinimalCostForTests(true); }
+    void initTestCase() { testsupport::initEnvironment(); }
 
     void init() { m_progress.clear(); }
 
@@ -315,11 +318,22 @@ private slots:
         QCOMPARE(m_progress, QStringList());
     }
 
-    // A login that may read and write rows but not alter tables: the steps are left for the
-    // administrator, named with their scripts, and the program keeps working on version 0.
-    void loginWithoutAlterRightsCarriesOn() {
+    // A login that may read and write rows but not alter tables, on a database whose steps are
+    // missing: nothing is worked on. The message names the versions, the scripts still to run
+    // and who may run them; the connection set-up refuses the database before the login.
+    void loginWithoutAlterRightsIsStopped_data() {
+        QTest::addColumn<int>("version");
+        QTest::newRow("version 0") << 0;
+        QTest::newRow("version 3") << 3;
+        QTest::newRow("version 4") << 4;
+    }
+    void loginWithoutAlterRightsIsStopped() {
+        QFETCH(int, version);
         loadLegacy();
         if (!m_test->isServer()) QSKIP("a SQLite file has no logins");
+        const Result<SchemaStatus> reached = prepareSchema(db(), {}, version);
+        QVERIFY_RESULT(reached);
+        QCOMPARE(reached->version, version);
         const QString role = QStringLiteral("ct_clerk_%1").arg(QCoreApplication::applicationPid());
         const QStringList grants = {
             QStringLiteral("drop role if exists %1").arg(role),
@@ -340,15 +354,35 @@ private slots:
             QVERIFY_RESULT(desk.open());
             const Result<SchemaStatus> status =
                 prepareSchema(desk, [this](const QString& line) { m_progress << line; });
-            QVERIFY_RESULT(status);
-            QCOMPARE(status->version, 0);
-            const QString told = status->notices.join(QLatin1Char('\n'));
-            QVERIFY2(told.contains(QStringLiteral("schema/upgrade-1-postgresql.sql")),
+            QVERIFY(!status);
+            const QString told = status.failure().text;
+            QVERIFY2(told.contains(QStringLiteral("版本 %1").arg(version)) &&
+                         told.contains(QStringLiteral("版本 %1").arg(schema::kSchemaVersion)) &&
+                         told.contains(role) && told.contains(m_test->settings().user),
                      qPrintable(told));
-            QVERIFY(!desk.isRefused());
-            QCOMPARE(desk.GetFirstValue(QStringLiteral("select count(*) from {车辆信息}")).text(),
-                     QStringLiteral("3"));
+            for (const UpgradeStep& step : upgradeSteps()) {
+                QCOMPARE(told.contains(upgradeScriptName(step.version, QStringLiteral("postgresql"))),
+                         step.version > version);
+            }
             desk.setSchemaNames({});
+        }
+
+        // As the program starts: refused, and nothing reaches the database.
+        QVERIFY_RESULT(settings::WriteSetting(settings::kSqlDriver, clerk.qtDriverName()));
+        QVERIFY_RESULT(settings::WriteSetting(settings::kOdbcDriver, clerk.odbcDriver));
+        QVERIFY_RESULT(settings::WriteSetting(settings::kSqlServer, clerk.server));
+        QVERIFY_RESULT(settings::WriteSetting(settings::kSqlDatabase, clerk.database));
+        QVERIFY_RESULT(settings::WriteSetting(settings::kSqlUser, role));
+        QVERIFY_RESULT(settings::WriteSetting(settings::kUseKeychain, QStringLiteral("0")));
+        ScriptedPrompts prompts;
+        prompts.queueInput(QString());  // the password: the test server trusts its logins
+        {
+            const std::unique_ptr<Database> desk = openDatabaseFromSettings(prompts);
+            QVERIFY(desk->isRefused());
+            QVERIFY(!desk->ExeSql(QStringLiteral("delete from {车辆信息}")));
+            QVERIFY2(prompts.shown().last().text.contains(
+                         upgradeScriptName(version + 1, QStringLiteral("postgresql"))),
+                     qPrintable(prompts.shown().last().text));
         }
         QCOMPARE(allRows(db()), rows);
         QCOMPARE(structure(db()), catalogue);
