@@ -4,6 +4,8 @@
 // "正常" while its contract is still "出租").
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,6 +53,47 @@ QStringList structure(Database& db) {
     return lines;
 }
 
+// The legacy fixture as an administrator who quoted every name would have written it: the names
+// that PostgreSQL folds keep their case.
+QString quotedLegacyFixture() {
+    static const QRegularExpression folded(QStringLiteral("(?<![\\w\"])(车牌ID|客户ID|ID|EMAIL|vFind)(?![\\w\"])"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    return testsupport::legacyFixture(QStringLiteral("postgresql"))
+        .replace(folded, QStringLiteral("\"\\1\""));
+}
+
+// The command a shipped script's head gives for running it by hand: its own for a database
+// created with unquoted names where it has one.
+QString commandInHead(const QString& script, bool unquoted) {
+    QFile file(QStringLiteral(CARRENTAL_SOURCE_DIR "/") + script);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QString plain;
+    QString forUnquoted;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("--   psql "))) plain = line.mid(5);
+        if (line.startsWith(QLatin1String("--   sed "))) forUnquoted = line.mid(5);
+    }
+    return unquoted && !forUnquoted.isEmpty() ? forUnquoted : plain;
+}
+
+// Runs `command` as the administrator would, from the program's folder, on `database`.
+QString runByHand(QString command, const QString& database) {
+    command.replace(QStringLiteral(" -d 汽车租赁 "), QStringLiteral(" -d '%1' ").arg(database));
+    QProcess shell;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGHOST"), testsupport::testSetting("CARRENTAL_TEST_PGHOST"));
+    env.insert(QStringLiteral("PGPORT"), testsupport::testSetting("CARRENTAL_TEST_PGPORT"));
+    env.insert(QStringLiteral("PGUSER"), testsupport::testSetting("CARRENTAL_TEST_PGUSER"));
+    shell.setProcessEnvironment(env);
+    shell.setWorkingDirectory(QStringLiteral(CARRENTAL_SOURCE_DIR));
+    shell.start(QStringLiteral("/bin/bash"),
+                {QStringLiteral("-o"), QStringLiteral("pipefail"), QStringLiteral("-c"), command});
+    if (!shell.waitForFinished(60000)) return command + QStringLiteral(": did not finish");
+    if (shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0)
+        return command + QStringLiteral(": ") + QString::fromUtf8(shell.readAllStandardError());
+    return {};
+}
+
 }  // namespace
 
 class TestSchema : public QObject {
@@ -63,8 +106,9 @@ private:
 
     Database& db() { return CurrentDb(); }
 
-    // The test database emptied and filled from the legacy fixture.
-    void loadLegacy() {
+    // The test database emptied and filled from the legacy fixture, its names unquoted on
+    // PostgreSQL unless `quoted`.
+    void loadLegacy(bool quoted = false) {
         m_test = std::make_unique<TestDatabase>();
         if (!m_test->isServer()) {
             ConnectionSettings s;
@@ -82,8 +126,8 @@ private:
         QVERIFY_RESULT(db().executeScript(
             QStringLiteral("SET client_min_messages TO warning; DROP SCHEMA public CASCADE; "
                            "CREATE SCHEMA public; RESET client_min_messages")));
-        QVERIFY_RESULT(
-            db().executeScript(testsupport::legacyFixture(QStringLiteral("postgresql"))));
+        QVERIFY_RESULT(db().executeScript(
+            quoted ? quotedLegacyFixture() : testsupport::legacyFixture(QStringLiteral("postgresql"))));
         const Result<SchemaReport> found = inspectSchema(db());
         QVERIFY_RESULT(found);
         db().setSchemaNames(found->names);
@@ -316,6 +360,67 @@ private slots:
         for (const QString& line : listed) QVERIFY2(text.contains(line), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("schema/%1.sql").arg(dialect())), qPrintable(text));
         QCOMPARE(m_progress, QStringList());
+    }
+
+    // Every shipped PostgreSQL script runs by hand with the command its head gives, on a shop's
+    // database whose names were quoted and on one whose names were not, and leaves the same
+    // structure as the program's own upgrade. The scripts are the server's whichever driver the
+    // desk uses: run on the QPSQL backend only.
+    void shippedScriptsRunByHand_data() {
+        QTest::addColumn<bool>("quoted");
+        QTest::newRow("unquoted names") << false;
+        QTest::newRow("quoted names") << true;
+    }
+    void shippedScriptsRunByHand() {
+        QFETCH(bool, quoted);
+        if (TestDatabase::backendName() != QLatin1String("psql"))
+            QSKIP("the server's scripts are run once, beside the QPSQL backend");
+        // The fixture's own inconsistent car is resolved, so that step 1 sets up both rules.
+        const QString resolve = QStringLiteral(
+            "update {车辆信息} set {汽车状态} = '使用中' where {车牌号码} = '京A10003'");
+        loadLegacy(quoted);
+        QVERIFY_RESULT(db().ExeSql(resolve));
+        QVERIFY_RESULT(prepare());
+        const QStringList byProgram = structure(db());
+        const QStringList rowsByProgram = allRows(db());
+        cleanup();
+
+        loadLegacy(quoted);
+        QVERIFY_RESULT(db().ExeSql(resolve));
+        for (const UpgradeStep& step : upgradeSteps()) {
+            const QString script = upgradeScriptName(step.version, QStringLiteral("postgresql"));
+            const QString command = commandInHead(script, !quoted);
+            QVERIFY2(!command.isEmpty(), qPrintable(script + QStringLiteral(": no command in its head")));
+            const QString failed = runByHand(command, m_test->serverDatabaseName());
+            QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        }
+        QCOMPARE(structure(db()), byProgram);
+        QCOMPARE(allRows(db()), rowsByProgram);
+        m_progress.clear();
+        const Result<SchemaStatus> status = prepare();
+        QVERIFY_RESULT(status);
+        QCOMPARE(status->version, schema::kSchemaVersion);
+        QCOMPARE(m_progress, QStringList());
+        QCOMPARE(status->notices, QStringList());
+    }
+
+    // The base script, by hand into an empty database, is the schema a new database gets.
+    void baseScriptRunsByHand() {
+        if (TestDatabase::backendName() != QLatin1String("psql"))
+            QSKIP("the server's scripts are run once, beside the QPSQL backend");
+        m_test = std::make_unique<TestDatabase>();
+        const QStringList fresh = structure(db());
+        QVERIFY_RESULT(db().executeScript(
+            QStringLiteral("SET client_min_messages TO warning; DROP SCHEMA public CASCADE; "
+                           "CREATE SCHEMA public; RESET client_min_messages")));
+        const QString failed =
+            runByHand(commandInHead(QStringLiteral("schema/postgresql.sql"), false),
+                      m_test->serverDatabaseName());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QCOMPARE(structure(db()), fresh);
+        const Result<SchemaStatus> status = prepare();
+        QVERIFY_RESULT(status);
+        QCOMPARE(status->version, schema::kSchemaVersion);
     }
 
     // A login that may read and write rows but not alter tables, on a database whose steps are
