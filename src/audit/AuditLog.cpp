@@ -118,7 +118,7 @@ Result<> AuditLog::append(Database& db, const QString& action, const QString& ta
     return db.ExeSql(
         QStringLiteral("insert into {%1} ({时间}, {管理员}, {柜台}, {操作}, {数据表}, "
                        "{记录ID}, {变更内容}) values (?, ?, ?, ?, ?, ?, ?)")
-            .arg(kTable),
+            .arg(schema::kAuditLog),
         {QDateTime::currentDateTime(), administrator.isEmpty() ? LoginUserName() : administrator,
          QSysInfo::machineHostName(), action, table, id,
          QString::fromUtf8(QJsonDocument(details).toJson(QJsonDocument::Compact))});

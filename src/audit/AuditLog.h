@@ -17,8 +17,6 @@ class Database;
 // "密码已更改".
 class AuditLog {
 public:
-    static inline const QString kTable = QStringLiteral("操作日志");
-
     // Actions.
     static inline const QString kAdd = QStringLiteral("新增");
     static inline const QString kSave = QStringLiteral("修改");
@@ -27,6 +25,9 @@ public:
     static inline const QString kSaveContract = QStringLiteral("修改合同");
     static inline const QString kDeleteContract = QStringLiteral("删除合同");
     static inline const QString kReturn = QStringLiteral("还车");
+    static inline const QString kBook = QStringLiteral("预订登记");
+    static inline const QString kCancelBooking = QStringLiteral("取消预订");
+    static inline const QString kFulfilBooking = QStringLiteral("完成预订");
     static inline const QString kRestore = QStringLiteral("恢复数据库");
 
     static inline const QString kPasswordChanged = QStringLiteral("密码已更改");

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "booking/BookingSchema.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/SchemaCheck.h"
@@ -88,6 +87,58 @@ Result<StepPlan> planLegacyDatabase(Database& db, const SchemaReport& report) {
                                 .arg(listed(lines));
         }
     }
+    return plan;
+}
+
+const QString kGistExtension = QStringLiteral("btree_gist");
+
+// Whether the login may create the extension: a superuser may, and from PostgreSQL 13 on the
+// owner of a database, or a login with its CREATE right, for a trusted extension.
+Result<bool> mayCreateExtension(Database& db) {
+    const FirstValue trusted = db.GetFirstValue(
+        QStringLiteral("select count(*) from pg_available_extension_versions "
+                       "where name = ? and (trusted or "
+                       "(select rolsuper from pg_roles where rolname = current_user)) "
+                       "and has_database_privilege(current_database(), 'CREATE')"),
+        {kGistExtension});
+    if (trusted.hasValue()) return trusted.value().toInt() > 0;
+    // An older server lists no "trusted" column.
+    const FirstValue super = db.GetFirstValue(
+        QStringLiteral("select count(*) from pg_roles r join pg_available_extensions e "
+                       "on e.name = ? where r.rolname = current_user and r.rolsuper"),
+        {kGistExtension});
+    if (!super.hasValue()) return super.failure();
+    return super.value().toInt() > 0;
+}
+
+// Step 5: the bookings. On PostgreSQL the rule that keeps two open bookings of one car apart
+// needs the btree_gist extension. Where the login may not create it, the extension and the rule
+// are left out and the administrator is told; the program's own check in the booking's
+// transaction still holds for its desks.
+Result<StepPlan> planBookingTable(Database& db, const SchemaReport&) {
+    StepPlan plan;
+    if (db.dialect() != QLatin1String("postgresql")) return plan;
+    const FirstValue ruled =
+        db.GetFirstValue(QStringLiteral("select count(*) from pg_constraint where conname = ?"),
+                         {schema::kBookingExclusion});
+    if (!ruled.hasValue()) return ruled.failure();
+    if (ruled.value().toInt() > 0) {
+        plan.skip << schema::kBookingExclusion;
+        return plan;
+    }
+    const FirstValue installed = db.GetFirstValue(
+        QStringLiteral("select count(*) from pg_extension where extname = ?"), {kGistExtension});
+    if (!installed.hasValue()) return installed.failure();
+    if (installed.value().toInt() > 0) return plan;
+    const Result<bool> may = mayCreateExtension(db);
+    if (!may) return may.failure();
+    if (*may) return plan;
+    plan.skip << kGistExtension << schema::kBookingExclusion;
+    plan.notices << QStringLiteral(
+                        "数据库登录不能安装 btree_gist 扩展,“同一辆车的预订时段不重叠”的数据库规则"
+                        "暂不建立;本程序登记预订时仍会检查。请数据库管理员安装该扩展并运行 %1 "
+                        "中的 ALTER TABLE 语句。")
+                        .arg(upgradeScriptName(5, db.dialect()));
     return plan;
 }
 

@@ -230,11 +230,12 @@ RentalService::Status RentalService::rentOut(const RentalContract& c, qint64* ne
             return ended(Outcome::CarTaken);
         return failed(inserted.failure());
     }
-    if (const Status fulfilled = fulfilBookings(fulfilledBookings); !fulfilled) return fulfilled;
+    // Logged before the bookings: the log reads back the contract's key as the latest insert.
     if (const Result<> logged =
             AuditLog::recordInsert(m_db, AuditLog::kRentOut, schema::kContracts);
         !logged)
         return failed(logged.failure());
+    if (const Status fulfilled = fulfilBookings(fulfilledBookings); !fulfilled) return fulfilled;
     if (newId) {
         const FirstValue id = m_db.GetFirstValue(
             QStringLiteral("select {ID} from {%1} where {车牌ID} = ? and {合同状态} = ?")

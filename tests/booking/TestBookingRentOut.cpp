@@ -36,7 +36,8 @@ struct Shop : RentalFixture {
         b.end = at(toHour);
         b.createdBy = QStringLiteral("admin");
         qint64 id = -1;
-        const BookingService::Status booked = BookingService(db->db()).book(b, &id);
+        const BookingService::Status booked =
+            BookingService(db->db(), &RentalFixture::weekBefore).book(b, &id);
         return booked ? id : -1;
     }
 
@@ -137,7 +138,7 @@ void TestBookingRentOut::rentOutAgainstBookings() {
     QVERIFY(booking > 0);
     // Another car's booking over the same period never matters.
     QVERIFY(shop.book(RentalFixture::kOtherPlate, shop.otherCustomer, 0, 72) > 0);
-    BookingService bookings(shop.db->db());
+    BookingService bookings(shop.db->db(), &RentalFixture::weekBefore);
     if (closedAs == schema::kBookingCancelled) QVERIFY(bookings.cancel(booking));
     if (closedAs == schema::kBookingDone) QVERIFY(bookings.markDone(booking));
 
@@ -243,7 +244,7 @@ void TestBookingRentOut::freeUntil() {
     QVERIFY(booking > 0);
     // A later booking is not the one the clerk must know about.
     QVERIFY(shop.book(RentalFixture::kPlate, shop.otherCustomer, 100, 120) > 0);
-    BookingService service(shop.db->db());
+    BookingService service(shop.db->db(), &RentalFixture::weekBefore);
     if (cancelled) QVERIFY(service.cancel(booking));
     const Result<QString> text = service.freeUntilText(RentalFixture::kPlate, at(0));
     QVERIFY(text);

@@ -1,7 +1,6 @@
 #include <QCoreApplication>
 #include <QtTest>
 
-#include "booking/BookingSchema.h"
 #include "booking/BookingService.h"
 #include "data/Database.h"
 #include "data/Schema.h"
@@ -14,7 +13,14 @@
 namespace {
 
 const QString kExtension = QStringLiteral("btree_gist");
-const QString kExclusion = QStringLiteral("ex_预订信息_车辆时段");
+const QString kExclusion = schema::kBookingExclusion;
+
+// The check the upgrade runs before the step that adds the bookings.
+Result<StepPlan> planBookingTable(Database& db, const SchemaReport& report) {
+    for (const UpgradeStep& step : upgradeSteps())
+        if (step.version == 5 && step.plan) return step.plan(db, report);
+    return Failure{QStringLiteral("no check before step 5")};
+}
 
 // Every row of the shop's tables, as text, in key order.
 QStringList allRows(Database& db) {
@@ -137,7 +143,7 @@ void TestBookingSchema::previousVersionGetsBookingsKeepingEveryRow() {
                  1);
     }
     // The new table takes bookings, and refuses one that overlaps the open contract.
-    BookingService service(tdb.db());
+    BookingService service(tdb.db(), [&c] { return c.pickUp; });
     Booking b;
     b.plate = plate;
     b.start = c.plannedReturn;

@@ -56,7 +56,7 @@ void TestConcurrentBookings::eightDesksFiveCars() {
     std::vector<DeskTally> tallies(kDesks);
     const QStringList connectErrors =
         testsupport::runDesksTogether(tdb.settings(), kDesks, [&](Database& db, int d) {
-            BookingService service(db);
+            BookingService service(db, [] { return kFirstDay; });
             RentalService rentals(db);
             QRandomGenerator random(quint32(2000 + d));
             for (int i = d; i < kAttempts; i += kDesks) {

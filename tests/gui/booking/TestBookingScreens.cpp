@@ -88,7 +88,7 @@ private slots:
     void cleanup() { m_shop.reset(); }
 
     void editorBooksAndTellsWhatHoldsTheCar() {
-        BookingEditor first;
+        BookingEditor first(nullptr, &RentalFixture::weekBefore);
         first.show();
         QCOMPARE(first.windowTitle(), QStringLiteral("预订登记"));
         QCOMPARE(child<UsrCombo>(first, "cboCar")->entries(),
@@ -109,7 +109,7 @@ private slots:
 
         // The same car the next day: refused with the booking that holds it; the window stays.
         DialogSeam::clear();
-        BookingEditor second;
+        BookingEditor second(nullptr, &RentalFixture::weekBefore);
         second.show();
         typeAndSave(second, RentalFixture::kPlate, 24, 72);
         QCOMPARE(DialogSeam::shownTexts(),
@@ -128,8 +128,20 @@ private slots:
         QCOMPARE(bookingCount(*m_shop->db), 1);
     }
 
+    // The clerk books a period that has begun: the save is refused with the start it names.
+    void editorRefusesAPastStart() {
+        BookingEditor late(nullptr, [] { return hoursAfterFriday(24); });
+        late.show();
+        typeAndSave(late, RentalFixture::kPlate, 0, 48);
+        QCOMPARE(
+            DialogSeam::shownTexts(),
+            QStringList{BookingService::kPastStartMessage.arg(QStringLiteral("2024-06-07 10:00"))});
+        QVERIFY(late.isVisible());
+        QCOMPARE(bookingCount(*m_shop->db), 0);
+    }
+
     void listShowsOpenBookingsAndCancelsOne() {
-        BookingService service(m_shop->db->db());
+        BookingService service(m_shop->db->db(), &RentalFixture::weekBefore);
         Booking b;
         b.plate = RentalFixture::kPlate;
         b.customer = m_shop->customer;
@@ -148,6 +160,18 @@ private slots:
         auto s = openList(screens::kBookingList);
         QVERIFY(s);
         QCOMPARE(s->windowTitle(), QStringLiteral("预订管理"));
+        // The period under the names the editor gives it.
+        BookingEditor editor;
+        QStringList editorNames;
+        for (const char* input : {"dtStart", "dtEnd"}) {
+            for (const QLabel* label : editor.findChildren<QLabel*>()) {
+                if (label->buddy() == child<QDateTimeEdit>(editor, input))
+                    editorNames << label->text().remove(QStringLiteral("(*)"));
+            }
+        }
+        QCOMPARE(editorNames,
+                 (QStringList{QStringLiteral("开始时间"), QStringLiteral("结束时间")}));
+        QCOMPARE(headers(*s).mid(4, 2), editorNames);
         // Open ones only, the next first.
         QCOMPARE(columnTexts(*s, QStringLiteral("ID")),
                  (QStringList{QString::number(sooner), QString::number(later)}));
@@ -180,7 +204,7 @@ private slots:
         b.start = RentalFixture::friday();
         b.end = RentalFixture::monday();
         qint64 id = -1;
-        QVERIFY(BookingService(m_shop->db->db()).book(b, &id));
+        QVERIFY(BookingService(m_shop->db->db(), &RentalFixture::weekBefore).book(b, &id));
 
         BookingEditor editor;
         setRecordCondition(&editor, id);
@@ -241,7 +265,7 @@ private slots:
         b.start = hoursAfterFriday(24);
         b.end = hoursAfterFriday(48);
         qint64 id = -1;
-        QVERIFY(BookingService(m_shop->db->db()).book(b, &id));
+        QVERIFY(BookingService(m_shop->db->db(), &RentalFixture::weekBefore).book(b, &id));
 
         RentalEditWindow w;
         w.show();
