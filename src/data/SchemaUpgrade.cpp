@@ -209,16 +209,38 @@ Result<> applyStep(Database& db, const UpgradeStep& step, const SchemaReport& re
     return tx.commit();
 }
 
-QString stepNotDoneMessage(const SchemaStatus& status, const QString& dialect, const QString& why) {
+// Who may alter the tables: on PostgreSQL the owner of the program's tables, by name.
+QString whoMayUpgrade(Database& db) {
+    if (db.dialect() == QLatin1String("postgresql")) {
+        const FirstValue owner = db.GetFirstValue(
+            QStringLiteral("select tableowner from pg_tables where schemaname = current_schema() "
+                           "and tablename = ?"),
+            {db.schemaNames().actual(schema::kContracts)});
+        if (!owner.text().isEmpty())
+            return QStringLiteral("表的所有者 %1 或超级用户").arg(owner.text());
+    }
+    return QStringLiteral("有权修改表结构的登录(数据库的所有者)");
+}
+
+// A database whose steps did not run is not worked on: the program's statements name columns
+// and tables the missing steps add.
+QString stepNotDoneMessage(Database& db, int version, const QString& why) {
+    const QString dialect = db.dialect();
     QStringList scripts;
     for (const UpgradeStep& step : upgradeSteps())
-        if (step.version > status.version) scripts << upgradeScriptName(step.version, dialect);
+        if (step.version > version) scripts << upgradeScriptName(step.version, dialect);
     return QStringLiteral(
-               "数据库结构是版本 %1,本程序用的是版本 %2,但升级没有完成,数据库保持版本 %1。"
-               "请数据库管理员依次运行随程序提供的脚本 %3;在此之前程序照常工作。\n%4")
-        .arg(status.version)
+               "数据库结构是版本 %1,本程序需要版本 %2。%3不能完成升级,"
+               "数据库保持版本 %1,程序不能在这个数据库上工作:\n%4\n\n"
+               "请由%5依次运行随程序提供的脚本 %6(每个脚本开头写明了运行它的命令),"
+               "或用这样的登录启动一次本程序,升级会自动完成。")
+        .arg(version)
         .arg(schema::kSchemaVersion)
-        .arg(scripts.join(QStringLiteral("、")), why);
+        .arg(db.settings().user.isEmpty()
+                 ? QStringLiteral("当前的连接")
+                 : QStringLiteral("当前的登录 %1 ").arg(db.settings().user),
+             why,
+             whoMayUpgrade(db), scripts.join(QStringLiteral("、")));
 }
 
 }  // namespace
@@ -269,10 +291,9 @@ Result<SchemaStatus> prepareSchema(Database& db,
                          .arg(status.version));
         }
         const Result<> ran = applyStep(db, step, *report, status.notices, false);
-        if (!ran) {
-            status.notices << stepNotDoneMessage(status, dialect, ran.failure().text);
-            return status;
-        }
+        if (!ran)
+            return Failure{stepNotDoneMessage(db, status.version, ran.failure().text),
+                           Failure::Kind::Other};
         status.version = step.version;
         upgraded = true;
         report = inspectSchema(db);
