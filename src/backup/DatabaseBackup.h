@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+#include "audit/Actor.h"
 #include "backup/SqliteCopy.h"
 #include "util/Result.h"
 
@@ -51,9 +52,10 @@ public:
     // Removes the scratch folders a restore killed in the middle left in the backups folder;
     // every backup does it first, and the first login of a start.
     void removeStaleScratch() const;
-    // Writes into the restored database's own trail, on its new connection, that it was put
+    // Writes into the restored database's own trail, on its new connection, that `actor` put it
     // back from `backupFile` and where the replaced one was kept.
-    static Result<> recordRestore(Database& db, const QString& backupFile, const QString& keptCopy);
+    static Result<> recordRestore(Database& db, const Actor& actor, const QString& backupFile,
+                                  const QString& keptCopy);
 
 private:
     Result<QString> checkedCopy(const QString& target, const sqlitecopy::Progress& progress);
