@@ -226,15 +226,16 @@ private slots:
     void restoreCancelledWhileItWaits() {
         QFETCH(QString, phase);
         QFETCH(bool, byClosing);
-        const Result<QString> copy = DatabaseBackup(m_db->settings().database).backupNow();
-        QVERIFY_RESULT(copy);
-        m_db->addCar(QStringLiteral("京A2"));
         // Enough pages that each step takes a while.
         QVERIFY(m_db->exec(QStringLiteral(
             "insert into \"操作日志\" (\"变更内容\") select hex(randomblob(2048)) from "
             "(with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
             "select i from n)")));
-        QVERIFY_RESULT(DatabaseBackup(m_db->settings().database).backupNow());
+        QTemporaryDir stick;
+        const Result<QString> copy =
+            DatabaseBackup(m_db->settings().database).backupTo(stick.path());
+        QVERIFY_RESULT(copy);
+        m_db->addCar(QStringLiteral("京A2"));
         m_picked = *copy;
         DialogSeam::queueAnswer(msgstyle::kYes);
 
@@ -256,7 +257,7 @@ private slots:
         trigger("mnuRestore");
         clock.stop();
 
-        QVERIFY(asked);
+        QVERIFY2(asked, qPrintable(DialogSeam::shownTexts().join(QStringLiteral(" | "))));
         QCOMPARE(DialogSeam::shownTexts().last(), QStringLiteral("恢复已取消,数据库没有改变。"));
         QVERIFY(CurrentDb().isOpen());
         QCOMPARE(cars(), 2);
