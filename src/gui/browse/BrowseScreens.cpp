@@ -80,7 +80,9 @@ QList<ListScreenConfig> browseScreenConfigs() {
              .arg(AuditLog::kTable),
          {},
          QString(),
-         Layout::Query},
+         Layout::Query,
+         false,
+         {{QStringLiteral("变更内容"), &AuditLog::readableChanges}}},
     };
 }
 
