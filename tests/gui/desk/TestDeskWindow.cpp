@@ -73,6 +73,17 @@ class TestDeskWindow : public QObject {
         return w;
     }
 
+    // The home screen as the program opens it, in a main window of `size`.
+    static DeskWindow* deskIn(MainWindow& main, const QSize& size) {
+        main.resize(size);
+        main.show();
+        if (!QTest::qWaitForWindowExposed(&main)) return nullptr;
+        main.showDesk();
+        auto* desk = main.findChild<DeskWindow*>();
+        if (desk) desk->setClock([] { return DeskFixture::now(); });
+        return desk;
+    }
+
 private slots:
     void initTestCase() {
         testsupport::initGuiEnvironment();
@@ -257,13 +268,8 @@ private slots:
     // hours and amounts stand right-aligned, as numbers do in the lists.
     void lastColumnFillsAndNumbersAlignRight() {
         MainWindow main;
-        main.resize(1280, 800);
-        main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
-        main.showDesk();
-        auto* desk = main.findChild<DeskWindow*>();
+        DeskWindow* desk = deskIn(main, QSize(1280, 800));
         QVERIFY(desk);
-        desk->setClock([] { return DeskFixture::now(); });
         const QList<QTableWidget*> lists = {find<QTableWidget>(desk, "lstDueToday"),
                                             find<QTableWidget>(desk, "lstOverdue")};
         auto reachesTheEdge = [](QTableWidget* list) {
@@ -300,13 +306,8 @@ private slots:
     void chartAxisTitlesReadWhole() {
         QFETCH(QSize, screen);
         MainWindow main;
-        main.resize(screen);
-        main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
-        main.showDesk();
-        auto* desk = main.findChild<DeskWindow*>();
+        DeskWindow* desk = deskIn(main, screen);
         QVERIFY(desk);
-        desk->setClock([] { return DeskFixture::now(); });
         desk->refresh();
         auto* view = find<DeskChart>(desk, "chartDays");
         QTRY_VERIFY(view->isVisible() && view->width() > screen.width() / 2);
