@@ -12,11 +12,11 @@
 #include <QTimer>
 #include <utility>
 
-#include "browse/ListData.h"
-#include "browse/ListLoadJob.h"
-#include "browse/ListLoader.h"
-#include "browse/ListModel.h"
-#include "browse/ListViewJob.h"
+#include "lists/storage/ListData.h"
+#include "lists/jobs/ListLoadJob.h"
+#include "lists/read/ListLoader.h"
+#include "lists/ListModel.h"
+#include "lists/jobs/ListViewJob.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "gui/util/DbMessages.h"

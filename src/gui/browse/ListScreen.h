@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "browse/ListLoader.h"
+#include "lists/read/ListLoader.h"
 #include "gui/browse/ListGrid.h"
 #include "gui/browse/ListScreenConfig.h"
 

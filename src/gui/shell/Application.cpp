@@ -7,7 +7,7 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "browse/ListConnections.h"
+#include "lists/read/ListConnections.h"
 #include "data/ConnectionSetup.h"
 #include "data/Database.h"
 #include "data/Settings.h"
