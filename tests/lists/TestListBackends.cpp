@@ -8,12 +8,12 @@
 #include <utility>
 
 #include "DataGenerator.h"
-#include "lists/storage/ListData.h"
+#include "data/Database.h"
 #include "lists/jobs/ListLoadJob.h"
 #include "lists/read/ListLoader.h"
-#include "lists/view/ListSort.h"
 #include "lists/read/OdbcListReader.h"
-#include "data/Database.h"
+#include "lists/storage/ListData.h"
+#include "lists/view/ListSort.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 #include "support/VerifyResult.h"
@@ -28,13 +28,13 @@ constexpr quint64 kSeed = 7;
 
 struct Loaded {
     std::shared_ptr<ListData> data;
-    ListLoader::Outcome outcome;
+    ListReadOutcome outcome;
     bool heldAtFirstBatch = false;
 };
 
 // Many batches even at this size.
-ListLoader::Batching smallBatches() {
-    ListLoader::Batching small;
+ListBatching smallBatches() {
+    ListBatching small;
     small.firstRows = 50;
     small.maxRows = 200;
     return small;
@@ -54,7 +54,7 @@ Loaded loadLikeAScreen(const ConnectionSettings& settings, const QString& statem
     bool done = false;
     QObject receiver;
     std::shared_ptr<ListLoadJob> job;
-    ListLoader::Batching batching = smallBatches();
+    ListBatching batching = smallBatches();
     batching.screenFirst = screenFirst;
     job = ListLoadJob::start(
         &receiver, {settings, statement, values, batching, true},
@@ -74,7 +74,7 @@ Loaded loadLikeAScreen(const ConnectionSettings& settings, const QString& statem
                 job->firstBatchShown();
             }
         },
-        [&](const ListLoader::Outcome& outcome) {
+        [&](const ListReadOutcome& outcome) {
             loaded.outcome = outcome;
             done = true;
         });
@@ -165,13 +165,13 @@ private slots:
     void sameCellsAsSqlite() {
         QFETCH(QString, statement);
         QFETCH(QVariantList, values);
-        const ListLoader::Result expected = ListLoader::load(*m_reference, statement, values);
-        QVERIFY2(expected.ok, qPrintable(expected.error));
+        const auto expected = ListLoader::load(*m_reference, statement, values);
+        QVERIFY2(expected.ok(), qPrintable(expected.failure().text));
         const Loaded actual = loadLikeAScreen(m_db->settings(), statement, values);
-        QVERIFY2(actual.outcome.ok, qPrintable(actual.outcome.error));
+        QVERIFY2(actual.outcome.complete(), qPrintable(actual.outcome.status.failure().text));
         QVERIFY(actual.data);
 
-        const ListData& want = *expected.data;
+        const ListData& want = **expected;
         const ListData& got = *actual.data;
         QCOMPARE(got.columnCount(), want.columnCount());
         for (int c = 0; c < want.columnCount(); ++c) {
@@ -200,7 +200,7 @@ private slots:
         // Identity numbers are a plain text column here, or the plain path went untested.
         const Loaded loaded = loadLikeAScreen(
             m_db->settings(), QStringLiteral("select {身份证号} from {客户信息}"), {});
-        QVERIFY(loaded.outcome.ok);
+        QVERIFY(loaded.outcome.complete());
         QVERIFY(!loaded.data->column(0).texts.isDictionary());
     }
 
@@ -217,7 +217,7 @@ private slots:
         const Loaded loaded = loadLikeAScreen(
             m_db->settings(),
             QStringLiteral("select {地址}, {电话}, {EMAIL} from {客户信息} where {ID} = ?"), {id});
-        QVERIFY2(loaded.outcome.ok, qPrintable(loaded.outcome.error));
+        QVERIFY2(loaded.outcome.complete(), qPrintable(loaded.outcome.status.failure().text));
         QCOMPARE(loaded.data->rowCount(), 1);
         QCOMPARE(loaded.data->text(0, 0), address);
         QVERIFY(!loaded.data->isNull(0, 1));
@@ -235,7 +235,7 @@ private slots:
                            "case when current_setting('parallel_tuple_cost')::float8 < 0.1 "
                            "then 'cheap' else 'default' end as {handover}"),
             {});
-        QVERIFY2(loaded.outcome.ok, qPrintable(loaded.outcome.error));
+        QVERIFY2(loaded.outcome.complete(), qPrintable(loaded.outcome.status.failure().text));
         QCOMPARE(loaded.data->rowCount(), 1);
         QCOMPARE(loaded.data->text(0, 0), QStringLiteral("off"));
         QCOMPARE(loaded.data->text(0, 1), QStringLiteral("cheap"));
@@ -255,7 +255,7 @@ private slots:
             QStringLiteral("select current_setting('transaction_read_only') as {ro}, "
                            "(select count(*) from pg_cursors)::text as {cursors}"),
             {});
-        QVERIFY2(loaded.outcome.ok, qPrintable(loaded.outcome.error));
+        QVERIFY2(loaded.outcome.complete(), qPrintable(loaded.outcome.status.failure().text));
         QCOMPARE(loaded.data->rowCount(), 1);
         QCOMPARE(loaded.data->text(0, 0), QStringLiteral("on"));
         QCOMPARE(loaded.data->text(0, 1), QStringLiteral("1"));
@@ -292,7 +292,7 @@ private slots:
                 "select {客户名称}, {地址}, {电话}, {ID} from {客户信息} where {ID} = ?"),
             {id});
         QVERIFY(m_db->exec(QStringLiteral("delete from {客户信息} where {ID} = ?"), {id}));
-        QVERIFY2(loaded.outcome.ok, qPrintable(loaded.outcome.error));
+        QVERIFY2(loaded.outcome.complete(), qPrintable(loaded.outcome.status.failure().text));
         QCOMPARE(loaded.data->rowCount(), 1);
         QCOMPARE(loaded.data->value(0, 0), QVariant(QStringLiteral("前")));
         QCOMPARE(loaded.data->isNull(0, 1), address.isNull());
@@ -321,7 +321,7 @@ private slots:
                                   order;
         const Loaded loaded = loadLikeAScreen(m_db->settings(), statement, {}, Stop(stop));
         QVERIFY(loaded.outcome.cancelled);
-        QVERIFY(!loaded.outcome.ok);
+        QVERIFY(!loaded.outcome.complete());
         QVERIFY(loaded.data);
         QCOMPARE(loaded.data->rowCount(), loaded.outcome.rows);
         QVERIFY(loaded.data->rowCount() >= smallBatches().firstRows);
@@ -329,7 +329,7 @@ private slots:
         // The connection is let go in a state the next load can use.
         const Loaded next = loadLikeAScreen(
             m_db->settings(), QStringLiteral("select {ID} from {汽车租赁信息} order by {ID}"), {});
-        QVERIFY2(next.outcome.ok, qPrintable(next.outcome.error));
+        QVERIFY2(next.outcome.complete(), qPrintable(next.outcome.status.failure().text));
         QCOMPARE(next.data->rowCount(), kSizes.contracts);
     }
 
@@ -342,10 +342,10 @@ private slots:
                            "from {客户信息}) then 0 else 1 end) as {商} "
                            "from {客户信息} c, {车辆信息} v"),
             {});
-        QVERIFY(!loaded.outcome.ok);
+        QVERIFY(!loaded.outcome.complete());
         QVERIFY(!loaded.outcome.cancelled);
-        QVERIFY2(loaded.outcome.error.contains(QStringLiteral("division by zero")),
-                 qPrintable(loaded.outcome.error));
+        QVERIFY2(loaded.outcome.status.failure().text.contains(QStringLiteral("division by zero")),
+                 qPrintable(loaded.outcome.status.failure().text));
         QVERIFY(loaded.data);
         QCOMPARE(loaded.data->rowCount(), loaded.outcome.rows);
         QVERIFY2(loaded.outcome.rows > 0, "the rows before the failing one are handed over");
@@ -363,7 +363,7 @@ private slots:
         QFETCH(bool, screenFirst);
         const Loaded loaded = loadLikeAScreen(m_db->settings(), QStringLiteral("show jit"), {},
                                               Stop::AtTheEnd, screenFirst);
-        QVERIFY2(loaded.outcome.ok, qPrintable(loaded.outcome.error));
+        QVERIFY2(loaded.outcome.complete(), qPrintable(loaded.outcome.status.failure().text));
         QCOMPARE(loaded.data->rowCount(), 1);
         QCOMPARE(loaded.data->text(0, 0), QStringLiteral("off"));
     }
@@ -373,12 +373,12 @@ private slots:
         // first batch has nothing to wait with.
         const Loaded whole = loadLikeAScreen(
             m_db->settings(), QStringLiteral("select {ID} from {车辆信息} where {ID} = 1"), {});
-        QVERIFY2(whole.outcome.ok, qPrintable(whole.outcome.error));
+        QVERIFY2(whole.outcome.complete(), qPrintable(whole.outcome.status.failure().text));
         QCOMPARE(whole.data->rowCount(), 1);
         QVERIFY(!whole.heldAtFirstBatch);
         const Loaded more = loadLikeAScreen(m_db->settings(),
                                             QStringLiteral("select {ID} from {汽车租赁信息}"), {});
-        QVERIFY2(more.outcome.ok, qPrintable(more.outcome.error));
+        QVERIFY2(more.outcome.complete(), qPrintable(more.outcome.status.failure().text));
         QCOMPARE(more.data->rowCount(), kSizes.contracts);
         QVERIFY(more.heldAtFirstBatch);
     }
@@ -391,7 +391,7 @@ private slots:
                 "select c.{ID} as {客户}, v.{ID} as {车辆} from {客户信息} c, {车辆信息} v "
                 "order by c.{ID}, v.{ID}"),
             {});
-        QVERIFY2(loaded.outcome.ok, qPrintable(loaded.outcome.error));
+        QVERIFY2(loaded.outcome.complete(), qPrintable(loaded.outcome.status.failure().text));
         QCOMPARE(loaded.data->rowCount(), kSizes.customers * kSizes.cars);
         for (int r = 1; r < loaded.data->rowCount(); ++r) {
             const auto key = [&](int row) {
@@ -431,7 +431,7 @@ private slots:
                                                "where v.{ID} > ? order by {键}") +
                                 order,
                             {0});
-        QVERIFY2(loaded.outcome.ok, qPrintable(loaded.outcome.error));
+        QVERIFY2(loaded.outcome.complete(), qPrintable(loaded.outcome.status.failure().text));
         QCOMPARE(loaded.data->text(loaded.data->rowCount() - 1, 3), QStringLiteral("%1 %3"));
         const ListData& d = *loaded.data;
         QCOMPARE(d.rowCount(), kSizes.customers * kSizes.cars);
@@ -460,11 +460,11 @@ private slots:
 
     void programsOwnConnectionStaysWritableAfterALongList() {
         // The program's own connection reads a list as it stands, and may write after it.
-        const ListLoader::Result read = ListLoader::load(
+        const auto read = ListLoader::load(
             m_db->db(), QStringLiteral("select c.{ID} as {键}, v.{ID} as {车辆} from {客户信息} c, "
                                        "{车辆信息} v order by {键}"));
-        QVERIFY2(read.ok, qPrintable(read.error));
-        QCOMPARE(read.data->rowCount(), kSizes.customers * kSizes.cars);
+        QVERIFY2(read.ok(), qPrintable(read.failure().text));
+        QCOMPARE((*read)->rowCount(), kSizes.customers * kSizes.cars);
         QVERIFY_RESULT(m_db->db().ExeSql(
             QStringLiteral("update {车辆信息} set {车辆描述} = {车辆描述} where {ID} = ?"), {1}));
     }
@@ -478,9 +478,9 @@ private slots:
             QStringLiteral("select {键}, 1 / ({键} - 260000) as {商} from (select g as {键} "
                            "from generate_series(1, 270000) g order by g) s order by {键}"),
             {});
-        QVERIFY(!loaded.outcome.ok);
-        QVERIFY2(loaded.outcome.error.contains(QStringLiteral("division by zero")),
-                 qPrintable(loaded.outcome.error));
+        QVERIFY(!loaded.outcome.complete());
+        QVERIFY2(loaded.outcome.status.failure().text.contains(QStringLiteral("division by zero")),
+                 qPrintable(loaded.outcome.status.failure().text));
         QVERIFY(loaded.data);
         QCOMPARE(loaded.data->rowCount(), loaded.outcome.rows);
         QVERIFY2(loaded.outcome.rows > 200000, "the rows up to the failing one's block come");
@@ -505,15 +505,15 @@ private slots:
     void screenFirstGivesEveryRowOnce() {
         QFETCH(QString, statement);
         QFETCH(QVariantList, values);
-        const ListLoader::Result expected = ListLoader::load(*m_reference, statement, values);
-        QVERIFY2(expected.ok, qPrintable(expected.error));
+        const auto expected = ListLoader::load(*m_reference, statement, values);
+        QVERIFY2(expected.ok(), qPrintable(expected.failure().text));
         const Loaded actual =
             loadLikeAScreen(m_db->settings(), statement, values, Stop::AtTheEnd, true);
-        QVERIFY2(actual.outcome.ok, qPrintable(actual.outcome.error));
+        QVERIFY2(actual.outcome.complete(), qPrintable(actual.outcome.status.failure().text));
         QVERIFY(actual.data);
-        QCOMPARE(actual.data->columnCount(), expected.data->columnCount());
-        QCOMPARE(actual.outcome.rows, expected.data->rowCount());
-        QCOMPARE(rowTexts(*actual.data), rowTexts(*expected.data));
+        QCOMPARE(actual.data->columnCount(), (*expected)->columnCount());
+        QCOMPARE(actual.outcome.rows, (*expected)->rowCount());
+        QCOMPARE(rowTexts(*actual.data), rowTexts(**expected));
     }
 
     void screenFirstCancelledAtItsScreen() {
@@ -527,7 +527,7 @@ private slots:
         QCOMPARE(loaded.data->rowCount(), smallBatches().firstRows);
         const Loaded next = loadLikeAScreen(m_db->settings(),
                                             QStringLiteral("select {ID} from {汽车租赁信息}"), {});
-        QVERIFY2(next.outcome.ok, qPrintable(next.outcome.error));
+        QVERIFY2(next.outcome.complete(), qPrintable(next.outcome.status.failure().text));
         QCOMPARE(next.data->rowCount(), kSizes.contracts);
     }
 
@@ -535,7 +535,7 @@ private slots:
         if (!m_db->settings().isServer()) QSKIP("SQLite reads the list in one statement");
         const QString statement = QStringLiteral("select * from {vFind}");
         const Loaded before = loadLikeAScreen(m_db->settings(), statement, {});
-        QVERIFY(before.outcome.ok);
+        QVERIFY(before.outcome.complete());
         // Another desk renumbers every contract once the screenful is in, before the rest is
         // read: the screen's rows and the rest must still be of one moment.
         QSemaphore changed;
@@ -556,16 +556,16 @@ private slots:
                 m_db->exec(QStringLiteral("update {汽车租赁信息} set {合同编号} = "
                                           "substr({合同编号}, 1, length({合同编号}) - 1)")));
         QVERIFY(changeMade);
-        QVERIFY2(during.outcome.ok, qPrintable(during.outcome.error));
+        QVERIFY2(during.outcome.complete(), qPrintable(during.outcome.status.failure().text));
         QCOMPARE(rowTexts(*during.data), rowTexts(*before.data));
     }
 
     void failureNamesTheTable() {
         const Loaded loaded =
             loadLikeAScreen(m_db->settings(), QStringLiteral("select * from {无此表}"), {});
-        QVERIFY(!loaded.outcome.ok);
-        QVERIFY2(loaded.outcome.error.contains(QStringLiteral("无此表")),
-                 qPrintable(loaded.outcome.error));
+        QVERIFY(!loaded.outcome.complete());
+        QVERIFY2(loaded.outcome.status.failure().text.contains(QStringLiteral("无此表")),
+                 qPrintable(loaded.outcome.status.failure().text));
     }
 
 private:

@@ -6,11 +6,11 @@
 #include <memory>
 #include <utility>
 
-#include "lists/read/ListConnections.h"
-#include "lists/storage/ListData.h"
-#include "lists/jobs/ListLoadJob.h"
-#include "lists/read/ListLoader.h"
 #include "data/Database.h"
+#include "lists/jobs/ListLoadJob.h"
+#include "lists/read/ListConnections.h"
+#include "lists/read/ListLoader.h"
+#include "lists/storage/ListData.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 #include "support/VerifyResult.h"
@@ -25,7 +25,7 @@ const QString kWhoReads = QStringLiteral("select pg_backend_pid() as {pid}");
 struct Load {
     QString session;  // the reading session's process id
     bool done = false;
-    ListLoader::Outcome outcome;
+    ListReadOutcome outcome;
 };
 
 std::shared_ptr<ListLoadJob> start(QObject* receiver, const ConnectionSettings& settings,
@@ -35,7 +35,7 @@ std::shared_ptr<ListLoadJob> start(QObject* receiver, const ConnectionSettings& 
         [&load](std::shared_ptr<ListData> batch) {
             if (load.session.isEmpty() && batch->rowCount() > 0) load.session = batch->text(0, 0);
         },
-        [&load](const ListLoader::Outcome& outcome) {
+        [&load](const ListReadOutcome& outcome) {
             load.outcome = outcome;
             load.done = true;
         });
@@ -136,7 +136,7 @@ void TestListConnections::embeddedFileIsNeverKeptOpen() {
     if (tdb.isServer()) QSKIP("about the embedded file");
     tdb.addCar(QStringLiteral("京A0001"));
     const Load load = loadOnce(tdb.settings(), QStringLiteral("select * from {车辆信息}"));
-    QVERIFY2(load.outcome.ok, qPrintable(load.outcome.error));
+    QVERIFY2(load.outcome.complete(), qPrintable(load.outcome.status.failure().text));
     // A restore replaces the file: a handle kept open would go on reading the old one.
     QCOMPARE(listconnections::idleCount(), 0);
 }
@@ -145,11 +145,11 @@ void TestListConnections::nextLoadReadsThroughTheKeptConnection() {
     TestDatabase tdb;
     if (!tdb.isServer()) QSKIP(kNoSession);
     const Load first = loadOnce(tdb.settings());
-    QVERIFY2(first.outcome.ok, qPrintable(first.outcome.error));
+    QVERIFY2(first.outcome.complete(), qPrintable(first.outcome.status.failure().text));
     QVERIFY(!first.session.isEmpty());
     QCOMPARE(listconnections::idleCount(), 1);
     const Load second = loadOnce(tdb.settings());
-    QVERIFY2(second.outcome.ok, qPrintable(second.outcome.error));
+    QVERIFY2(second.outcome.complete(), qPrintable(second.outcome.status.failure().text));
     QCOMPARE(second.session, first.session);
     QCOMPARE(listconnections::idleCount(), 1);
 
@@ -163,11 +163,12 @@ void TestListConnections::nextLoadReadsThroughTheKeptConnection() {
 void TestListConnections::loadsAtOnceReadThroughConnectionsOfTheirOwn() {
     TestDatabase tdb;
     if (!tdb.isServer()) QSKIP(kNoSession);
-    QVERIFY(loadOnce(tdb.settings()).outcome.ok);  // one connection waits
+    QVERIFY(loadOnce(tdb.settings()).outcome.complete());  // one connection waits
     const auto [held, meanwhile] = loadTwoAtOnce(tdb.settings());
     QVERIFY(held.done && meanwhile.done);
-    QVERIFY2(held.outcome.ok && meanwhile.outcome.ok,
-             qPrintable(held.outcome.error + meanwhile.outcome.error));
+    QVERIFY2(
+        held.outcome.complete() && meanwhile.outcome.complete(),
+        qPrintable(held.outcome.status.failure().text + meanwhile.outcome.status.failure().text));
     QVERIFY(!held.session.isEmpty() && !meanwhile.session.isEmpty());
     QVERIFY(held.session != meanwhile.session);
     QCOMPARE(listconnections::idleCount(), 2);
@@ -199,8 +200,8 @@ void TestListConnections::connectionEndedByTheServerIsReplacedSilently() {
 
     for (int i = 0; i < 2; ++i) {
         const Load next = loadOnce(tdb.settings());
-        QVERIFY2(next.outcome.ok, qPrintable(next.outcome.error));
-        QVERIFY(next.outcome.error.isEmpty());
+        QVERIFY2(next.outcome.complete(), qPrintable(next.outcome.status.failure().text));
+        QVERIFY(next.outcome.status.failure().text.isEmpty());
         QVERIFY(!next.session.isEmpty());
         QVERIFY2(!ended.contains(next.session), qPrintable(next.session));
     }
@@ -211,26 +212,26 @@ void TestListConnections::connectionEndedByTheServerIsReplacedSilently() {
 void TestListConnections::unreachableServerIsStillReported() {
     TestDatabase tdb;
     if (!tdb.isServer()) QSKIP(kNoSession);
-    QVERIFY(loadOnce(tdb.settings()).outcome.ok);
+    QVERIFY(loadOnce(tdb.settings()).outcome.complete());
     setAllowConnections(tdb, false);
     endSessions(tdb);
     const Load refused = loadOnce(tdb.settings());
     setAllowConnections(tdb, true);
     // Replacing the ended connection failed as well: that the clerk hears.
-    QVERIFY(!refused.outcome.ok);
-    QVERIFY(!refused.outcome.error.isEmpty());
+    QVERIFY(!refused.outcome.complete());
+    QVERIFY(!refused.outcome.status.failure().text.isEmpty());
     QCOMPARE(listconnections::idleCount(), 0);
-    QVERIFY(loadOnce(tdb.settings()).outcome.ok);
+    QVERIFY(loadOnce(tdb.settings()).outcome.complete());
 }
 
 void TestListConnections::preparedConnectionServesTheFirstLoad() {
     TestDatabase tdb;
     if (!tdb.isServer()) QSKIP(kNoSession);
-    listconnections::prepare(tdb.settings());
+    ListLoadJob::prepareConnection(tdb.settings());
     ListLoadJob::waitForAll(30000);
     QCOMPARE(listconnections::idleCount(), 1);
     // Prepared twice, it still opens one.
-    listconnections::prepare(tdb.settings());
+    ListLoadJob::prepareConnection(tdb.settings());
     ListLoadJob::waitForAll(30000);
     QCOMPARE(listconnections::idleCount(), 1);
     auto admin = tdb.openServerAdminConnection();
@@ -243,7 +244,7 @@ void TestListConnections::preparedConnectionServesTheFirstLoad() {
                 {tdb.serverDatabaseName(), tdb.scalar(QStringLiteral("select pg_backend_pid()"))})
             .text();
     const Load first = loadOnce(tdb.settings());
-    QVERIFY2(first.outcome.ok, qPrintable(first.outcome.error));
+    QVERIFY2(first.outcome.complete(), qPrintable(first.outcome.status.failure().text));
     QCOMPARE(first.session, waiting);
 }
 

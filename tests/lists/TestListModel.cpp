@@ -12,13 +12,13 @@
 #include <numeric>
 #include <thread>
 
-#include "lists/read/ListBatcher.h"
-#include "lists/storage/ListData.h"
-#include "lists/read/ListLoader.h"
+#include "data/Database.h"
 #include "lists/ListModel.h"
 #include "lists/jobs/ListWorkers.h"
+#include "lists/read/ListBatcher.h"
+#include "lists/read/ListLoader.h"
+#include "lists/storage/ListData.h"
 #include "lists/storage/TableSnapshot.h"
-#include "data/Database.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 #include "util/Processors.h"
@@ -599,12 +599,12 @@ private slots:
         columns->addColumn(QStringLiteral("客户ID"), ColumnKind::Text);
         columns->addColumn(QStringLiteral("合同状态"), ColumnKind::Text);
         std::vector<std::shared_ptr<ListData>> batches;
-        const ListLoader::Deliver deliver = [&](std::shared_ptr<ListData> b, bool) {
+        const ListDeliver deliver = [&](std::shared_ptr<ListData> b, bool) {
             batches.push_back(std::move(b));
         };
-        ListLoader::Outcome outcome;
+        ListReadOutcome outcome;
         {
-            ListLoader::Batching batching{1000, 1000000, 8192, 1000000};
+            ListBatching batching{1000, 1000000, 8192, 1000000};
             ListBatcher batcher(batching, deliver, &outcome);
             batcher.setColumns(columns);
             for (int r = 0; r < 30000; ++r) {
@@ -659,10 +659,9 @@ private slots:
                     {QStringLiteral("租车时间"), at("2026-12-24 18:30:05")},
                     {QStringLiteral("租车费用"), 180.0},
                     {QStringLiteral("合同状态"), QStringLiteral("出租")}});
-        ListLoader::Result cars =
-            ListLoader::load(tdb.db(), QStringLiteral("select * from {车辆信息}"));
-        QVERIFY(cars.ok);
-        const ListData& c = *cars.data;
+        auto cars = ListLoader::load(tdb.db(), QStringLiteral("select * from {车辆信息}"));
+        QVERIFY(cars.ok());
+        const ListData& c = **cars;
         QCOMPARE(c.rowCount(), 1);
         QCOMPARE(c.columnName(0), QStringLiteral("ID"));
         QCOMPARE(c.columnKind(0), ColumnKind::Integer);
@@ -670,11 +669,11 @@ private slots:
         QCOMPARE(c.columnKind(c.columnIndex(QStringLiteral("车牌号码"))), ColumnKind::Text);
         QCOMPARE(c.text(0, c.columnIndex(QStringLiteral("押金"))), QStringLiteral("2500.5"));
 
-        ListLoader::Result contracts = ListLoader::load(
+        auto contracts = ListLoader::load(
             tdb.db(),
             QStringLiteral("select {ID}, {租车时间}, {还车时间}, {租车费用} from {汽车租赁信息}"));
-        QVERIFY(contracts.ok);
-        const ListData& k = *contracts.data;
+        QVERIFY(contracts.ok());
+        const ListData& k = **contracts;
         QCOMPARE(k.columnKind(1), ColumnKind::DateTime);
         QCOMPARE(k.value(0, 1).toDateTime(), at("2026-12-24 18:30:05"));
         QVERIFY(k.isNull(0, 2));
@@ -683,13 +682,13 @@ private slots:
 
     void loaderKeepsColumnsOfAnEmptyResult() {
         TestDatabase tdb;
-        ListLoader::Result r = ListLoader::load(
+        auto r = ListLoader::load(
             tdb.db(), QStringLiteral("select {ID}, {名称} from {管理员信息} where {名称} = ?"),
             {QStringLiteral("nobody")});
-        QVERIFY(r.ok);
-        QCOMPARE(r.data->rowCount(), 0);
-        QCOMPARE(r.data->columnCount(), 2);
-        QCOMPARE(r.data->columnName(1), QStringLiteral("名称"));
+        QVERIFY(r.ok());
+        QCOMPARE((*r)->rowCount(), 0);
+        QCOMPARE((*r)->columnCount(), 2);
+        QCOMPARE((*r)->columnName(1), QStringLiteral("名称"));
     }
 
     void streamHandsRowsOverInGrowingBatches() {
@@ -697,7 +696,7 @@ private slots:
         for (int i = 1; i <= 25; ++i)
             tdb.addCar(QStringLiteral("京A%1").arg(i, 5, 10, QLatin1Char('0')));
         const QString sql = QStringLiteral("select * from {车辆信息} order by {ID}");
-        ListLoader::Batching batching;
+        ListBatching batching;
         batching.firstRows = 3;
         batching.maxRows = 8;
         batching.firstMs = batching.laterMs = INT_MAX;
@@ -709,8 +708,8 @@ private slots:
             sizes << b->rowCount();
             for (int r = 0; r < b->rowCount(); ++r) plates << b->text(r, 1);
         };
-        ListLoader::Outcome all = ListLoader::stream(tdb.db(), sql, {}, nullptr, batching, collect);
-        QVERIFY(all.ok);
+        ListReadOutcome all = ListLoader::stream(tdb.db(), sql, {}, nullptr, batching, collect);
+        QVERIFY(all.complete());
         QCOMPARE(all.rows, 25);
         QCOMPARE(sizes, (QList<int>{3, 6, 8, 8}));
         QCOMPARE(plates.size(), 25);
@@ -721,22 +720,22 @@ private slots:
         // Cancelled after the second batch: what came stays counted, nothing more comes.
         sizes.clear();
         std::atomic<bool> cancel{false};
-        ListLoader::Outcome stopped = ListLoader::stream(tdb.db(), sql, {}, &cancel, batching,
-                                                         [&](std::shared_ptr<ListData> b, bool) {
-                                                             sizes << b->rowCount();
-                                                             if (sizes.size() == 2) cancel = true;
-                                                         });
-        QVERIFY(!stopped.ok);
+        ListReadOutcome stopped = ListLoader::stream(tdb.db(), sql, {}, &cancel, batching,
+                                                     [&](std::shared_ptr<ListData> b, bool) {
+                                                         sizes << b->rowCount();
+                                                         if (sizes.size() == 2) cancel = true;
+                                                     });
+        QVERIFY(!stopped.complete());
         QVERIFY(stopped.cancelled);
         QCOMPARE(stopped.rows, 9);
         QCOMPARE(sizes, (QList<int>{3, 6}));
 
         // No rows: no batch, but the columns.
         sizes.clear();
-        ListLoader::Outcome none =
+        ListReadOutcome none =
             ListLoader::stream(tdb.db(), QStringLiteral("select * from {车辆信息} where {ID} < 0"),
                                {}, nullptr, batching, collect);
-        QVERIFY(none.ok);
+        QVERIFY(none.complete());
         QVERIFY(sizes.isEmpty());
         QVERIFY(none.columns);
         QCOMPARE(none.columns->columnCount(), 14);
@@ -745,28 +744,26 @@ private slots:
 
     void loaderReportsTheDriverText() {
         TestDatabase tdb;
-        ListLoader::Result r = ListLoader::load(tdb.db(), QStringLiteral("select * from {无此表}"));
-        QVERIFY(!r.ok);
-        QVERIFY(r.data);
-        QCOMPARE(r.data->columnCount(), 0);
+        auto r = ListLoader::load(tdb.db(), QStringLiteral("select * from {无此表}"));
+        QVERIFY(!r.ok());
         // The server's words, naming the table (QPSQL's loader reads through libpq itself).
-        QVERIFY2(r.error.contains(QStringLiteral("无此表")), qPrintable(r.error));
+        QVERIFY2(r.failure().text.contains(QStringLiteral("无此表")), qPrintable(r.failure().text));
     }
 
     void loaderOnItsOwnConnectionInAWorker() {
         TestDatabase tdb;
         tdb.addCar(QStringLiteral("京A00001"));
         tdb.addCar(QStringLiteral("京A00002"));
-        ListLoader::Result r;
+        Result<std::shared_ptr<const ListData>> r = Failure{};
         std::thread worker([&] {
             Database own(tdb.settings());
             if (own.open())
                 r = ListLoader::load(own, QStringLiteral("select * from {车辆信息} order by {ID}"));
         });
         worker.join();
-        QVERIFY(r.ok);
-        QCOMPARE(r.data->rowCount(), 2);
-        QCOMPARE(r.data->text(1, 1), QStringLiteral("京A00002"));
+        QVERIFY(r.ok());
+        QCOMPARE((*r)->rowCount(), 2);
+        QCOMPARE((*r)->text(1, 1), QStringLiteral("京A00002"));
     }
 };
 

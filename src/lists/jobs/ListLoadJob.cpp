@@ -1,46 +1,30 @@
 #include "lists/jobs/ListLoadJob.h"
 
-#include <QMetaObject>
 #include <QThreadPool>
 #include <chrono>
 #include <utility>
 
+#include "data/Database.h"
+#include "lists/jobs/ListWorkers.h"
 #include "lists/read/ListConnections.h"
 #include "lists/storage/ListData.h"
-#include "lists/jobs/ListWorkers.h"
-#include "data/Database.h"
 
 namespace {
 
-std::mutex& seamMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::function<void()>& afterBatchHook() {
-    static std::function<void()> hook;
+ListJobHook& afterBatchHook() {
+    static ListJobHook hook;
     return hook;
-}
-
-void runAfterBatchHook() {
-    std::function<void()> hook;
-    {
-        std::lock_guard<std::mutex> lock(seamMutex());
-        hook = afterBatchHook();
-    }
-    if (hook) hook();
 }
 
 }  // namespace
 
 void ListLoadSeam::setAfterBatch(std::function<void()> hook) {
-    std::lock_guard<std::mutex> lock(seamMutex());
-    afterBatchHook() = std::move(hook);
+    afterBatchHook().set(std::move(hook));
 }
 
 ListLoadJob::ListLoadJob(QObject* receiver, Request request, BatchHandler onBatch,
                          FinishHandler onFinished)
-    : m_receiver(receiver),
+    : ListJob(receiver),
       m_request(std::move(request)),
       m_onBatch(std::move(onBatch)),
       m_onFinished(std::move(onFinished)) {}
@@ -69,9 +53,18 @@ void ListLoadJob::firstBatchShown() {
 
 void ListLoadJob::detach() {
     cancel();
-    m_detached = true;
-    std::lock_guard<std::mutex> lock(m_receiverMutex);
-    m_receiver = nullptr;
+    ListJob::detach();
+}
+
+void ListLoadJob::prepareConnection(const ConnectionSettings& given) {
+    if (!given.isServer()) return;
+    const ConnectionSettings settings = listconnections::settingsFor(given);
+    listworkers::startLoad([settings] {
+        if (listconnections::isWaiting(settings)) return;
+        // The first list says why, when it cannot connect either.
+        if (Result<std::unique_ptr<Database>> opened = listconnections::open(settings))
+            listconnections::giveBack(std::move(*opened), ListReadOutcome{});
+    });
 }
 
 bool ListLoadJob::waitForAll(int msecs) {
@@ -79,28 +72,24 @@ bool ListLoadJob::waitForAll(int msecs) {
     return listworkers::waitForLoads(msecs) && listworkers::pool()->waitForDone(msecs);
 }
 
-void ListLoadJob::post(std::function<void()> call) {
-    // Held while posting: detach() waits for it, so the receiver is alive here. Once it is
-    // destroyed, Qt drops whatever was posted to it and not yet run.
-    std::lock_guard<std::mutex> lock(m_receiverMutex);
-    if (!m_receiver) return;
-    QMetaObject::invokeMethod(
-        m_receiver,
-        [self = shared_from_this(), call = std::move(call)] {
-            if (!self->m_detached) call();
-        },
-        Qt::QueuedConnection);
-}
-
 void ListLoadJob::run() {
-    ListLoader::Outcome outcome;
+    ListReadOutcome outcome;
     if (isCancelled()) {
         outcome.cancelled = true;
     } else {
         const ConnectionSettings settings = listconnections::settingsFor(m_request.settings);
+        // A new connection, or the failure that kept it from opening.
+        const auto open = [&] {
+            Result<std::unique_ptr<Database>> opened = listconnections::open(settings);
+            if (!opened) {
+                outcome.status = opened.failure();
+                return std::unique_ptr<Database>();
+            }
+            return std::move(*opened);
+        };
         std::unique_ptr<Database> db = listconnections::take(settings);
         const bool reused = db != nullptr;
-        if (!db) db = listconnections::open(settings, &outcome.error);
+        if (!db) db = open();
         const auto read = [&] {
             bool first = true;
             return ListLoader::stream(
@@ -110,7 +99,7 @@ void ListLoadJob::run() {
                         std::exchange(first, false) && m_request.holdAfterFirstBatch && !last;
                     if (hold) m_holds.store(true, std::memory_order_relaxed);
                     post([this, batch] { m_onBatch(batch); });
-                    runAfterBatchHook();
+                    afterBatchHook().run();
                     if (hold) {
                         std::unique_lock<std::mutex> lock(m_holdMutex);
                         m_holdEnded.wait_for(lock, std::chrono::milliseconds(200),
@@ -121,10 +110,10 @@ void ListLoadJob::run() {
         if (db) outcome = read();
         // A kept connection that the server ended meanwhile fails before any row: once more on
         // a new one, and the clerk never hears of it.
-        if (reused && !outcome.ok && !outcome.cancelled && outcome.rows == 0 && !db->isAlive()) {
+        if (reused && !outcome.status && outcome.rows == 0 && !db->isAlive()) {
             // Whatever ended it (a restart, most likely) has ended the others that wait as well.
             listconnections::closeWaitingFor(settings);
-            db = listconnections::open(settings, &outcome.error);
+            db = open();
             if (db) outcome = read();
         }
         listconnections::giveBack(std::move(db), outcome);

@@ -8,8 +8,9 @@
 #include <memory>
 #include <mutex>
 
-#include "lists/read/ListLoader.h"
 #include "data/ConnectionSettings.h"
+#include "lists/jobs/ListJob.h"
+#include "lists/read/ListLoader.h"
 
 class ListData;
 class QObject;
@@ -17,22 +18,18 @@ class QObject;
 // One list load on a pooled worker thread. The worker opens a connection of its own to the same
 // database (a Qt SQL connection belongs to the thread that opened it), streams the result and
 // posts each batch, then the outcome, to the receiver's thread, where the handlers run.
-//
-// The receiver may go away while the worker still reads: it calls detach() first (from its
-// destructor), after which nothing more is posted to it, and anything already posted dies with
-// it unrun. The worker only ever touches this job, which both sides share.
-class ListLoadJob : public std::enable_shared_from_this<ListLoadJob> {
+class ListLoadJob : public ListJob {
     Q_DISABLE_COPY(ListLoadJob)
 
 public:
     using BatchHandler = std::function<void(std::shared_ptr<ListData> batch)>;
-    using FinishHandler = std::function<void(const ListLoader::Outcome& outcome)>;
+    using FinishHandler = std::function<void(const ListReadOutcome& outcome)>;
 
     struct Request {
         ConnectionSettings settings;
         QString statement;
         QVariantList values;
-        ListLoader::Batching batching;
+        ListBatching batching;
         // Hold after the first batch until the receiver says it has shown it (firstBatchShown),
         // a fifth of a second at most: the rest of the load keeps the processors busy, and the
         // screen would paint its first rows among it.
@@ -47,7 +44,7 @@ public:
     void cancel();
     bool isCancelled() const { return m_cancel.load(std::memory_order_relaxed); }
     // Cancels, and no handler runs any more. Call from the receiver's thread.
-    void detach();
+    void detach() override;
 
     // Whether the load holds after its first batch (Request::holdAfterFirstBatch): not when that
     // batch was known to be the whole result. Call from the receiver's thread, once that batch
@@ -56,19 +53,19 @@ public:
     // Ends that hold. Call from the receiver's thread.
     void firstBatchShown();
 
+    // Opens a list connection for these settings on a load worker, so that the first list of a
+    // session finds it waiting (see listconnections).
+    static void prepareConnection(const ConnectionSettings& settings);
+
     // Waits until every worker has ended, for instance before the process tears down.
     static bool waitForAll(int msecs = -1);
 
     ListLoadJob(QObject* receiver, Request request, BatchHandler onBatch, FinishHandler onFinished);
-    ~ListLoadJob();
+    ~ListLoadJob() override;
 
 private:
     void run();
-    void post(std::function<void()> call);
 
-    std::mutex m_receiverMutex;
-    QObject* m_receiver;
-    bool m_detached = false;  // read and written on the receiver's thread only
     std::atomic<bool> m_cancel{false};
     std::mutex m_holdMutex;
     std::condition_variable m_holdEnded;

@@ -2,17 +2,14 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 
+#include "lists/jobs/ListJob.h"
 #include "lists/view/ListViewChange.h"
-
-class QObject;
 
 // One sort or filter of a large list computed on a pooled worker, so that the window stays
 // usable; the result is posted to the receiver's thread, where the handler runs (it applies the
-// change to the model). The receiver calls detach() before it goes (from its destructor), after
-// which nothing more is posted to it.
-class ListViewJob : public std::enable_shared_from_this<ListViewJob> {
+// change to the model).
+class ListViewJob : public ListJob {
     Q_DISABLE_COPY(ListViewJob)
 
 public:
@@ -21,17 +18,11 @@ public:
     static std::shared_ptr<ListViewJob> start(QObject* receiver,
                                               std::shared_ptr<ListViewChange> change,
                                               DoneHandler onDone);
-    // Call from the receiver's thread.
-    void detach();
-
     ListViewJob(QObject* receiver, std::shared_ptr<ListViewChange> change, DoneHandler onDone);
 
 private:
     void run();
 
-    std::mutex m_receiverMutex;
-    QObject* m_receiver;
-    bool m_detached = false;  // the receiver's thread only
     std::shared_ptr<ListViewChange> m_change;
     DoneHandler m_onDone;
 };

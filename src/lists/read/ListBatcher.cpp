@@ -5,8 +5,8 @@
 
 #include "lists/storage/ListData.h"
 
-ListBatcher::ListBatcher(const ListLoader::Batching& batching, const ListLoader::Deliver& deliver,
-                         ListLoader::Outcome* outcome)
+ListBatcher::ListBatcher(const ListBatching& batching, const ListDeliver& deliver,
+                         ListReadOutcome* outcome)
     : m_batching(batching),
       m_deliver(deliver),
       m_outcome(outcome),

@@ -4,18 +4,17 @@
 #include <memory>
 #include <unordered_map>
 
-#include "lists/read/ListLoader.h"
+#include "lists/read/ListBatching.h"
 
 class ListData;
 
-// Collects a streamed result's rows into batches and hands them over as ListLoader::Batching
+// Collects a streamed result's rows into batches and hands them over as ListBatching
 // says: whichever reader produces the rows (Qt SQL, libpq), the batches look alike.
 class ListBatcher {
     Q_DISABLE_COPY(ListBatcher)
 
 public:
-    ListBatcher(const ListLoader::Batching& batching, const ListLoader::Deliver& deliver,
-                ListLoader::Outcome* outcome);
+    ListBatcher(const ListBatching& batching, const ListDeliver& deliver, ListReadOutcome* outcome);
 
     // The columns, once, before the first row; `knownSize` is the result's size when the reader
     // knows it, else -1. Starts the clock of the first batch.
@@ -43,9 +42,9 @@ private:
     // Whether the row being read is one of the lead's not met again yet; if so, it is met now.
     bool meetsLeadRow();
 
-    const ListLoader::Batching m_batching;
-    const ListLoader::Deliver& m_deliver;
-    ListLoader::Outcome* m_outcome;
+    const ListBatching m_batching;
+    const ListDeliver& m_deliver;
+    ListReadOutcome* m_outcome;
     std::shared_ptr<ListData> m_columns;  // the shape every batch copies
     std::shared_ptr<ListData> m_batch;
     std::shared_ptr<ListData> m_shape;  // the columns as the last batch left them, without rows

@@ -6,9 +6,8 @@
 #include <mutex>
 #include <vector>
 
-#include "lists/jobs/ListWorkers.h"
-#include "lists/read/PgListReader.h"
 #include "data/Database.h"
+#include "lists/read/PgListReader.h"
 
 namespace {
 
@@ -109,27 +108,24 @@ std::unique_ptr<Database> listconnections::take(const ConnectionSettings& settin
     return nullptr;
 }
 
-std::unique_ptr<Database> listconnections::open(const ConnectionSettings& settings,
-                                                QString* error) {
+Result<std::unique_ptr<Database>> listconnections::open(const ConnectionSettings& settings) {
     auto db = std::make_unique<Database>(settings);
-    if (const auto opened = db->open(); !opened) {
-        *error = opened.failure().text;
-        return nullptr;
-    }
+    if (const auto opened = db->open(); !opened) return opened.failure();
     return db;
 }
 
 // Keeps a server connection whose load has ended in good order for the next one. An embedded
 // file is opened in a moment, and a handle kept open would go on reading a file that a restore
 // has replaced.
-void listconnections::giveBack(std::unique_ptr<Database> db, const ListLoader::Outcome& outcome) {
+void listconnections::giveBack(std::unique_ptr<Database> db, const ListReadOutcome& outcome) {
     if (!db || !db->settings().isServer() || !db->isOpen() || db->inTransaction() ||
         !QCoreApplication::instance())
         return;
     // libpq leaves a QPSQL connection idle after a stopped read as well; what a stopped ODBC
     // cursor leaves behind is the driver's affair.
     const bool pg = db->backend() == ConnectionSettings::Backend::Postgres;
-    if (!(outcome.ok || (outcome.cancelled && pg)) || (pg && !PgListReader::canRead(*db))) return;
+    if (!(outcome.complete() || (outcome.cancelled && pg)) || (pg && !PgListReader::canRead(*db)))
+        return;
     static const bool closesAtExit = [] {
         qAddPostRoutine(closeAtExit);
         return true;
@@ -157,21 +153,12 @@ void listconnections::closeWaitingFor(const ConnectionSettings& settings) {
     closeWaiting([&](const IdleConnection& c) { return c.db->settings() == settings; });
 }
 
-void listconnections::prepare(const ConnectionSettings& given) {
-    if (!given.isServer()) return;
-    const ConnectionSettings settings = settingsFor(given);
-    listworkers::startLoad([settings] {
-        {
-            std::lock_guard<std::mutex> lock(idle().mutex);
-            for (const IdleConnection& c : idle().waiting) {
-                if (c.db->settings() == settings) return;
-            }
-        }
-        QString ignored;  // the first list says why, when it cannot connect either
-        ListLoader::Outcome opened;
-        opened.ok = true;
-        giveBack(open(settings, &ignored), opened);
-    });
+bool listconnections::isWaiting(const ConnectionSettings& settings) {
+    std::lock_guard<std::mutex> lock(idle().mutex);
+    for (const IdleConnection& c : idle().waiting) {
+        if (c.db->settings() == settings) return true;
+    }
+    return false;
 }
 
 void listconnections::closeIdle() {

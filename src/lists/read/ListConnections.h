@@ -3,8 +3,8 @@
 #include <QString>
 #include <memory>
 
-#include "lists/read/ListLoader.h"
 #include "data/ConnectionSettings.h"
+#include "lists/read/ListBatching.h"
 
 class Database;
 
@@ -13,12 +13,12 @@ class Database;
 // for the next load to the same database, which takes it for itself alone. One the server has
 // ended meanwhile is replaced without a word: the load runs once more on a new connection.
 namespace listconnections {
-// Opens one for these settings on a worker, so that the first list of a session finds it.
-void prepare(const ConnectionSettings& settings);
 // Closes the connections that wait (also done when the application ends).
 void closeIdle();
 // How many wait, for the tests.
 int idleCount();
+// Whether one for these (list connection) settings waits.
+bool isWaiting(const ConnectionSettings& settings);
 
 // For the loads themselves, on their worker threads.
 // The settings a list connection is opened with.
@@ -26,10 +26,10 @@ ConnectionSettings settingsFor(ConnectionSettings settings);
 // A waiting connection to the same database that still looks usable, taken over by this thread;
 // null when none is.
 std::unique_ptr<Database> take(const ConnectionSettings& settings);
-// A new connection, open, or null with the failure that kept it from opening.
-std::unique_ptr<Database> open(const ConnectionSettings& settings, QString* error);
+// A new connection, open, or the failure that kept it from opening.
+Result<std::unique_ptr<Database>> open(const ConnectionSettings& settings);
 // Keeps a connection whose load has ended in good order for the next one; closes it otherwise.
-void giveBack(std::unique_ptr<Database> db, const ListLoader::Outcome& outcome);
+void giveBack(std::unique_ptr<Database> db, const ListReadOutcome& outcome);
 // Closes the waiting connections to that database: whatever ended one has ended them all.
 void closeWaitingFor(const ConnectionSettings& settings);
 }  // namespace listconnections

@@ -101,21 +101,17 @@ bool bindValues(SQLHSTMT stmt, const Database& db, const QVariantList& values,
     return true;
 }
 
-bool execute(SQLHDBC dbc, Database& db, Statement& stmt, const QString& sql,
-             const QVariantList& values, QString* error) {
-    if (!stmt.handle && !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.handle))) {
-        *error = diagnostics(SQL_HANDLE_DBC, dbc);
-        return false;
-    }
+Result<> execute(SQLHDBC dbc, Database& db, Statement& stmt, const QString& sql,
+                 const QVariantList& values) {
+    if (!stmt.handle && !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.handle)))
+        return Failure{diagnostics(SQL_HANDLE_DBC, dbc)};
     std::vector<Parameter> parameters;
     std::u16string text = sql.toStdU16String();
     if (!bindValues(stmt.handle, db, values, parameters) ||
         !SQL_SUCCEEDED(SQLExecDirectW(stmt.handle, reinterpret_cast<SQLWCHAR*>(text.data()),
-                                      SQLINTEGER(text.size())))) {
-        *error = diagnostics(SQL_HANDLE_STMT, stmt.handle);
-        return false;
-    }
-    return true;
+                                      SQLINTEGER(text.size()))))
+        return Failure{diagnostics(SQL_HANDLE_STMT, stmt.handle)};
+    return {};
 }
 
 QString firstText(SQLHDBC dbc, Database& db, const QString& sql, const QVariantList& values) {
@@ -125,8 +121,7 @@ QString firstText(SQLHDBC dbc, Database& db, const QString& sql, const QVariantL
 
 QString firstText(SQLHDBC dbc, Database& db, Statement& stmt, const QString& sql,
                   const QVariantList& values) {
-    QString ignored;
-    return execute(dbc, db, stmt, sql, values, &ignored) ? firstColumnText(stmt.handle) : QString();
+    return execute(dbc, db, stmt, sql, values) ? firstColumnText(stmt.handle) : QString();
 }
 
 QString firstColumnText(SQLHSTMT stmt) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "util/Result.h"
+
 class Database;
 
 // The ODBC calls of the psqlODBC list reader: a statement handle that frees itself, values bound
@@ -45,9 +47,9 @@ bool bindValues(SQLHSTMT stmt, const Database& db, const QVariantList& values,
                 std::vector<Parameter>& parameters);
 
 // Runs a statement of the reader's own that binds `values` (on `stmt`'s handle, allocated here
-// when it has none); false with the driver's text.
-bool execute(SQLHDBC dbc, Database& db, Statement& stmt, const QString& sql,
-             const QVariantList& values, QString* error);
+// when it has none); the failure is the driver's text.
+Result<> execute(SQLHDBC dbc, Database& db, Statement& stmt, const QString& sql,
+                 const QVariantList& values);
 
 // The first column of the first row as text; empty when there is no row or it failed.
 QString firstText(SQLHDBC dbc, Database& db, const QString& sql, const QVariantList& values);

@@ -8,27 +8,23 @@ QString CursorRows::newName() {
     return QStringLiteral("list_rows_%1").arg(++cursors);
 }
 
-bool CursorRows::start(qint64 limit, QString* error) {
+Result<> CursorRows::start(qint64 limit) {
     for (Block& block : m_blocks) {
         SQLHSTMT& handle = block.stmt.handle;
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &handle))) {
-            *error = odbccalls::diagnostics(SQL_HANDLE_DBC, m_dbc);
-            return false;
-        }
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &handle)))
+            return Failure{odbccalls::diagnostics(SQL_HANDLE_DBC, m_dbc)};
         if (!SQL_SUCCEEDED(SQLSetStmtAttr(handle, SQL_ATTR_ROW_BIND_TYPE,
                                           reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) ||
             !SQL_SUCCEEDED(SQLSetStmtAttr(handle, SQL_ATTR_ROW_ARRAY_SIZE,
                                           reinterpret_cast<SQLPOINTER>(kRecordRows), 0)) ||
             !SQL_SUCCEEDED(SQLSetStmtAttr(handle, SQL_ATTR_ROWS_FETCHED_PTR, &block.fetched, 0)) ||
             !SQL_SUCCEEDED(SQLBindCol(handle, 1, SQL_C_BINARY, block.cells.data(), kRecordBytes,
-                                      block.indicators.data()))) {
-            *error = odbccalls::diagnostics(SQL_HANDLE_STMT, handle);
-            return false;
-        }
+                                      block.indicators.data())))
+            return Failure{odbccalls::diagnostics(SQL_HANDLE_STMT, handle)};
     }
     m_limit = limit;
     m_fetcher = std::thread([this] { fetch(); });
-    return true;
+    return {};
 }
 
 void CursorRows::allow(qint64 limit) {

@@ -38,7 +38,7 @@ public:
     ~CursorRows() { stop(); }
 
     // Binds the blocks and starts fetching, no more than `limit` rows (-1: all) until allowed.
-    bool start(qint64 limit, QString* error);
+    Result<> start(qint64 limit);
     // The FETCHes may go on to `limit` rows in all; -1 to the end.
     void allow(qint64 limit);
     // Hands each row's record text to `take` (null for a NULL record), which returns false to

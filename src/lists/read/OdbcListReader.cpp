@@ -18,13 +18,13 @@
 #include <utility>
 #include <vector>
 
-#include "lists/read/ListBatcher.h"
-#include "lists/read/ListConnections.h"
-#include "lists/storage/ListData.h"
-#include "lists/read/OdbcCalls.h"
-#include "lists/read/OdbcCursorRows.h"
 #include "data/ColumnKind.h"
 #include "data/Database.h"
+#include "lists/read/ListBatcher.h"
+#include "lists/read/ListConnections.h"
+#include "lists/read/OdbcCalls.h"
+#include "lists/read/OdbcCursorRows.h"
+#include "lists/storage/ListData.h"
 #include "util/Processors.h"
 
 using namespace odbccalls;
@@ -237,14 +237,13 @@ namespace {
 
 // Each cell through the driver's own conversion: what any ODBC driver does.
 void streamCells(SQLHDBC dbc, Database& db, const QString& statement, const QVariantList& values,
-                 const std::atomic<bool>* cancel, ListBatcher& batcher,
-                 ListLoader::Outcome* outcome) {
+                 const std::atomic<bool>* cancel, ListBatcher& batcher, ListReadOutcome* outcome) {
     Statement stmt;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.handle))) {
-        outcome->error = diagnostics(SQL_HANDLE_DBC, dbc);
+        outcome->status = Failure{diagnostics(SQL_HANDLE_DBC, dbc)};
         return;
     }
-    const auto fail = [&] { outcome->error = diagnostics(SQL_HANDLE_STMT, stmt.handle); };
+    const auto fail = [&] { outcome->status = Failure{diagnostics(SQL_HANDLE_STMT, stmt.handle)}; };
     std::vector<Parameter> parameters;
     if (!bindValues(stmt.handle, db, values, parameters)) return fail();
     std::u16string sql = db.expand(statement).toStdU16String();
@@ -372,7 +371,6 @@ void streamCells(SQLHDBC dbc, Database& db, const QString& statement, const QVar
             batcher.endRow();
         }
     }
-    outcome->ok = true;
 }
 
 enum class Path { Done, UseCells };
@@ -385,41 +383,50 @@ bool appendRecordRow(const char* text, size_t size, const std::vector<Described>
     return true;
 }
 
+// Ends a list's transaction, also one that failed or was cancelled, and gives the session its
+// autocommit back.
+void rollBack(Database& db) {
+    SQLHDBC dbc = connectionOf(db);
+    SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+}
+
 // Turns autocommit off and runs `first` on `stmt`: the driver begins the transaction before it,
 // its first statement. A failure ends the transaction again.
-bool beginTransactionWith(Database& db, const QString& first, Statement& stmt, QString* error) {
+Result<> beginTransactionWith(Database& db, const QString& first, Statement& stmt) {
     SQLHDBC dbc = connectionOf(db);
     if (!SQL_SUCCEEDED(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
-                                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
-        *error = diagnostics(SQL_HANDLE_DBC, dbc);
-        return false;
-    }
-    if (execute(dbc, db, stmt, first, {}, error)) return true;
-    OdbcListReader::endSnapshot(db);
-    return false;
+                                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
+        return Failure{diagnostics(SQL_HANDLE_DBC, dbc)};
+    Result<> begun = execute(dbc, db, stmt, first, {});
+    if (!begun) rollBack(db);
+    return begun;
 }
 
 // Begins a read-only transaction in one snapshot with `first` as its first statement, and the
-// first column of its first row in `*result`. psqlODBC wraps each later statement of a
-// transaction in a savepoint of its own, where a snapshot can be neither exported nor imported;
-// so the isolation is the session's from here on instead of the transaction's first statement.
-// Only on list connections, which run nothing but lists, in such transactions.
-bool beginWith(Database& db, const QString& first, QString* result, QString* error) {
+// first column of its first row in `*text` (a failure when there is none). psqlODBC wraps each
+// later statement of a transaction in a savepoint of its own, where a snapshot can be neither
+// exported nor imported; so the isolation is the session's from here on instead of the
+// transaction's first statement. Only on list connections, which run nothing but lists, in such
+// transactions.
+Result<> beginWith(Database& db, const QString& first, QString* text = nullptr) {
     {
         Statement set;
-        if (!execute(connectionOf(db), db, set,
-                     QStringLiteral("set session characteristics as transaction isolation level "
-                                    "repeatable read, read only"),
-                     {}, error))
-            return false;
+        if (Result<> isolated =
+                execute(connectionOf(db), db, set,
+                        QStringLiteral("set session characteristics as transaction isolation level "
+                                       "repeatable read, read only"),
+                        {});
+            !isolated)
+            return isolated;
     }
     Statement stmt;
-    if (!beginTransactionWith(db, first, stmt, error)) return false;
-    if (!result) return true;
-    *result = firstColumnText(stmt.handle);
-    if (!result->isEmpty()) return true;
-    OdbcListReader::endSnapshot(db);
-    return false;
+    if (Result<> begun = beginTransactionWith(db, first, stmt); !begun) return begun;
+    if (!text) return {};
+    *text = firstColumnText(stmt.handle);
+    if (!text->isEmpty()) return {};
+    rollBack(db);
+    return Failure{};
 }
 
 // How a long list ordered by an integer key is read in two parts at once: the first part on
@@ -547,24 +554,26 @@ private:
     }
 
     void run() {
-        ListLoader::Outcome outcome;
-        QString error;
+        ListReadOutcome outcome;
+        outcome.status = Failure{};  // until every row of the part is read
         std::unique_ptr<Database> db = listconnections::take(m_query.settings);
-        if (!db) db = listconnections::open(m_query.settings, &error);
+        if (!db) {
+            if (Result<std::unique_ptr<Database>> opened = listconnections::open(m_query.settings))
+                db = std::move(*opened);
+        }
         if (db && OdbcListReader::canRead(*db) &&
             beginWith(*db,
-                      QStringLiteral("set transaction snapshot '%1'").arg(m_query.plan.snapshot),
-                      nullptr, &error)) {
-            outcome.ok = read(connectionOf(*db), *db);
-            OdbcListReader::endSnapshot(*db);
+                      QStringLiteral("set transaction snapshot '%1'").arg(m_query.plan.snapshot))) {
+            if (read(connectionOf(*db), *db)) outcome.status = {};
+            rollBack(*db);
         }
-        reach(outcome.ok ? Stage::Read : Stage::Failed);
+        reach(outcome.complete() ? Stage::Read : Stage::Failed);
         listconnections::giveBack(std::move(db), outcome);
     }
 
     bool read(SQLHDBC dbc, Database& db) {
         const SplitPlan& plan = m_query.plan;
-        const QString part = ListLoader::asSubquery(m_query.statement);
+        const QString part = ListReader::asSubquery(m_query.statement);
         Statement lookup;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &lookup.handle))) return false;
         {
@@ -592,11 +601,11 @@ private:
             m_changed.notify_all();
         }
 
-        const ListLoader::Deliver keep = [this](std::shared_ptr<ListData> batch, bool) {
+        const ListDeliver keep = [this](std::shared_ptr<ListData> batch, bool) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_batches.push_back(std::move(batch));
         };
-        ListLoader::Outcome outcome;
+        ListReadOutcome outcome;
         ListBatcher batcher({kBatchRows, INT_MAX, kBatchRows, INT_MAX}, keep, &outcome);
         batcher.setColumns(std::make_shared<ListData>(m_query.columns->emptyCopy()));
         bool readable = true;
@@ -614,19 +623,18 @@ private:
               QStringLiteral("s.%1 is null").arg(plan.quotedKey)}) {
             const QString cursor = CursorRows::newName();
             Statement declare;
-            QString error;
             if (!execute(dbc, db, declare,
                          QStringLiteral("declare %1 no scroll cursor for select %2::text from "
                                         "(select * from %3 s where %4) %2")
                              .arg(cursor, m_query.alias, part, condition),
-                         m_query.values, &error))
+                         m_query.values))
                 return false;
             // A block at a time: this part's server process waits while a block is read, which
             // leaves the window some room beside two busy server processes. On two processors
             // the window's longest stall during the contract list's load fell from 29 to 41 ms
             // to 27 to 33, for 3 % more time.
             CursorRows rows(dbc, cursor, false);
-            if (!rows.start(-1, &error) || rows.read(take) != CursorRows::End::Last) return false;
+            if (!rows.start(-1) || rows.read(take) != CursorRows::End::Last) return false;
             rows.stop();
             closeCursor(dbc, cursor);
         }
@@ -654,18 +662,18 @@ private:
 // read here, on this thread while the next block is fetched on another.
 Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QVariantList& values,
                    const QString& snapshot, const std::atomic<bool>* cancel, ListBatcher& batcher,
-                   ListLoader::Outcome* outcome) {
+                   ListReadOutcome* outcome) {
     const QString sql = db.expand(statement);
     std::vector<Described> described;
     {
         // The columns, without running the statement.
         Statement stmt;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.handle))) {
-            outcome->error = diagnostics(SQL_HANDLE_DBC, dbc);
+            outcome->status = Failure{diagnostics(SQL_HANDLE_DBC, dbc)};
             return Path::Done;
         }
         const auto fail = [&] {
-            outcome->error = diagnostics(SQL_HANDLE_STMT, stmt.handle);
+            outcome->status = Failure{diagnostics(SQL_HANDLE_STMT, stmt.handle)};
             return Path::Done;
         };
         std::vector<Parameter> parameters;
@@ -706,11 +714,10 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
     const QString cursor = CursorRows::newName();
     {
         Statement stmt;
-        QString ignored;
         if (!execute(dbc, db, stmt,
                      QStringLiteral("declare %1 no scroll cursor for select %2::text from %3 %2")
-                         .arg(cursor, alias, ListLoader::asSubquery(sql)),
-                     values, &ignored))
+                         .arg(cursor, alias, ListReader::asSubquery(sql)),
+                     values))
             return Path::UseCells;  // a statement that does not nest: read it as it stands
     }
 
@@ -758,7 +765,10 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
     };
 
     CursorRows rows(dbc, cursor);
-    if (!rows.start(CursorRows::kFirstBlock, &outcome->error)) return Path::Done;
+    if (Result<> started = rows.start(CursorRows::kFirstBlock); !started) {
+        outcome->status = std::move(started);
+        return Path::Done;
+    }
     // The first block alone, so that the first screen paints on idle processors.
     CursorRows::End end = rows.read(take);
     if (end == CursorRows::End::AtLimit) {
@@ -782,7 +792,7 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
         return Path::Done;
     }
     if (!readError.isEmpty() || end == CursorRows::End::Failed) {
-        outcome->error = readError.isEmpty() ? rows.error() : readError;
+        outcome->status = Failure{readError.isEmpty() ? rows.error() : readError};
         return Path::Done;
     }
     if (reachedSecondPart) {
@@ -792,7 +802,6 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
         twoPartReads.fetch_add(1, std::memory_order_relaxed);
     }
     closeCursor(dbc, cursor);
-    outcome->ok = true;
     return Path::Done;
 }
 
@@ -804,36 +813,38 @@ bool OdbcListReader::mayReadInTwoParts(const Database& db, const QString& statem
            !orderingName(db.expand(statement)).isEmpty();
 }
 
-bool OdbcListReader::beginSnapshot(Database& db, QString* error, QString* exported) {
-    if (exported) {
-        exported->clear();
+OdbcListReader::OdbcListReader(Database& db, const QString& statement, QVariantList values,
+                               const std::atomic<bool>* cancel)
+    : m_db(db),
+      m_values(std::move(values)),
+      m_cancel(cancel),
+      m_inTwoParts(mayReadInTwoParts(db, statement)) {}
+
+Result<> OdbcListReader::beginSnapshot() {
+    m_snapshot.clear();
+    if (m_inTwoParts) {
         // The name goes into a statement of the second session's.
         static const QRegularExpression snapshotName(QStringLiteral("^[0-9A-Fa-f-]+$"));
-        QString name, ignored;
-        if (beginWith(db, QStringLiteral("select pg_export_snapshot()"), &name, &ignored)) {
-            if (snapshotName.match(name).hasMatch()) *exported = name;
-            return true;
+        QString name;
+        if (beginWith(m_db, QStringLiteral("select pg_export_snapshot()"), &name)) {
+            if (snapshotName.match(name).hasMatch()) m_snapshot = name;
+            return {};
         }
         // A server that cannot (a standby): as any list.
     }
     Statement stmt;
     return beginTransactionWith(
-        db, QStringLiteral("set transaction isolation level repeatable read, read only"), stmt,
-        error);
+        m_db, QStringLiteral("set transaction isolation level repeatable read, read only"), stmt);
 }
 
-void OdbcListReader::endSnapshot(Database& db) {
-    SQLHDBC dbc = connectionOf(db);
-    SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
-    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+void OdbcListReader::endSnapshot() {
+    rollBack(m_db);
 }
 
-void OdbcListReader::stream(Database& db, const QString& statement, const QVariantList& values,
-                            const QString& snapshot, const std::atomic<bool>* cancel,
-                            ListBatcher& batcher, ListLoader::Outcome* outcome) {
-    SQLHDBC dbc = connectionOf(db);
-    if (localeIsUtf8() &&
-        streamRecords(dbc, db, statement, values, snapshot, cancel, batcher, outcome) == Path::Done)
+void OdbcListReader::read(const QString& sql, ListBatcher& batcher, ListReadOutcome* outcome) {
+    SQLHDBC dbc = connectionOf(m_db);
+    if (localeIsUtf8() && streamRecords(dbc, m_db, sql, m_values, m_snapshot, m_cancel, batcher,
+                                        outcome) == Path::Done)
         return;
-    streamCells(dbc, db, statement, values, cancel, batcher, outcome);
+    streamCells(dbc, m_db, sql, m_values, m_cancel, batcher, outcome);
 }

@@ -4,10 +4,9 @@
 #include <QVariantList>
 #include <atomic>
 
-#include "lists/read/ListLoader.h"
+#include "lists/read/ListReader.h"
 
 class Database;
-class ListBatcher;
 
 // Reads a list's rows from a QODBC connection to psqlODBC through the ODBC API itself: Qt's
 // driver asks for each cell on its own and turns every timestamp into a QDateTime, and psqlODBC
@@ -16,8 +15,11 @@ class ListBatcher;
 // fetches the next rows. Columns a record text would not carry faithfully come the general way
 // instead: in blocks into bound column buffers, texts as UTF-16, date-times as their fields. The
 // values stay bound either way.
-class OdbcListReader {
+class OdbcListReader : public ListReader {
 public:
+    OdbcListReader(Database& db, const QString& statement, QVariantList values,
+                   const std::atomic<bool>* cancel);
+
     // An open QODBC connection to psqlODBC (the driver this is proven on), whose driver reads
     // blocks of rows.
     static bool canRead(const Database& db);
@@ -27,17 +29,23 @@ public:
     // column alone, and the program may run on more than one processor.
     static bool mayReadInTwoParts(const Database& db, const QString& statement);
 
-    // As PgListReader's: a read-only transaction in one snapshot. With `exported`, the snapshot
-    // is exported for a second session, and `*exported` is its name (empty when the server
-    // could not).
-    static bool beginSnapshot(Database& db, QString* error, QString* exported = nullptr);
-    static void endSnapshot(Database& db);
+    // psqlODBC lists read from a cursor, which lives in a transaction (psqlODBC's own, held
+    // past the commit it makes outside one, would have the server store the whole rest).
+    bool readsInTransaction() const override { return true; }
+    bool readsScreenFirst() const override { return true; }
+    // When the statement may be read in two parts, the snapshot is exported for the second
+    // session (unless the server cannot).
+    Result<> beginSnapshot() override;
+    void endSnapshot() override;
+    void read(const QString& sql, ListBatcher& batcher, ListReadOutcome* outcome) override;
 
     // Lists read in two parts at once (see the reader), since the program started: for the tests.
     static int readsInTwoParts();
 
-    // As PgListReader::stream; `snapshot` is the exported one's name, if any.
-    static void stream(Database& db, const QString& statement, const QVariantList& values,
-                       const QString& snapshot, const std::atomic<bool>* cancel,
-                       ListBatcher& batcher, ListLoader::Outcome* outcome);
+private:
+    Database& m_db;
+    const QVariantList m_values;
+    const std::atomic<bool>* m_cancel;
+    const bool m_inTwoParts;
+    QString m_snapshot;  // the exported snapshot's name, if any
 };

@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "lists/read/ListBatcher.h"
-#include "lists/storage/ListData.h"
 #include "data/ColumnKind.h"
 #include "data/Database.h"
+#include "lists/read/ListBatcher.h"
+#include "lists/storage/ListData.h"
 
 namespace {
 
@@ -102,6 +102,9 @@ void drain(PGconn* conn) {
 
 }  // namespace
 
+PgListReader::PgListReader(Database& db, QVariantList values, const std::atomic<bool>* cancel)
+    : m_db(db), m_values(std::move(values)), m_cancel(cancel) {}
+
 bool PgListReader::canRead(const Database& db) {
     return connectionOf(db) != nullptr;
 }
@@ -115,18 +118,17 @@ bool PgListReader::stillConnected(const Database& db) {
     return PQconsumeInput(conn) && PQstatus(conn) == CONNECTION_OK;
 }
 
-bool PgListReader::beginSnapshot(Database& db, QString* error) {
-    PGconn* conn = connectionOf(db);
+Result<> PgListReader::beginSnapshot() {
+    PGconn* conn = connectionOf(m_db);
     Q_ASSERT(conn);
     const PgResult r{PQexec(conn, "begin isolation level repeatable read, read only")};
-    if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) return true;
-    *error = errorText(conn, r.get());
-    return false;
+    if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) return {};
+    return Failure{errorText(conn, r.get())};
 }
 
-void PgListReader::endSnapshot(Database& db) {
+void PgListReader::endSnapshot() {
     // Also after a failure or a cancel, which leave the transaction aborted.
-    if (PGconn* conn = connectionOf(db)) PQclear(PQexec(conn, "rollback"));
+    if (PGconn* conn = connectionOf(m_db)) PQclear(PQexec(conn, "rollback"));
 }
 
 QString PgListReader::numberedPlaceholders(const QString& sql) {
@@ -160,17 +162,15 @@ QString PgListReader::numberedPlaceholders(const QString& sql) {
     return out;
 }
 
-void PgListReader::stream(Database& db, const QString& statement, const QVariantList& values,
-                          const std::atomic<bool>* cancel, ListBatcher& batcher,
-                          ListLoader::Outcome* outcome) {
-    PGconn* conn = connectionOf(db);
+void PgListReader::read(const QString& statement, ListBatcher& batcher, ListReadOutcome* outcome) {
+    PGconn* conn = connectionOf(m_db);
     Q_ASSERT(conn);
-    const QByteArray sql = numberedPlaceholders(db.expand(statement)).toUtf8();
+    const QByteArray sql = numberedPlaceholders(m_db.expand(statement)).toUtf8();
     std::vector<QByteArray> texts;
     std::vector<const char*> params;
-    texts.reserve(size_t(values.size()));
-    for (const QVariant& value : values) {
-        const QVariant v = db.bindable(value);
+    texts.reserve(size_t(m_values.size()));
+    for (const QVariant& value : m_values) {
+        const QVariant v = m_db.bindable(value);
         if (!v.isValid() || v.isNull()) {
             params.push_back(nullptr);
             continue;
@@ -181,7 +181,7 @@ void PgListReader::stream(Database& db, const QString& statement, const QVariant
     if (!PQsendQueryParams(conn, sql.constData(), int(params.size()), nullptr, params.data(),
                            nullptr, nullptr, 0) ||
         !PQsetSingleRowMode(conn)) {
-        outcome->error = errorText(conn, nullptr);
+        outcome->status = Failure{errorText(conn, nullptr)};
         drain(conn);
         return;
     }
@@ -191,7 +191,7 @@ void PgListReader::stream(Database& db, const QString& statement, const QVariant
         if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
             if (!batcher.hasColumns()) batcher.setColumns(columnsOf(r.get()));
             if (status == PGRES_TUPLES_OK) continue;  // the end: no row in it
-            if (cancel && cancel->load(std::memory_order_relaxed)) {
+            if (m_cancel && m_cancel->load(std::memory_order_relaxed)) {
                 outcome->cancelled = true;
                 if (PGcancel* handle = PQgetCancel(conn)) {
                     char ignored[256];
@@ -216,9 +216,8 @@ void PgListReader::stream(Database& db, const QString& statement, const QVariant
             batcher.endRow();
             continue;
         }
-        outcome->error = errorText(conn, r.get());
+        outcome->status = Failure{errorText(conn, r.get())};
         drain(conn);
         return;
     }
-    outcome->ok = outcome->error.isEmpty();
 }
