@@ -82,6 +82,8 @@ int runApplication(QApplication& app) {
         return openDatabaseFromSettings(prompts);
     });
 
+    // A database the program may not work on has been reported by now: no login is offered.
+    if (CurrentDb().isRefused()) return 1;
     offerFirstAdministrator();
     auto* login = new LoginWindow;
     login->setAttribute(Qt::WA_DeleteOnClose);

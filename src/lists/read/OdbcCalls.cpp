@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "data/Database.h"
+#include "util/Messages.h"
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "ODBC wide characters must be UTF-16");
 
@@ -87,7 +88,7 @@ QString diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
                      .trimmed();
     }
     const QString text = texts.join(QLatin1Char(' '));
-    return text.isEmpty() ? QStringLiteral("数据库操作失败。") : text;
+    return text.isEmpty() ? msg::kDatabaseFailed : text;
 }
 
 bool bindValues(SQLHSTMT stmt, const Database& db, const QVariantList& values,

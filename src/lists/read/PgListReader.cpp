@@ -13,6 +13,7 @@
 #include "data/Database.h"
 #include "lists/read/ListBatcher.h"
 #include "lists/storage/ListData.h"
+#include "util/Messages.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ QString errorText(PGconn* conn, const PGresult* r) {
     if (r) text = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
     if (text.isEmpty() && r) text = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
     if (text.isEmpty()) text = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-    return text.isEmpty() ? QStringLiteral("数据库操作失败。") : text;
+    return text.isEmpty() ? msg::kDatabaseFailed : text;
 }
 
 QByteArray parameterText(const QVariant& v) {
