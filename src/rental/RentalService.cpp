@@ -7,7 +7,7 @@
 #include "rental/Money.h"
 #include "rental/RentalEvents.h"
 #include "rental/RentalRules.h"
-#include "util/Messages.h"
+#include "util/WriteStatus.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ RentalService::Status RentalService::ended(Outcome outcome) {
         case Outcome::Changed:
             return {outcome, {kChangedMessage}};
         case Outcome::Busy:
-            return {outcome, {msg::kDatabaseBusy, Failure::Kind::Busy}};
+            return failed({QString(), Failure::Kind::Busy});
         case Outcome::Booked:
         case Outcome::OwnBooking:
         case Outcome::BookingClosed:
@@ -91,7 +91,7 @@ RentalService::Status RentalService::ended(Outcome outcome) {
         case Outcome::DatabaseError:
             break;
     }
-    return {Outcome::DatabaseError, {msg::kDatabaseFailed}};
+    return failed({});
 }
 
 RentalService::Status RentalService::refused(Outcome outcome, const QString& message) {
@@ -116,9 +116,7 @@ RentalService::Status RentalService::checkCustomerAndCar(const RentalContract& c
 }
 
 RentalService::Status RentalService::failed(const Failure& failure) {
-    if (failure.kind == Failure::Kind::Busy) return ended(Outcome::Busy);
-    return {Outcome::DatabaseError,
-            {failure.text.isEmpty() ? msg::kDatabaseFailed : failure.text, failure.kind}};
+    return failedWrite<Status>(failure);
 }
 
 Result<> RentalService::readCarAndStatus(qint64 id, QString* plate, QString* status, bool* found) {
