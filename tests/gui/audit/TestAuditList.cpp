@@ -5,7 +5,7 @@
 
 #include "../browse/ListScreenFixture.h"
 #include "audit/AuditLog.h"
-#include "browse/TableSnapshot.h"
+#include "lists/storage/TableSnapshot.h"
 #include "data/Database.h"
 #include "gui/browse/BrowseScreens.h"
 #include "gui/support/GuiTestSupport.h"
