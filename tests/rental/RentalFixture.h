@@ -7,6 +7,7 @@
 #include "data/Database.h"
 #include "rental/RentalService.h"
 #include "support/TestDatabase.h"
+#include "support/TestSupport.h"
 
 // The shop of the rental tests: car 京A10001 (deposit 2000, 日租金 200, 周末租金 300, 20 per
 // overtime hour), a second free car, and customer 张三 whose member type 金卡 pays 90 %.
@@ -40,8 +41,8 @@ struct RentalFixture {
         c.pickUp = friday();
         c.plannedReturn = monday();
         c.documents = QStringLiteral("是");
-        c.fee = 720;
-        c.depositCollected = deposit;
+        c.fee = testsupport::yuan(720);
+        c.depositCollected = testsupport::yuan(deposit);
         qint64 id = -1;
         RentalService(desk ? *desk : db->db()).rentOut(c, &id);
         return id;

@@ -30,7 +30,7 @@ private slots:
         back.pickUp = RentalFixture::friday();
         back.plannedReturn = RentalFixture::monday();
         back.actualReturn = RentalFixture::monday();
-        back.actualCharge = 720;
+        back.actualCharge = testsupport::yuan(720);
         RentalService service(shop.db->db());
         if (write == QLatin1String("returnAgain")) QVERIFY(service.returnCar(id, back));
         if (write == QLatin1String("deleteAgain")) QVERIFY(service.deleteContract(id));

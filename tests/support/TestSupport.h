@@ -6,10 +6,17 @@
 #include <functional>
 #include <utility>
 
+#include "rental/Money.h"
+
 class Database;
 struct ConnectionSettings;
 
 namespace testsupport {
+
+// An amount as a test writes it: yuan(720), yuan(12.5).
+inline Money yuan(double amount) {
+    return Money::fromNumber(amount);
+}
 
 // Call from initTestCase(): cheap password hashes, a private program directory for
 // UserDefault.ini, and exit/restart recorded instead of performed. Window tests call
