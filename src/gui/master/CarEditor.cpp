@@ -34,6 +34,7 @@ EditorFields CarEditor::editorFields() {
         f.initialText = f.column;
         f.required = required;
         f.digits = digits;
+        f.money = digits;  // every number of a car is money
         f.row = row;
         f.col = col;
         return f;

@@ -16,6 +16,7 @@ struct EditorField {
     QString column;
     bool required = false;
     bool digits = false;  // an amount: checked character by character, bound as a number
+    bool money = false;   // digits that are money: whole cents at most, bound as the decimal
     QString initialText;
     QStringList items;    // Combo: the entries offered (any typed text is accepted)
     QString dataSource;   // Lookup: the query that fills the list
