@@ -34,5 +34,10 @@ inline const QString kOk = QStringLiteral("确定");
 inline const QString kYes = QStringLiteral("是");
 inline const QString kNo = QStringLiteral("否");
 inline const QString kTotal = QStringLiteral("合计费用");
+// A booking's period, in its list and its editor alike.
+inline const QString kBookingStart = QStringLiteral("开始时间");
+inline const QString kBookingEnd = QStringLiteral("结束时间");
+// The audit trail's menu command and its list window.
+inline const QString kAuditLog = QStringLiteral("操作日志");
 
 }  // namespace caption

@@ -56,7 +56,7 @@ public:
             r.fuel = testsupport::yuan(50);
             r.actualCharge = testsupport::yuan(770);
             r.remark = QStringLiteral("柜台%1").arg(m_desk);
-            status = m_service.returnCar(s.id, r);
+            status = m_service.returnCar(testsupport::kManager, s.id, r);
         } else {
             s.kind = DeskStep::Kind::RentOut;
             RentalContract c;
@@ -70,7 +70,7 @@ public:
             c.documents = QStringLiteral("是");
             c.fee = testsupport::yuan(720);
             c.depositCollected = testsupport::yuan(2720);
-            status = m_service.rentOut(c, &s.id);
+            status = m_service.rentOut(testsupport::kManager, c, &s.id);
         }
         s.outcome = status.outcome;
         s.message = status.failure.text;

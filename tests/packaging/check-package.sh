@@ -49,7 +49,7 @@ if grep -qE "(^|, )libqt6keychain1( |,|$)" <<<"$depends"; then
 fi
 
 # The schema scripts an administrator runs by hand where the program may not alter the database.
-for script in sqlite.sql postgresql.sql mssql.sql upgrade-1-postgresql.sql; do
+for script in sqlite.sql postgresql.sql mssql.sql upgrade-1-postgresql.sql unquoted-postgresql.sed; do
     [ -f "$root/usr/share/carrental/schema/$script" ] || fail "no schema script $script in the package"
 done
 

@@ -30,9 +30,19 @@ struct RentalFixture {
     // 2024-06-07 is a Friday, 2024-06-10 the Monday after.
     static QDateTime friday() { return QDateTime(QDate(2024, 6, 7), QTime(10, 0)); }
     static QDateTime monday() { return QDateTime(QDate(2024, 6, 10), QTime(10, 0)); }
+    // "Now" for the bookings of the tests, which book that weekend and the weeks around it.
+    static QDateTime weekBefore() { return friday().addDays(-7); }
 
     // The Friday-to-Monday daily rental, as rented out at a desk.
     qint64 rentOut(const QString& plate = kPlate, double deposit = 2720, Database* desk = nullptr) {
+        qint64 id = -1;
+        RentalService(desk ? *desk : db->db())
+            .rentOut(testsupport::kManager, weekendRental(plate, deposit), &id);
+        return id;
+    }
+
+    // That rental's contract, as the rental editor hands it over.
+    RentalContract weekendRental(const QString& plate = kPlate, double deposit = 2720) const {
         RentalContract c;
         c.contractNo = QStringLiteral("2024060710000067");
         c.plate = plate;
@@ -43,9 +53,7 @@ struct RentalFixture {
         c.documents = QStringLiteral("是");
         c.fee = testsupport::yuan(720);
         c.depositCollected = testsupport::yuan(deposit);
-        qint64 id = -1;
-        RentalService(desk ? *desk : db->db()).rentOut(c, &id);
-        return id;
+        return c;
     }
 
     QString carStatus(const QString& plate) {

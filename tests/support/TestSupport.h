@@ -6,12 +6,17 @@
 #include <functional>
 #include <utility>
 
+#include "audit/Actor.h"
 #include "rental/Money.h"
 
 class Database;
 struct ConnectionSettings;
 
 namespace testsupport {
+
+// The administrators the tests' writes are made by.
+inline const Actor kManager{QStringLiteral("admin"), Role::Manager};
+inline const Actor kClerk{QStringLiteral("clerk"), Role::Clerk};
 
 // An amount as a test writes it: yuan(720), yuan(12.5).
 inline Money yuan(double amount) {
