@@ -97,12 +97,12 @@ Result<> AuditLog::record(Database& db, const QString& action, const QString& ta
 }
 
 Result<> AuditLog::recordInsert(Database& db, const QString& action, const QString& table,
-                                qint64* id) {
+                                qint64* id, const QString& administrator) {
     const Result<QVariant> key = lastInsertedKey(db);
     if (!key) return key.failure();
     const qint64 newId = key->toLongLong();
     if (id) *id = newId;
-    return record(db, action, table, newId, {});
+    return record(db, action, table, newId, {}, administrator);
 }
 
 Result<> AuditLog::recordEvent(Database& db, const QString& action, const QJsonObject& details) {

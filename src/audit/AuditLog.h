@@ -44,7 +44,7 @@ public:
                            const Row& before, const QString& administrator = QString());
     // Logs the row the latest insert on this connection created. Its key in *id when asked.
     static Result<> recordInsert(Database& db, const QString& action, const QString& table,
-                                 qint64* id = nullptr);
+                                 qint64* id = nullptr, const QString& administrator = QString());
     // Logs an event that is no row's change (a restore) with its own details.
     static Result<> recordEvent(Database& db, const QString& action, const QJsonObject& details);
 
