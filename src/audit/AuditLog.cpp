@@ -8,7 +8,6 @@
 
 #include "data/Database.h"
 #include "data/Schema.h"
-#include "shell/Session.h"
 
 namespace {
 
@@ -89,29 +88,29 @@ QJsonObject AuditLog::changes(const QString& table, const Row& before, const Row
     return out;
 }
 
-Result<> AuditLog::record(Database& db, const QString& action, const QString& table, qint64 id,
-                          const Row& before, const QString& administrator) {
+Result<> AuditLog::record(Database& db, const Actor& actor, const QString& action,
+                          const QString& table, qint64 id, const Row& before) {
     const Result<Row> after = read(db, table, id);
     if (!after) return after.failure();
-    return append(db, action, table, id, changes(table, before, *after), administrator);
+    return append(db, actor, action, table, id, changes(table, before, *after));
 }
 
-Result<> AuditLog::recordInsert(Database& db, const QString& action, const QString& table,
-                                qint64* id, const QString& administrator) {
+Result<> AuditLog::recordInsert(Database& db, const Actor& actor, const QString& action,
+                                const QString& table, qint64* id) {
     const Result<QVariant> key = lastInsertedKey(db);
     if (!key) return key.failure();
     const qint64 newId = key->toLongLong();
     if (id) *id = newId;
-    return record(db, action, table, newId, {}, administrator);
+    return record(db, actor, action, table, newId, {});
 }
 
-Result<> AuditLog::recordEvent(Database& db, const QString& action, const QJsonObject& details) {
-    return append(db, action, QString(), QVariant(QMetaType::fromType<qint64>()), details);
+Result<> AuditLog::recordEvent(Database& db, const Actor& actor, const QString& action,
+                               const QJsonObject& details) {
+    return append(db, actor, action, QString(), QVariant(QMetaType::fromType<qint64>()), details);
 }
 
-Result<> AuditLog::append(Database& db, const QString& action, const QString& table,
-                          const QVariant& id, const QJsonObject& details,
-                          const QString& administrator) {
+Result<> AuditLog::append(Database& db, const Actor& actor, const QString& action,
+                          const QString& table, const QVariant& id, const QJsonObject& details) {
     if (!db.inTransaction())
         return Failure{QStringLiteral("操作日志只能随写入在同一事务中记录。"),
                        Failure::Kind::Other};
@@ -119,7 +118,6 @@ Result<> AuditLog::append(Database& db, const QString& action, const QString& ta
         QStringLiteral("insert into {%1} ({时间}, {管理员}, {柜台}, {操作}, {数据表}, "
                        "{记录ID}, {变更内容}) values (?, ?, ?, ?, ?, ?, ?)")
             .arg(schema::kAuditLog),
-        {QDateTime::currentDateTime(), administrator.isEmpty() ? LoginUserName() : administrator,
-         QSysInfo::machineHostName(), action, table, id,
+        {QDateTime::currentDateTime(), actor.name, QSysInfo::machineHostName(), action, table, id,
          QString::fromUtf8(QJsonDocument(details).toJson(QJsonDocument::Compact))});
 }

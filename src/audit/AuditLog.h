@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "audit/Actor.h"
 #include "util/Result.h"
 
 class Database;
@@ -37,22 +38,21 @@ public:
     // Row `id` of `table` as it stands in the open transaction.
     static Result<Row> read(Database& db, const QString& table, qint64 id);
 
-    // Logs the change of row `id` from `before` to what it holds now. An empty `before` is an
-    // insert, a row that is gone a delete. The administrator is the one logged in, unless the
-    // write happens while logging in (`administrator`).
-    static Result<> record(Database& db, const QString& action, const QString& table, qint64 id,
-                           const Row& before, const QString& administrator = QString());
+    // Logs `actor`'s change of row `id` from `before` to what it holds now. An empty `before` is
+    // an insert, a row that is gone a delete.
+    static Result<> record(Database& db, const Actor& actor, const QString& action,
+                           const QString& table, qint64 id, const Row& before);
     // Logs the row the latest insert on this connection created. Its key in *id when asked.
-    static Result<> recordInsert(Database& db, const QString& action, const QString& table,
-                                 qint64* id = nullptr, const QString& administrator = QString());
+    static Result<> recordInsert(Database& db, const Actor& actor, const QString& action,
+                                 const QString& table, qint64* id = nullptr);
     // Logs an event that is no row's change (a restore) with its own details.
-    static Result<> recordEvent(Database& db, const QString& action, const QJsonObject& details);
+    static Result<> recordEvent(Database& db, const Actor& actor, const QString& action,
+                                const QJsonObject& details);
 
     // The changed fields as stored in 变更内容: {"列": {"old": …, "new": …}, …}.
     static QJsonObject changes(const QString& table, const Row& before, const Row& after);
 
 private:
-    static Result<> append(Database& db, const QString& action, const QString& table,
-                           const QVariant& id, const QJsonObject& details,
-                           const QString& administrator = QString());
+    static Result<> append(Database& db, const Actor& actor, const QString& action,
+                           const QString& table, const QVariant& id, const QJsonObject& details);
 };

@@ -202,8 +202,8 @@ Result<Contents> inspect(const QString& path) {
 Result<qint64> lastTrailRow(const QString& path) {
     Connection db;
     if (!db.open(path, SQLITE_OPEN_READWRITE)) return failure(db.error());
-    const QByteArray sql = "select coalesce(max(" + quoted(schema::kId) + "), 0) from " +
-                           quoted(schema::kAuditLog);
+    const QByteArray sql =
+        "select coalesce(max(" + quoted(schema::kId) + "), 0) from " + quoted(schema::kAuditLog);
     const Result<QStringList> last = column(db.get(), sql.constData());
     if (!last) return last.failure();
     return last->value(0).toLongLong();

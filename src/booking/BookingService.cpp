@@ -6,7 +6,7 @@
 #include "data/Database.h"
 #include "data/Transaction.h"
 #include "rental/RentalRules.h"
-#include "util/Messages.h"
+#include "util/WriteStatus.h"
 
 namespace {
 
@@ -56,21 +56,19 @@ BookingService::Status BookingService::ended(Outcome outcome, const QString& tex
             return {outcome, {kNotFoundMessage}};
         case Outcome::NotOpen:
             return {outcome, {kNotOpenMessage}};
-        case Outcome::Busy:
-            return {outcome, {msg::kDatabaseBusy, Failure::Kind::Busy}};
         case Outcome::Invalid:
         case Outcome::Conflict:
             return {outcome, {text}};
+        case Outcome::Busy:
+            return failed({QString(), Failure::Kind::Busy});
         case Outcome::DatabaseError:
             break;
     }
-    return {Outcome::DatabaseError, {msg::kDatabaseFailed}};
+    return failed({});
 }
 
 BookingService::Status BookingService::failed(const Failure& failure) {
-    if (failure.kind == Failure::Kind::Busy) return ended(Outcome::Busy);
-    return {Outcome::DatabaseError,
-            {failure.text.isEmpty() ? msg::kDatabaseFailed : failure.text, failure.kind}};
+    return failedWrite<Status>(failure);
 }
 
 // SQLite's BEGIN IMMEDIATE already keeps every other writer out; a server locks the car's row,
@@ -127,7 +125,7 @@ Result<QString> BookingService::conflictFor(const QString& plate, const QDateTim
     return kRepairConflictMessage.arg(plate);
 }
 
-BookingService::Status BookingService::book(const Booking& b, qint64* newId) {
+BookingService::Status BookingService::book(const Actor& actor, const Booking& b, qint64* newId) {
     const QString plate = b.plate.trimmed();
     if (plate.isEmpty()) return ended(Outcome::Invalid, kNoCarMessage);
     if (!b.start.isValid() || !b.end.isValid()) return ended(Outcome::Invalid, kNoPeriodMessage);
@@ -157,7 +155,7 @@ BookingService::Status BookingService::book(const Booking& b, qint64* newId) {
                            "{还车时间}, {预订状态}, {经办人}, {登记时间}) "
                            "values (?, ?, ?, ?, ?, ?, ?, ?)")
                 .arg(schema::kBookings),
-            {plate, b.customer, b.mode, start, end, schema::kBookingOpen, b.createdBy, createdAt});
+            {plate, b.customer, b.mode, start, end, schema::kBookingOpen, actor.name, createdAt});
         if (!inserted) {
             if (!inserted.failure().text.contains(schema::kBookingExclusion))
                 return failed(inserted.failure());
@@ -165,7 +163,7 @@ BookingService::Status BookingService::book(const Booking& b, qint64* newId) {
             // once the aborted transaction is gone.
         } else {
             if (const Result<> logged =
-                    AuditLog::recordInsert(m_db, AuditLog::kBook, schema::kBookings, &id);
+                    AuditLog::recordInsert(m_db, actor, AuditLog::kBook, schema::kBookings, &id);
                 !logged)
                 return failed(logged.failure());
             if (const Result<> committed = tx.commit(); !committed)
@@ -182,7 +180,7 @@ BookingService::Status BookingService::book(const Booking& b, qint64* newId) {
 }
 
 // A cancel is a transaction of its own; fulfilling runs in the rent-out's, which it joins.
-BookingService::Status BookingService::close(qint64 id, const QString& state,
+BookingService::Status BookingService::close(const Actor& actor, qint64 id, const QString& state,
                                              const QString& action) {
     std::optional<Transaction> own;
     if (!m_db.inTransaction()) {
@@ -198,7 +196,8 @@ BookingService::Status BookingService::close(qint64 id, const QString& state,
         {state, id, schema::kBookingOpen});
     if (!closed) return failed(closed.failure());
     if (closed.rowsAffected() != 1) return ended(Outcome::NotOpen);
-    if (const Result<> logged = AuditLog::record(m_db, action, schema::kBookings, id, *before);
+    if (const Result<> logged =
+            AuditLog::record(m_db, actor, action, schema::kBookings, id, *before);
         !logged)
         return failed(logged.failure());
     if (own) {
@@ -208,12 +207,12 @@ BookingService::Status BookingService::close(qint64 id, const QString& state,
     return {};
 }
 
-BookingService::Status BookingService::cancel(qint64 id) {
-    return close(id, schema::kBookingCancelled, AuditLog::kCancelBooking);
+BookingService::Status BookingService::cancel(const Actor& actor, qint64 id) {
+    return close(actor, id, schema::kBookingCancelled, AuditLog::kCancelBooking);
 }
 
-BookingService::Status BookingService::markDone(qint64 id) {
-    return close(id, schema::kBookingDone, AuditLog::kFulfilBooking);
+BookingService::Status BookingService::markDone(const Actor& actor, qint64 id) {
+    return close(actor, id, schema::kBookingDone, AuditLog::kFulfilBooking);
 }
 
 BookingService::Status BookingService::load(qint64 id, Booking* out) {

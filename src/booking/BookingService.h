@@ -6,6 +6,7 @@
 #include <QtGlobal>
 #include <functional>
 
+#include "audit/Actor.h"
 #include "booking/Booking.h"
 #include "util/Result.h"
 
@@ -73,10 +74,11 @@ public:
     explicit BookingService(Database& db, Clock clock = &QDateTime::currentDateTime)
         : m_db(db), m_clock(std::move(clock)) {}
 
-    // Stores `booking` as open (its id and state are ignored; a missing createdAt becomes now),
-    // provided it starts no earlier than a few minutes before now. *newId receives the new
-    // booking's ID. Each write below is logged in its own transaction.
-    Status book(const Booking& booking, qint64* newId = nullptr);
+    // Stores `booking` as open, made by `actor` (its id, state and createdBy are ignored; a
+    // missing createdAt becomes now), provided it starts no earlier than a few minutes before
+    // now. *newId receives the new booking's ID. Each write below is logged in its own
+    // transaction, as `actor`'s.
+    Status book(const Actor& actor, const Booking& booking, qint64* newId = nullptr);
 
     // What holds `plate` during [start, end), in the clerk's words; empty when the car is free.
     // `ignoreBooking` is left out of the check (a booking being turned into a contract).
@@ -85,8 +87,8 @@ public:
 
     // Open booking `id` becomes cancelled, or done (the contract was written). Done is marked
     // inside the caller's open transaction, the contract's, when there is one.
-    Status cancel(qint64 id);
-    Status markDone(qint64 id);
+    Status cancel(const Actor& actor, qint64 id);
+    Status markDone(const Actor& actor, qint64 id);
 
     Status load(qint64 id, Booking* out);
 
@@ -108,7 +110,7 @@ public:
 private:
     static Status ended(Outcome outcome, const QString& text = {});
     static Status failed(const Failure& failure);
-    Status close(qint64 id, const QString& state, const QString& action);
+    Status close(const Actor& actor, qint64 id, const QString& state, const QString& action);
     Result<> lockCar(const QString& plate, bool* found, QString* carStatus);
 
     Database& m_db;

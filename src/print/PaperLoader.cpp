@@ -11,7 +11,6 @@
 #include "rental/Money.h"
 #include "rental/RentalContract.h"
 #include "rental/RentalService.h"
-#include "shell/Session.h"
 #include "util/Helpers.h"
 #include "util/TextEncoding.h"
 
@@ -118,7 +117,7 @@ ConditionInfo conditionOf(const HandOver& h) {
 
 }  // namespace
 
-Result<ContractPaper> loadContractPaper(Database& db, const QString& contractNo,
+Result<ContractPaper> loadContractPaper(Database& db, const Actor& clerk, const QString& contractNo,
                                         const QString& explanation) {
     const Result<RentalContract> c = contractByNumber(db, contractNo);
     if (!c) return c.failure();
@@ -153,11 +152,11 @@ Result<ContractPaper> loadContractPaper(Database& db, const QString& contractNo,
     }
     p.out = conditionOf(c->out);
     p.terms = rentalTerms();
-    p.clerk = LoginUserName();
+    p.clerk = clerk.name;
     return p;
 }
 
-Result<ReceiptPaper> loadReceiptPaper(Database& db, const QString& contractNo,
+Result<ReceiptPaper> loadReceiptPaper(Database& db, const Actor& clerk, const QString& contractNo,
                                       const ReturnRecord* pending) {
     const Result<RentalContract> c = contractByNumber(db, contractNo);
     if (!c) return c.failure();
@@ -224,6 +223,6 @@ Result<ReceiptPaper> loadReceiptPaper(Database& db, const QString& contractNo,
                    : *used > 0 ? QStringLiteral("少 %1 格").arg(*used)
                    : *used < 0 ? QStringLiteral("多 %1 格").arg(-*used)
                                : QStringLiteral("相同");
-    p.clerk = LoginUserName();
+    p.clerk = clerk.name;
     return p;
 }

@@ -120,7 +120,7 @@ void TestBookingSchema::previousVersionGetsBookingsKeepingEveryRow() {
     c.pickUp = QDateTime(QDate(2024, 6, 7), QTime(10, 0));
     c.plannedReturn = c.pickUp.addDays(3);
     c.fee = 720;
-    QVERIFY(RentalService(tdb.db()).rentOut(c));
+    QVERIFY(RentalService(tdb.db()).rentOut(testsupport::kManager, c));
     const int previous = upgradeSteps().last().version - 1;
     QVERIFY(tdb.dropTable(schema::kBookings));
     if (tdb.isServer()) QVERIFY(tdb.exec(QStringLiteral("drop extension btree_gist")));
@@ -148,9 +148,9 @@ void TestBookingSchema::previousVersionGetsBookingsKeepingEveryRow() {
     b.plate = plate;
     b.start = c.plannedReturn;
     b.end = b.start.addDays(1);
-    QVERIFY(service.book(b));
+    QVERIFY(service.book(testsupport::kManager, b));
     b.start = c.pickUp;
-    QCOMPARE(service.book(b).outcome, BookingService::Outcome::Conflict);
+    QCOMPARE(service.book(testsupport::kManager, b).outcome, BookingService::Outcome::Conflict);
 
     // A second start finds nothing left to do.
     progress.clear();

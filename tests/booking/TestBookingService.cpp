@@ -28,7 +28,7 @@ Booking bookingOf(const QString& plate, int fromHour, int toHour, const QString&
     b.mode = schema::kModeDaily;
     b.start = at(fromHour);
     b.end = at(toHour);
-    b.createdBy = QStringLiteral("admin");
+    b.createdBy = QStringLiteral("not the actor");  // the service takes the actor's name
     return b;
 }
 
@@ -137,18 +137,20 @@ void TestBookingService::overlapRules() {
         const QString plate = holder == QLatin1String("other car") ? RentalFixture::kOtherPlate
                                                                    : RentalFixture::kPlate;
         qint64 id = -1;
-        const BookingService::Status first = service.book(bookingOf(plate, 0, 72), &id);
+        const BookingService::Status first =
+            service.book(testsupport::kManager, bookingOf(plate, 0, 72), &id);
         QVERIFY2(first, qPrintable(first.failure.text));
         heldBy = QStringLiteral("预订 %1").arg(id);
-        if (holder == QLatin1String("cancelled")) QVERIFY(service.cancel(id));
-        if (holder == QLatin1String("done")) QVERIFY(service.markDone(id));
+        if (holder == QLatin1String("cancelled"))
+            QVERIFY(service.cancel(testsupport::kManager, id));
+        if (holder == QLatin1String("done")) QVERIFY(service.markDone(testsupport::kManager, id));
     }
     const qint64 before =
         f.db->scalar(QStringLiteral("select count(*) from {预订信息}")).toLongLong();
 
     qint64 newId = -1;
-    const BookingService::Status status =
-        service.book(bookingOf(RentalFixture::kPlate, from, to, f.customer), &newId);
+    const BookingService::Status status = service.book(
+        testsupport::kManager, bookingOf(RentalFixture::kPlate, from, to, f.customer), &newId);
     const qint64 after =
         f.db->scalar(QStringLiteral("select count(*) from {预订信息}")).toLongLong();
     if (refusedWith.isEmpty()) {
@@ -161,7 +163,7 @@ void TestBookingService::overlapRules() {
         QCOMPARE(stored.start, at(from));
         QCOMPARE(stored.end, at(to));
         QCOMPARE(stored.state, schema::kBookingOpen);
-        QCOMPARE(stored.createdBy, QStringLiteral("admin"));
+        QCOMPARE(stored.createdBy, testsupport::kManager.name);
         QVERIFY(stored.createdAt.isValid());
     } else {
         QCOMPARE(status.outcome, Outcome::Conflict);
@@ -207,7 +209,7 @@ void TestBookingService::refusesIncompleteBookings() {
     Booking b = bookingOf(plate, from, to);
     if (noPeriod) b.end = QDateTime();
     const BookingService::Status status =
-        BookingService(f.db->db(), &RentalFixture::weekBefore).book(b);
+        BookingService(f.db->db(), &RentalFixture::weekBefore).book(testsupport::kManager, b);
     QCOMPARE(status.outcome, Outcome::Invalid);
     QCOMPARE(status.failure.text, message);
     QCOMPARE(f.db->scalar(QStringLiteral("select count(*) from {预订信息}")).toInt(), 0);
@@ -217,12 +219,12 @@ void TestBookingService::cancelAndDone() {
     RentalFixture f;
     BookingService service(f.db->db(), &RentalFixture::weekBefore);
     qint64 first = -1, second = -1;
-    QVERIFY(service.book(bookingOf(RentalFixture::kPlate, 0, 24), &first));
-    QVERIFY(service.book(bookingOf(RentalFixture::kPlate, 48, 72), &second));
+    QVERIFY(service.book(testsupport::kManager, bookingOf(RentalFixture::kPlate, 0, 24), &first));
+    QVERIFY(service.book(testsupport::kManager, bookingOf(RentalFixture::kPlate, 48, 72), &second));
     QVERIFY(first != second);
 
-    QVERIFY(service.cancel(first));
-    QVERIFY(service.markDone(second));
+    QVERIFY(service.cancel(testsupport::kManager, first));
+    QVERIFY(service.markDone(testsupport::kManager, second));
     Booking b;
     QVERIFY(service.load(first, &b));
     QCOMPARE(b.state, schema::kBookingCancelled);
@@ -230,19 +232,19 @@ void TestBookingService::cancelAndDone() {
     QCOMPARE(b.state, schema::kBookingDone);
 
     // Closed once is closed: a second desk's cancel or done is told so, and nothing changes.
-    BookingService::Status again = service.markDone(first);
+    BookingService::Status again = service.markDone(testsupport::kManager, first);
     QCOMPARE(again.outcome, Outcome::NotOpen);
     QCOMPARE(again.failure.text, BookingService::kNotOpenMessage);
     QVERIFY(service.load(first, &b));
     QCOMPARE(b.state, schema::kBookingCancelled);
-    again = service.cancel(second);
+    again = service.cancel(testsupport::kManager, second);
     QCOMPARE(again.outcome, Outcome::NotOpen);
-    again = service.cancel(second + first + 100);
+    again = service.cancel(testsupport::kManager, second + first + 100);
     QCOMPARE(again.outcome, Outcome::NotFound);
     QCOMPARE(again.failure.text, BookingService::kNotFoundMessage);
 
     // Neither holds the car any more.
-    QVERIFY(service.book(bookingOf(RentalFixture::kPlate, 0, 72)));
+    QVERIFY(service.book(testsupport::kManager, bookingOf(RentalFixture::kPlate, 0, 72)));
 }
 
 // A booking for Friday 10:00 to Saturday, stored at "now" given in minutes from its start.
@@ -265,8 +267,8 @@ void TestBookingService::startMustNotBePast() {
     const QDateTime now = at(0).addSecs(qint64(nowMinutes) * 60);
     BookingService service(f.db->db(), [now] { return now; });
     qint64 id = -1;
-    const BookingService::Status status =
-        service.book(bookingOf(RentalFixture::kPlate, 0, 24, f.customer), &id);
+    const BookingService::Status status = service.book(
+        testsupport::kManager, bookingOf(RentalFixture::kPlate, 0, 24, f.customer), &id);
     if (stored) {
         QVERIFY2(status, qPrintable(status.failure.text));
         Booking b;
@@ -304,12 +306,14 @@ void TestBookingService::everyWriteIsLogged() {
     RentalFixture f;
     BookingService service(f.db->db(), &RentalFixture::weekBefore);
     qint64 id = -1;
-    QVERIFY(service.book(bookingOf(RentalFixture::kPlate, 0, 72, f.customer), &id));
-    if (write == QLatin1String("cancel")) QVERIFY(service.cancel(id));
+    QVERIFY(service.book(testsupport::kManager, bookingOf(RentalFixture::kPlate, 0, 72, f.customer),
+                         &id));
+    if (write == QLatin1String("cancel")) QVERIFY(service.cancel(testsupport::kManager, id));
     if (write == QLatin1String("rent out")) {
         qint64 contract = -1;
         const RentalService::Status out =
-            RentalService(f.db->db()).rentOut(f.weekendRental(), &contract, {id});
+            RentalService(f.db->db())
+                .rentOut(testsupport::kManager, f.weekendRental(), &contract, {id});
         QVERIFY2(out, qPrintable(out.failure.text));
         // The rent-out's row names the contract, not the booking logged after it.
         QCOMPARE(f.db->scalar(QStringLiteral("select {记录ID} from {操作日志} where {操作} = ?"),
@@ -341,20 +345,25 @@ void TestBookingService::refusedWritesLeaveNoLog() {
     RentalFixture f;
     BookingService service(f.db->db(), &RentalFixture::weekBefore);
     qint64 first = -1, second = -1;
-    QVERIFY(service.book(bookingOf(RentalFixture::kPlate, 0, 24, f.customer), &first));
-    QVERIFY(service.book(bookingOf(RentalFixture::kPlate, 24, 72, f.customer), &second));
-    QVERIFY(service.cancel(second));
+    QVERIFY(service.book(testsupport::kManager, bookingOf(RentalFixture::kPlate, 0, 24, f.customer),
+                         &first));
+    QVERIFY(service.book(testsupport::kManager,
+                         bookingOf(RentalFixture::kPlate, 24, 72, f.customer), &second));
+    QVERIFY(service.cancel(testsupport::kManager, second));
     const qint64 before = logRows(*f.db);
 
-    QCOMPARE(service.book(bookingOf(RentalFixture::kPlate, 10, 20)).outcome, Outcome::Conflict);
-    QCOMPARE(service.cancel(second).outcome, Outcome::NotOpen);
-    QCOMPARE(service.markDone(second + first + 100).outcome, Outcome::NotFound);
+    QCOMPARE(service.book(testsupport::kManager, bookingOf(RentalFixture::kPlate, 10, 20)).outcome,
+             Outcome::Conflict);
+    QCOMPARE(service.cancel(testsupport::kManager, second).outcome, Outcome::NotOpen);
+    QCOMPARE(service.markDone(testsupport::kManager, second + first + 100).outcome,
+             Outcome::NotFound);
     QCOMPARE(logRows(*f.db), before);
 
     // The rent-out fulfils the first booking, then finds the second one closed: the contract,
     // the first booking's change and both rows of the trail go back together.
     const RentalService::Status out =
-        RentalService(f.db->db()).rentOut(f.weekendRental(), nullptr, {first, second});
+        RentalService(f.db->db())
+            .rentOut(testsupport::kManager, f.weekendRental(), nullptr, {first, second});
     QCOMPARE(out.outcome, RentalService::Outcome::BookingClosed);
     Booking b;
     QVERIFY(service.load(first, &b));
@@ -368,7 +377,7 @@ void TestBookingService::refusedWritesLeaveNoLog() {
 void TestBookingService::databaseRuleKeepsOpenBookingsApart() {
     RentalFixture f;
     QVERIFY(BookingService(f.db->db(), &RentalFixture::weekBefore)
-                .book(bookingOf(RentalFixture::kPlate, 0, 72)));
+                .book(testsupport::kManager, bookingOf(RentalFixture::kPlate, 0, 72)));
     const QString insert = QStringLiteral(
         "insert into {预订信息} ({车牌ID}, {租车时间}, {还车时间}, {预订状态}) values (?, ?, ?, "
         "?)");
@@ -410,7 +419,7 @@ void TestBookingService::writerThatSkipsTheCheckIsNamed() {
             return;
         }
         status = BookingService(db, &RentalFixture::weekBefore)
-                     .book(bookingOf(RentalFixture::kPlate, 10, 20));
+                     .book(testsupport::kManager, bookingOf(RentalFixture::kPlate, 10, 20));
     }));
     desk->start();
     QTest::qWait(500);  // lets the desk reach the other writer's row

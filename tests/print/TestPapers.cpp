@@ -18,7 +18,7 @@
 namespace {
 
 const QString kContractNo = QStringLiteral("2024060710000067");
-const QString kClerk = QStringLiteral("王经理");
+const Actor kClerk{QStringLiteral("王经理"), Role::Clerk};
 
 // Thirty characters, none of them a blank to break at.
 QString longName() {
@@ -116,7 +116,7 @@ class TestPapers : public QObject {
         r.back = {12480, 4, QStringLiteral("前保险杠凹陷")};
         const qint64 id =
             m_shop->db->scalar(QStringLiteral("select max({ID}) from {汽车租赁信息}")).toLongLong();
-        QVERIFY(RentalService(m_shop->db->db()).returnCar(id, r));
+        QVERIFY(RentalService(m_shop->db->db()).returnCar(testsupport::kManager, id, r));
     }
 
 private slots:
@@ -128,7 +128,6 @@ private slots:
                            "where {车牌号码} = ?"),
             {QStringLiteral("轿车"), QStringLiteral("大众帕萨特"), QStringLiteral("珍珠白"),
              RentalFixture::kPlate}));
-        setLoginUserName(kClerk);
         QVERIFY_RESULT(
             settings::WriteSetting(settings::kShopName, QStringLiteral("青桐租车城东店")));
         QVERIFY_RESULT(
@@ -170,7 +169,8 @@ private slots:
         }
         rentOut(customerName);
 
-        const Result<ContractPaper> paper = loadContractPaper(m_shop->db->db(), kContractNo);
+        const Result<ContractPaper> paper =
+            loadContractPaper(m_shop->db->db(), kClerk, kContractNo);
         QVERIFY_RESULT(paper);
         QCOMPARE(paper->customer.name, customerName);
         QCOMPARE(paper->feeCents, 72000);
@@ -207,13 +207,13 @@ private slots:
                    QStringLiteral("车况左后门划痕"),
                    terms,
                    QStringLiteral("客户签字"),
-                   QStringLiteral("经办人: ") + kClerk});
+                   QStringLiteral("经办人: ") + kClerk.name});
     }
 
     void explanationAsTheEditorShowsIt() {
         rentOut(QStringLiteral("张三"));
-        const Result<ContractPaper> paper =
-            loadContractPaper(m_shop->db->db(), kContractNo, QStringLiteral("第一行\n\n第二行"));
+        const Result<ContractPaper> paper = loadContractPaper(m_shop->db->db(), kClerk, kContractNo,
+                                                              QStringLiteral("第一行\n\n第二行"));
         QVERIFY_RESULT(paper);
         QCOMPARE(paper->feeLines,
                  QStringList({QStringLiteral("第一行"), QStringLiteral("第二行")}));
@@ -251,7 +251,7 @@ private slots:
         rentOut(customerName);
         returnCar(fuel, repair, remark);
 
-        const Result<ReceiptPaper> paper = loadReceiptPaper(m_shop->db->db(), kContractNo);
+        const Result<ReceiptPaper> paper = loadReceiptPaper(m_shop->db->db(), kClerk, kContractNo);
         QVERIFY_RESULT(paper);
         QCOMPARE(paper->rentCents, 72000);
         QCOMPARE(paper->overtimeCents, 6000);
@@ -292,12 +292,12 @@ private slots:
                    QStringLiteral("还车车况前保险杠凹陷"),
                    remark,
                    QStringLiteral("客户签字"),
-                   QStringLiteral("经办人: ") + kClerk});
+                   QStringLiteral("经办人: ") + kClerk.name});
     }
 
     void receiptBeforeTheReturnIsConfirmed() {
         rentOut(QStringLiteral("张三"));
-        const Result<ReceiptPaper> stored = loadReceiptPaper(m_shop->db->db(), kContractNo);
+        const Result<ReceiptPaper> stored = loadReceiptPaper(m_shop->db->db(), kClerk, kContractNo);
         QVERIFY(!stored);
         QCOMPARE(stored.failure().text, kNotReturnedMessage.arg(kContractNo));
 
@@ -309,7 +309,7 @@ private slots:
         // and 1.5 overtime hours at 20.
         pending.actualCharge = 930;
         const Result<ReceiptPaper> paper =
-            loadReceiptPaper(m_shop->db->db(), kContractNo, &pending);
+            loadReceiptPaper(m_shop->db->db(), kClerk, kContractNo, &pending);
         QVERIFY_RESULT(paper);
         QCOMPARE(paper->actualReturn, pending.actualReturn);
         QCOMPARE(paper->overtimeCents, 3000);
@@ -326,10 +326,10 @@ private slots:
     void unknownContract() {
         rentOut(QStringLiteral("张三"));
         const QString missing = QStringLiteral("19990101000000011");
-        const Result<ContractPaper> contract = loadContractPaper(m_shop->db->db(), missing);
+        const Result<ContractPaper> contract = loadContractPaper(m_shop->db->db(), kClerk, missing);
         QVERIFY(!contract);
         QCOMPARE(contract.failure().text, kNoSuchContractMessage.arg(missing));
-        const Result<ReceiptPaper> receipt = loadReceiptPaper(m_shop->db->db(), missing);
+        const Result<ReceiptPaper> receipt = loadReceiptPaper(m_shop->db->db(), kClerk, missing);
         QVERIFY(!receipt);
         QCOMPARE(receipt.failure().text, kNoSuchContractMessage.arg(missing));
     }

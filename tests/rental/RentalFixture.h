@@ -7,6 +7,7 @@
 #include "data/Database.h"
 #include "rental/RentalService.h"
 #include "support/TestDatabase.h"
+#include "support/TestSupport.h"
 
 // The shop of the rental tests: car 京A10001 (deposit 2000, 日租金 200, 周末租金 300, 20 per
 // overtime hour), a second free car, and customer 张三 whose member type 金卡 pays 90 %.
@@ -35,7 +36,8 @@ struct RentalFixture {
     // The Friday-to-Monday daily rental, as rented out at a desk.
     qint64 rentOut(const QString& plate = kPlate, double deposit = 2720, Database* desk = nullptr) {
         qint64 id = -1;
-        RentalService(desk ? *desk : db->db()).rentOut(weekendRental(plate, deposit), &id);
+        RentalService(desk ? *desk : db->db())
+            .rentOut(testsupport::kManager, weekendRental(plate, deposit), &id);
         return id;
     }
 

@@ -20,14 +20,14 @@ private slots:
         QTest::addColumn<qint64>("depositCents");
         QTest::addColumn<bool>("raised");
         const auto cents = [](qint64 c) { return std::optional<Money>(Money::fromCents(c)); };
-        QTest::newRow("exactly the cover") << cents(272000) << qint64(272000) << qint64(272000)
-                                           << false;
+        QTest::newRow("exactly the cover")
+            << cents(272000) << qint64(272000) << qint64(272000) << false;
         QTest::newRow("a cent below") << cents(271999) << qint64(272000) << qint64(272000) << true;
         QTest::newRow("a cent above") << cents(272001) << qint64(272000) << qint64(272001) << false;
-        QTest::newRow("nothing typed") << std::optional<Money>() << qint64(272000)
-                                       << qint64(272000) << true;
-        QTest::newRow("nothing to cover") << std::optional<Money>() << qint64(0) << qint64(0)
-                                          << false;
+        QTest::newRow("nothing typed")
+            << std::optional<Money>() << qint64(272000) << qint64(272000) << true;
+        QTest::newRow("nothing to cover")
+            << std::optional<Money>() << qint64(0) << qint64(0) << false;
         QTest::newRow("zero typed, zero cover") << cents(0) << qint64(0) << qint64(0) << false;
     }
     void depositToCollect() {

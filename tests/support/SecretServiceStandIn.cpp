@@ -1,7 +1,7 @@
 #include "support/SecretServiceStandIn.h"
 
-#include <QLibrary>
 #include <signal.h>
+#include <QLibrary>
 
 SecretServiceStandIn::SecretServiceStandIn(int delayMs) {
     // The keychain library reaches a Secret Service only through libsecret, which it opens at

@@ -158,9 +158,9 @@ void BookingEditor::cmdSave_Click() {
     b.mode = m_mode->text();
     b.start = m_start->dateTime();
     b.end = m_end->dateTime();
-    b.createdBy = LoginUserName();
     qint64 id = -1;
-    const BookingService::Status booked = BookingService(CurrentDb(), m_clock).book(b, &id);
+    const BookingService::Status booked =
+        BookingService(CurrentDb(), m_clock).book(LoginActor(), b, &id);
     if (!booked) {
         showError(booked.failure);
         return;
@@ -172,7 +172,8 @@ void BookingEditor::cmdSave_Click() {
 void BookingEditor::cmdCancelBooking_Click() {
     if (m_record.id < 0) return;
     if (ShowMsg(kAskCancel, msgstyle::kQuestion) != msgstyle::kYes) return;
-    const BookingService::Status cancelled = BookingService(CurrentDb()).cancel(m_record.id);
+    const BookingService::Status cancelled =
+        BookingService(CurrentDb()).cancel(LoginActor(), m_record.id);
     if (!cancelled) {
         showError(cancelled.failure);
         return;

@@ -24,6 +24,7 @@
 #include "rental/DepositRule.h"
 #include "rental/FeeLookup.h"
 #include "rental/RentalService.h"
+#include "shell/Session.h"
 #include "util/Messages.h"
 
 using namespace rentalform;
@@ -218,7 +219,7 @@ void RentalEditWindow::cmdAddNew_Click() {
     c.status = schema::kContractOpen;
     qint64 id = -1;
     const RentalService::Status status = askingOverOwnBookings([&](const QList<qint64>& fulfilled) {
-        return RentalService(CurrentDb()).rentOut(c, &id, fulfilled);
+        return RentalService(CurrentDb()).rentOut(LoginActor(), c, &id, fulfilled);
     });
     if (!status) {
         if (status.outcome != RentalService::Outcome::OwnBooking)
@@ -243,7 +244,7 @@ void RentalEditWindow::cmdSave_Click() {
     if (!id || !isChkValuse()) return;
     const RentalContract c = contractFromScreen();
     const RentalService::Status status = askingOverOwnBookings([&](const QList<qint64>& fulfilled) {
-        return RentalService(CurrentDb()).saveContract(*id, c, fulfilled);
+        return RentalService(CurrentDb()).saveContract(LoginActor(), *id, c, fulfilled);
     });
     if (!status) {
         if (status.outcome != RentalService::Outcome::OwnBooking)
@@ -263,7 +264,8 @@ void RentalEditWindow::cmdDelData_Click() {
         ShowMsg(msg::kAddModeCannotDelete, msgstyle::kInformation);
         return;
     }
-    const RentalService::Status status = RentalService(CurrentDb()).deleteContract(*id);
+    const RentalService::Status status =
+        RentalService(CurrentDb()).deleteContract(LoginActor(), *id);
     if (!status) {
         showError(status.failure);
         return;

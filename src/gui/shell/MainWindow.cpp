@@ -79,7 +79,7 @@ void MainWindow::buildStatusBar() {
         statusBar()->addWidget(l);
         return l;
     };
-    label("lblStatusUser")->setText(QStringLiteral("管理员:%1").arg(LoginUserName()));
+    label("lblStatusUser")->setText(QStringLiteral("管理员:%1").arg(LoginActor().name));
     QLabel* database = label("lblStatusDatabase");
     QLabel* backend = label("lblStatusBackend");
     if (!hasCurrentDb()) return;

@@ -9,6 +9,7 @@
 #include "gui/util/ScreenNames.h"
 #include "master/MasterTable.h"
 #include "shell/Session.h"
+#include "support/TestSupport.h"
 #include "support/VerifyResult.h"
 
 using namespace listtest;
@@ -24,12 +25,14 @@ private slots:
 
     void newestFirstAndReadOnly() {
         TestDatabase db;
-        setLoginUserName(QStringLiteral("admin"));
+        setLoginActor(Actor{QStringLiteral("admin"), Role::Manager});
         MasterTable cars(db.db(), QStringLiteral("车辆信息"));
-        QVERIFY_RESULT(cars.insert({QStringLiteral("车牌号码")}, {QStringLiteral("京A1")}));
+        QVERIFY_RESULT(cars.insert(testsupport::kManager, {QStringLiteral("车牌号码")},
+                                   {QStringLiteral("京A1")}));
         const qint64 id = db.scalar(QStringLiteral("select {ID} from {车辆信息}")).toLongLong();
-        QVERIFY_RESULT(cars.update(id, {QStringLiteral("车牌号码")}, {QStringLiteral("京A2")}));
-        QVERIFY_RESULT(cars.remove(id));
+        QVERIFY_RESULT(cars.update(testsupport::kManager, id, {QStringLiteral("车牌号码")},
+                                   {QStringLiteral("京A2")}));
+        QVERIFY_RESULT(cars.remove(testsupport::kManager, id));
 
         auto screen = openList(screens::kAuditList);
         QVERIFY(screen);

@@ -17,6 +17,7 @@
 #include "gui/util/ScreenNames.h"
 #include "rental/RentalFixture.h"
 #include "shell/Session.h"
+#include "support/TestSupport.h"
 
 using namespace listtest;
 
@@ -79,7 +80,7 @@ private slots:
     void initTestCase() {
         testsupport::initGuiEnvironment();
         registerBookingScreens();
-        setLoginUserName(QStringLiteral("admin"));
+        setLoginActor(Actor{QStringLiteral("admin"), Role::Manager});
     }
     void init() {
         m_shop = std::make_unique<RentalFixture>();
@@ -149,13 +150,13 @@ private slots:
         qint64 later = -1, sooner = -1, cancelled = -1;
         b.start = hoursAfterFriday(72);
         b.end = hoursAfterFriday(96);
-        QVERIFY(service.book(b, &later));
+        QVERIFY(service.book(testsupport::kManager, b, &later));
         b.start = hoursAfterFriday(0);
         b.end = hoursAfterFriday(24);
-        QVERIFY(service.book(b, &sooner));
+        QVERIFY(service.book(testsupport::kManager, b, &sooner));
         b.plate = RentalFixture::kOtherPlate;
-        QVERIFY(service.book(b, &cancelled));
-        QVERIFY(service.cancel(cancelled));
+        QVERIFY(service.book(testsupport::kManager, b, &cancelled));
+        QVERIFY(service.cancel(testsupport::kManager, cancelled));
 
         auto s = openList(screens::kBookingList);
         QVERIFY(s);
@@ -204,7 +205,8 @@ private slots:
         b.start = RentalFixture::friday();
         b.end = RentalFixture::monday();
         qint64 id = -1;
-        QVERIFY(BookingService(m_shop->db->db(), &RentalFixture::weekBefore).book(b, &id));
+        QVERIFY(BookingService(m_shop->db->db(), &RentalFixture::weekBefore)
+                    .book(testsupport::kManager, b, &id));
 
         BookingEditor editor;
         setRecordCondition(&editor, id);
@@ -265,7 +267,8 @@ private slots:
         b.start = hoursAfterFriday(24);
         b.end = hoursAfterFriday(48);
         qint64 id = -1;
-        QVERIFY(BookingService(m_shop->db->db(), &RentalFixture::weekBefore).book(b, &id));
+        QVERIFY(BookingService(m_shop->db->db(), &RentalFixture::weekBefore)
+                    .book(testsupport::kManager, b, &id));
 
         RentalEditWindow w;
         w.show();

@@ -23,6 +23,7 @@
 #include "gui/util/Dialogs.h"
 #include "gui/util/RecordCondition.h"
 #include "rental/RentalService.h"
+#include "support/TestSupport.h"
 
 using controls::find;
 
@@ -159,7 +160,7 @@ private slots:
         back.plannedReturn = DeskFixture::at(3, 16, 10, 0);
         back.actualReturn = DeskFixture::at(3, 18, 15, 0);
         back.actualCharge = 2000;
-        QVERIFY(RentalService(m_shop->db->db()).returnCar(m_shop->d, back));
+        QVERIFY(RentalService(m_shop->db->db()).returnCar(testsupport::kManager, m_shop->d, back));
         QCOMPARE(column(overdue, 1), (QStringList{"H", "C"}));
         QCOMPARE(labelText(w.get(), "lblFree"), QStringLiteral("3"));
 

@@ -57,7 +57,7 @@ class TestPaperPreview : public QObject {
 private slots:
     void initTestCase() {
         testsupport::initGuiEnvironment();
-        setLoginUserName(QStringLiteral("admin"));
+        setLoginActor(Actor{QStringLiteral("admin"), Role::Manager});
     }
     void init() {
         m_shop = std::make_unique<RentalFixture>();
