@@ -10,7 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include "browse/TableSnapshot.h"
+#include "lists/storage/TableSnapshot.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/ExportJob.h"
 
