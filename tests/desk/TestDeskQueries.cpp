@@ -173,7 +173,7 @@ private slots:
         QCOMPARE(d->carName, QStringLiteral("凯美瑞"));
         QCOMPARE(d->customer, QStringLiteral("李四"));
         QCOMPARE(d->phone, QStringLiteral("13912345678"));
-        QCOMPARE(d->overtimeCents, std::optional<qint64>(162000));
+        QCOMPARE(d->overtime, std::optional<Money>(Money::fromCents(162000)));
     }
 
     void aFailingStatementIsReported() {
