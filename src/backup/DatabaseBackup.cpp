@@ -152,7 +152,9 @@ QDateTime DatabaseBackup::madeAt(const QString& backupFile) {
 Result<sqlitecopy::Contents> DatabaseBackup::checkOnCopy(
     const QString& backupFile, const QString& copy, bool upgrade,
     const sqlitecopy::Progress& progress) const {
-    if (const Result<> read = privatefile::copyChosen(backupFile, copy, progress); !read)
+    if (const Result<> read =
+            privatefile::copyChosen(backupFile, copy, progress, &sqlitecopy::headerRefusal);
+        !read)
         return read.failure();
     const Result<sqlitecopy::Contents> contents = sqlitecopy::inspect(copy, progress);
     if (!contents) return contents;

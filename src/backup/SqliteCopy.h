@@ -29,6 +29,10 @@ Result<> replaceContents(const QString& source, const QString& target,
 // own (copies we made, the shop's database): a hot journal in them would be rolled back.
 Result<> checkIntegrity(const QString& path, const Progress& progress = {});
 
+// Why a file with these first 100 bytes and this size cannot be a SQLite database (not one at
+// all, or cut short), so that it need not be read further; empty when it may be one.
+QString headerRefusal(const QByteArray& head, qint64 size);
+
 // What a backup file holds, as the clerk is shown it before a restore.
 struct Contents {
     int schemaVersion = 0;  // 数据库版本; 0 for a database made before versions were kept

@@ -51,6 +51,21 @@ bool addPair(Database& db, int n) {
            tx.commit();
 }
 
+// `n` such pairs at once, in one transaction: a database of some size, quickly.
+bool addPairs(Database& db, int from, int n) {
+    Transaction tx(db);
+    if (!tx.isActive()) return false;
+    const QString rows = QStringLiteral(
+        "with recursive k(i) as (select ? union all select i + 1 from k where i < ?) ");
+    return db.ExeSql(rows + QStringLiteral("insert into {车辆信息} ({车牌号码}, {车辆描述}) "
+                                           "select '京A' || i, printf('%800s', 'x') from k"),
+                     {from, from + n - 1}) &&
+           db.ExeSql(rows + QStringLiteral("insert into {客户信息} ({客户名称}, {地址}) "
+                                           "select '客户' || i, printf('%800s', 'x') from k"),
+                     {from, from + n - 1}) &&
+           tx.commit();
+}
+
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -107,6 +122,8 @@ private slots:
     void restoreGoodBackup();
     void refusedBackups_data();
     void refusedBackups();
+    void wrongFileRefusedBeforeItIsCopied_data();
+    void wrongFileRefusedBeforeItIsCopied();
     void olderBackupsAreRestored_data();
     void olderBackupsAreRestored();
     void cancelledRestoreLeavesTheDatabase_data();
@@ -327,7 +344,7 @@ void TestDatabaseBackup::refusedBackups() {
     QFETCH(QStringList, sql);
     QFETCH(QStringList, message);
     TestDatabase t;
-    for (int i = 0; i < 300; ++i) QVERIFY(addPair(t.db(), i));
+    QVERIFY(addPairs(t.db(), 0, 300));
     const QStringList schemaBefore = schemaOf(t.db());
     DatabaseBackup backup(t.settings().database);
     QTemporaryDir stick;
@@ -401,6 +418,46 @@ void TestDatabaseBackup::refusedBackups() {
     }
 }
 
+// A file that cannot be a database, whatever its size, is refused from its first bytes: nothing
+// of it is copied.
+void TestDatabaseBackup::wrongFileRefusedBeforeItIsCopied_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("64 MiB of zeros") << "zeros"
+                                     << "不是本系统的数据库备份";
+    QTest::newRow("a database cut inside a page") << "cut"
+                                                  << "不是页大小";
+}
+
+void TestDatabaseBackup::wrongFileRefusedBeforeItIsCopied() {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    TestDatabase t;
+    QVERIFY(addPairs(t.db(), 0, 300));
+    DatabaseBackup backup(t.settings().database);
+    QTemporaryDir stick;
+    QString file = QDir(stick.path()).filePath(QStringLiteral("carrental-20260301-080000.sqlite"));
+    if (kind == QLatin1String("zeros")) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(64) << 20));
+    } else {
+        const Result<QString> good = backup.backupTo(stick.path());
+        QVERIFY_RESULT(good);
+        file = *good;
+        QFile f(file);
+        QVERIFY(f.resize(f.size() - 100));
+    }
+    int copied = 0;
+    const Result<sqlitecopy::Contents> shown = backup.inspect(file, [&](int, int total) {
+        copied += total > 0;
+        return true;
+    });
+    QVERIFY(!shown);
+    QVERIFY2(shown.failure().text.contains(message), qPrintable(shown.failure().text));
+    QCOMPARE(copied, 0);
+}
+
 // Genuine backups of earlier versions, as the program left them at each step, back to the shop's
 // own database before versions were kept; they are brought up to date before they go in.
 void TestDatabaseBackup::olderBackupsAreRestored_data() {
@@ -454,11 +511,7 @@ void TestDatabaseBackup::cancelledRestoreLeavesTheDatabase_data() {
 void TestDatabaseBackup::cancelledRestoreLeavesTheDatabase() {
     QFETCH(double, stopAt);
     TestDatabase t;
-    auto fill = [&](int from) {
-        for (int i = 0; i < 1500; ++i)
-            if (!addPair(t.db(), from + i)) return false;
-        return true;
-    };
+    auto fill = [&](int from) { return addPairs(t.db(), from, 1500); };
     QVERIFY(fill(0));
     DatabaseBackup backup(t.settings().database);
     const Result<QString> copy = backup.backupNow();
@@ -489,7 +542,7 @@ void TestDatabaseBackup::cancelledRestoreLeavesTheDatabase() {
 // next backup removes it.
 void TestDatabaseBackup::killedRestoreIsCleanedUpByTheNextBackup() {
     TestDatabase t;
-    for (int i = 0; i < 300; ++i) QVERIFY(addPair(t.db(), i));
+    QVERIFY(addPairs(t.db(), 0, 300));
     DatabaseBackup backup(t.settings().database);
     const Result<QString> copy = backup.backupNow();
     QVERIFY_RESULT(copy);
@@ -560,7 +613,7 @@ void TestDatabaseBackup::staleScratchFoldersOnlyOurs() {
 // umask), its mode never changed while it fills.
 void TestDatabaseBackup::backupFileIsPrivateFromItsFirstByte() {
     TestDatabase t;
-    for (int i = 0; i < 300; ++i) QVERIFY(addPair(t.db(), i));
+    QVERIFY(addPairs(t.db(), 0, 300));
     QTemporaryDir stick;
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     QVERIFY(watch >= 0);
