@@ -265,12 +265,13 @@ Result<> replaceContents(const QString& source, const QString& target, const Pro
     return runBackup(from, to, progress);
 }
 
-Result<> checkIntegrity(const QString& path, const Progress& progress) {
+Result<> checkIntegrity(const QString& path, const Progress& progress, Check check) {
     if (!looksLikeSqlite(path)) return failure(kNotDatabase);
     Connection db;
     if (!db.open(path, SQLITE_OPEN_READWRITE)) return failure(kDamaged.arg(db.error()));
     const Interruptible interruptible(db.get(), progress);
-    const Result<QStringList> found = column(db.get(), "PRAGMA integrity_check");
+    const Result<QStringList> found =
+        column(db.get(), check == Check::Full ? "PRAGMA integrity_check" : "PRAGMA quick_check");
     if (interruptible.stopped()) return failure(kCancelled);
     if (!found) return failure(kDamaged.arg(found.failure().text));
     if (*found != QStringList{QStringLiteral("ok")})

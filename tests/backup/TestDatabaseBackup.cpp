@@ -119,6 +119,7 @@ private slots:
     void cancelledCopyLeavesNothing();
     void retentionOverSimulatedDays();
     void dueAtLoginAndExit();
+    void quickCheckEachCopyFullCheckWeekly();
     void restoreGoodBackup();
     void refusedBackups_data();
     void refusedBackups();
@@ -252,6 +253,44 @@ void TestDatabaseBackup::dueAtLoginAndExit() {
     QVERIFY(!backup.dueAtExit());
     now = now.addDays(1);
     QVERIFY(backup.dueAtLogin());
+}
+
+// Each copy gets quick_check; the weekly integrity_check also finds an index that no longer
+// agrees with its table, which the copy took over page for page from the database.
+void TestDatabaseBackup::quickCheckEachCopyFullCheckWeekly() {
+    TestDatabase t;
+    QVERIFY(addPairs(t.db(), 0, 50));
+    QDateTime now(QDate(2026, 3, 2), QTime(9, 0));
+    DatabaseBackup backup(t.settings().database, [&] { return now; });
+    QVERIFY(backup.fullCheckDue());
+    const Result<QString> sound = backup.backupNow();
+    QVERIFY_RESULT(sound);
+    QVERIFY_RESULT(backup.checkFully(*sound));
+    for (const int days : {1, 6}) {
+        now = QDateTime(QDate(2026, 3, 2).addDays(days), QTime(9, 0));
+        QVERIFY(!backup.fullCheckDue());
+    }
+    now = QDateTime(QDate(2026, 3, 9), QTime(9, 0));
+    QVERIFY(backup.fullCheckDue());
+
+    // The plate index now claims to index the car names: every entry disagrees with its row.
+    {
+        Database raw(t.settings());
+        QVERIFY_RESULT(raw.open());
+        QVERIFY_RESULT(raw.ExeSql(QStringLiteral("PRAGMA writable_schema = ON")));
+        QVERIFY_RESULT(raw.ExeSql(
+            QStringLiteral("update sqlite_master set sql = replace(sql, '(\"车牌号码\")', "
+                           "'(\"车辆描述\")') where name = ?"),
+            {QStringLiteral("ux_车辆信息_车牌号码")}));
+    }
+    resetCurrentDb();
+    const Result<QString> copy = backup.backupNow();
+    QVERIFY_RESULT(copy);
+    const Result<> full = backup.checkFully(*copy);
+    QVERIFY(!full);
+    QVERIFY2(full.failure().text.contains(QStringLiteral("完整性检查发现问题")),
+             qPrintable(full.failure().text));
+    QVERIFY(backup.fullCheckDue());  // still due: the check did not pass
 }
 
 void TestDatabaseBackup::restoreGoodBackup() {
