@@ -18,6 +18,7 @@
 #include "gui/support/GuiTestSupport.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/RecordCondition.h"
+#include "print/PaperLayout.h"
 #include "print/PdfReader.h"
 #include "rental/RentalFixture.h"
 #include "shell/Session.h"
@@ -31,7 +32,7 @@ namespace {
 QString savedText(const PaperJob& job) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("paper.pdf"));
-    const Result<> saved = job.savePdf(path);
+    const Result<> saved = job.savePdf(path, paperPageLayout());
     if (!saved) return saved.failure().text;
     return pdfreader::squeezed(pdfreader::text(path));
 }
