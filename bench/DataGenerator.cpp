@@ -396,7 +396,8 @@ bool DataGenerator::fillAdministrators(Database& db) {
     // The bench logs in only through the window it measures; a cheap hash keeps generation fast.
     passwords::useMinimalCostForTests(true);
     AdminAccounts accounts(db);
-    const Result<> created = accounts.create(QStringLiteral("admin"), QStringLiteral("admin"));
+    const QString name = QStringLiteral("admin");
+    const Result<> created = accounts.create(Actor{name, Role::Manager}, name, name);
     passwords::useMinimalCostForTests(false);
     if (!created) m_error = created.failure().text;
     return created.ok();

@@ -1,8 +1,10 @@
 -- Step 1: a shop's database from its old installation (version 0, no "数据库版本") to version 1.
 -- The program runs it at connection, in one transaction. Before that it lists the rows that break
 -- one of the unique rules below and leaves that rule's index out while they exist.
--- By hand:  psql -v ON_ERROR_STOP=1 -1 -d 汽车租赁 -f schema/upgrade-1-postgresql.sql
--- A database created with unquoted names has "车牌id" and "id": write those names unquoted there.
+-- By hand, as the owner of the tables (or a superuser), in one transaction:
+--   psql -v ON_ERROR_STOP=1 -1 -d 汽车租赁 -f schema/upgrade-1-postgresql.sql
+-- On a database created with unquoted names (id, 车牌id, 客户id), the names as it has them:
+--   sed -f schema/unquoted-postgresql.sed schema/upgrade-1-postgresql.sql | psql -v ON_ERROR_STOP=1 -1 -d 汽车租赁 -f -
 
 CREATE TABLE IF NOT EXISTS "数据库版本" ("版本" integer NOT NULL);
 

@@ -9,3 +9,6 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_汽车租赁信息_�
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_汽车租赁信息_租车时间'
                AND object_id = OBJECT_ID(N'汽车租赁信息'))
     CREATE INDEX [ix_汽车租赁信息_租车时间] ON [汽车租赁信息] ([租车时间]);
+
+-- The version this step reaches, for a run by hand; the program writes it as well.
+UPDATE [数据库版本] SET [版本] = 2 WHERE [版本] < 2;

@@ -3,3 +3,6 @@
 CREATE INDEX IF NOT EXISTS "ix_汽车租赁信息_合同状态_还车时间" ON "汽车租赁信息" ("合同状态", "还车时间");
 CREATE INDEX IF NOT EXISTS "ix_汽车租赁信息_合同状态_归还日期" ON "汽车租赁信息" ("合同状态", "归还日期", "实际租车费用");
 CREATE INDEX IF NOT EXISTS "ix_汽车租赁信息_租车时间" ON "汽车租赁信息" ("租车时间");
+
+-- The version this step reaches, for a run by hand; the program writes it as well.
+UPDATE "数据库版本" SET "版本" = 2 WHERE "版本" < 2;

@@ -15,3 +15,6 @@ BEGIN
     );
     CREATE INDEX [ix_操作日志_时间] ON [操作日志] ([时间]);
 END;
+
+-- The version this step reaches, for a run by hand; the program writes it as well.
+UPDATE [数据库版本] SET [版本] = 3 WHERE [版本] < 3;

@@ -1,4 +1,8 @@
 -- Step 3: the audit trail.
+-- By hand, as the owner of the tables (or a superuser), in one transaction:
+--   psql -v ON_ERROR_STOP=1 -1 -d 汽车租赁 -f schema/upgrade-3-postgresql.sql
+-- On a database created with unquoted names (id, 车牌id, 客户id), the names as it has them:
+--   sed -f schema/unquoted-postgresql.sed schema/upgrade-3-postgresql.sql | psql -v ON_ERROR_STOP=1 -1 -d 汽车租赁 -f -
 -- Who changed what: one row per write, written in the write's own transaction. 变更内容 holds
 -- the changed fields as JSON, {"列": {"old": ..., "new": ...}}; never a password.
 CREATE TABLE IF NOT EXISTS "操作日志" (
@@ -12,3 +16,6 @@ CREATE TABLE IF NOT EXISTS "操作日志" (
     "变更内容" text
 );
 CREATE INDEX IF NOT EXISTS "ix_操作日志_时间" ON "操作日志" ("时间");
+
+-- The version this step reaches, for a run by hand; the program writes it as well.
+UPDATE "数据库版本" SET "版本" = 3 WHERE "版本" < 3;

@@ -13,3 +13,6 @@ CREATE TABLE IF NOT EXISTS "操作日志" (
     "变更内容" TEXT
 ) STRICT;
 CREATE INDEX IF NOT EXISTS "ix_操作日志_时间" ON "操作日志" ("时间");
+
+-- The version this step reaches, for a run by hand; the program writes it as well.
+UPDATE "数据库版本" SET "版本" = 3 WHERE "版本" < 3;

@@ -18,3 +18,6 @@ IF COL_LENGTH(N'汽车租赁信息', N'还车油量') IS NULL
     ALTER TABLE [汽车租赁信息] ADD [还车油量] int CHECK ([还车油量] BETWEEN 0 AND 8);
 IF COL_LENGTH(N'汽车租赁信息', N'还车车况') IS NULL
     ALTER TABLE [汽车租赁信息] ADD [还车车况] nvarchar(max);
+
+-- The version this step reaches, for a run by hand; the program writes it as well.
+UPDATE [数据库版本] SET [版本] = 4 WHERE [版本] < 4;

@@ -9,3 +9,6 @@ ALTER TABLE "汽车租赁信息" ADD COLUMN "出车车况" TEXT;
 ALTER TABLE "汽车租赁信息" ADD COLUMN "还车里程" INTEGER CHECK ("还车里程" IS NULL OR "还车里程" >= 0);
 ALTER TABLE "汽车租赁信息" ADD COLUMN "还车油量" INTEGER CHECK ("还车油量" IS NULL OR "还车油量" BETWEEN 0 AND 8);
 ALTER TABLE "汽车租赁信息" ADD COLUMN "还车车况" TEXT;
+
+-- The version this step reaches, for a run by hand; the program writes it as well.
+UPDATE "数据库版本" SET "版本" = 4 WHERE "版本" < 4;

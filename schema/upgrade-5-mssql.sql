@@ -15,3 +15,6 @@ IF OBJECT_ID(N'预订信息', N'U') IS NULL
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_预订信息_车牌ID_预订状态'
                AND object_id = OBJECT_ID(N'预订信息'))
     CREATE INDEX [ix_预订信息_车牌ID_预订状态] ON [预订信息] ([车牌ID], [预订状态]);
+
+-- The version this step reaches, for a run by hand; the program writes it as well.
+UPDATE [数据库版本] SET [版本] = 5 WHERE [版本] < 5;

@@ -15,3 +15,6 @@ CREATE TABLE IF NOT EXISTS "预订信息" (
     CHECK ("还车时间" > "租车时间")
 ) STRICT;
 CREATE INDEX IF NOT EXISTS "ix_预订信息_车牌ID_预订状态" ON "预订信息" ("车牌ID", "预订状态");
+
+-- The version this step reaches, for a run by hand; the program writes it as well.
+UPDATE "数据库版本" SET "版本" = 5 WHERE "版本" < 5;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "audit/Actor.h"
 #include "util/Result.h"
 
 class Database;
@@ -17,8 +18,6 @@ class Database;
 // "密码已更改".
 class AuditLog {
 public:
-    static inline const QString kTable = QStringLiteral("操作日志");
-
     // Actions.
     static inline const QString kAdd = QStringLiteral("新增");
     static inline const QString kSave = QStringLiteral("修改");
@@ -27,6 +26,9 @@ public:
     static inline const QString kSaveContract = QStringLiteral("修改合同");
     static inline const QString kDeleteContract = QStringLiteral("删除合同");
     static inline const QString kReturn = QStringLiteral("还车");
+    static inline const QString kBook = QStringLiteral("预订登记");
+    static inline const QString kCancelBooking = QStringLiteral("取消预订");
+    static inline const QString kFulfilBooking = QStringLiteral("完成预订");
     static inline const QString kRestore = QStringLiteral("恢复数据库");
 
     static inline const QString kPasswordChanged = QStringLiteral("密码已更改");
@@ -36,22 +38,25 @@ public:
     // Row `id` of `table` as it stands in the open transaction.
     static Result<Row> read(Database& db, const QString& table, qint64 id);
 
-    // Logs the change of row `id` from `before` to what it holds now. An empty `before` is an
-    // insert, a row that is gone a delete. The administrator is the one logged in, unless the
-    // write happens while logging in (`administrator`).
-    static Result<> record(Database& db, const QString& action, const QString& table, qint64 id,
-                           const Row& before, const QString& administrator = QString());
+    // Logs `actor`'s change of row `id` from `before` to what it holds now. An empty `before` is
+    // an insert, a row that is gone a delete.
+    static Result<> record(Database& db, const Actor& actor, const QString& action,
+                           const QString& table, qint64 id, const Row& before);
     // Logs the row the latest insert on this connection created. Its key in *id when asked.
-    static Result<> recordInsert(Database& db, const QString& action, const QString& table,
-                                 qint64* id = nullptr);
+    static Result<> recordInsert(Database& db, const Actor& actor, const QString& action,
+                                 const QString& table, qint64* id = nullptr);
     // Logs an event that is no row's change (a restore) with its own details.
-    static Result<> recordEvent(Database& db, const QString& action, const QJsonObject& details);
+    static Result<> recordEvent(Database& db, const Actor& actor, const QString& action,
+                                const QJsonObject& details);
 
     // The changed fields as stored in 变更内容: {"列": {"old": …, "new": …}, …}.
     static QJsonObject changes(const QString& table, const Row& before, const Row& after);
 
+    // 变更内容 as a clerk reads it: "日租金: 200.00 → 250.00; 车辆颜色: 白 → 黑", amounts with two
+    // decimals, a password as "密码已更改". A text that is no such JSON is returned as it is.
+    static QString readableChanges(const QString& stored);
+
 private:
-    static Result<> append(Database& db, const QString& action, const QString& table,
-                           const QVariant& id, const QJsonObject& details,
-                           const QString& administrator = QString());
+    static Result<> append(Database& db, const Actor& actor, const QString& action,
+                           const QString& table, const QVariant& id, const QJsonObject& details);
 };

@@ -166,12 +166,12 @@ Result<> DatabaseBackup::restore(const QString& backupFile, QString* keptCopy) {
     return sqlitecopy::checkIntegrity(m_databasePath);
 }
 
-Result<> DatabaseBackup::recordRestore(Database& db, const QString& backupFile,
+Result<> DatabaseBackup::recordRestore(Database& db, const Actor& actor, const QString& backupFile,
                                        const QString& keptCopy) {
     Transaction tx(db);
     if (!tx.isActive()) return tx.failure();
     const Result<> logged = AuditLog::recordEvent(
-        db, AuditLog::kRestore,
+        db, actor, AuditLog::kRestore,
         {{QStringLiteral("备份文件"), QDir::toNativeSeparators(backupFile)},
          {QStringLiteral("恢复前另存为"), QDir::toNativeSeparators(keptCopy)}});
     if (!logged) return logged;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+#include "audit/Actor.h"
 #include "backup/SqliteCopy.h"
 #include "util/Result.h"
 
@@ -42,9 +43,10 @@ public:
     // caller closes its connections before and opens them again after. On a failure before the
     // replacement nothing has changed.
     Result<> restore(const QString& backupFile, QString* keptCopy = nullptr);
-    // Writes into the restored database's own trail, on its new connection, that it was put
+    // Writes into the restored database's own trail, on its new connection, that `actor` put it
     // back from `backupFile` and where the replaced one was kept.
-    static Result<> recordRestore(Database& db, const QString& backupFile, const QString& keptCopy);
+    static Result<> recordRestore(Database& db, const Actor& actor, const QString& backupFile,
+                                  const QString& keptCopy);
 
 private:
     Result<QString> checkedCopy(const QString& target, const sqlitecopy::Progress& progress);

@@ -10,7 +10,6 @@ namespace {
 const QString kNotDatabase = QStringLiteral("所选文件不是本系统的数据库备份。");
 const QString kDamaged = QStringLiteral("数据库文件已损坏:%1");
 const QString kMissingTable = QStringLiteral("所选文件缺少数据表“%1”,不是本系统的数据库备份。");
-const QString kVersionTable = QStringLiteral("数据库版本");
 
 // A connection closed with its scope, whatever way the function leaves.
 class Connection {
@@ -81,11 +80,11 @@ Result<qint64> countRows(sqlite3* db, const QString& table) {
 }
 
 Result<int> versionOf(sqlite3* db) {
-    const Result<bool> has = hasTable(db, kVersionTable);
+    const Result<bool> has = hasTable(db, schema::kVersionTable);
     if (!has) return has.failure();
     if (!*has) return 0;
     const QByteArray sql =
-        "select " + quoted(QStringLiteral("版本")) + " from " + quoted(kVersionTable);
+        "select " + quoted(schema::kVersionColumn) + " from " + quoted(schema::kVersionTable);
     const Result<QStringList> v = column(db, sql.constData());
     if (!v) return v.failure();
     return v->value(0).toInt();
@@ -203,8 +202,8 @@ Result<Contents> inspect(const QString& path) {
 Result<qint64> lastTrailRow(const QString& path) {
     Connection db;
     if (!db.open(path, SQLITE_OPEN_READWRITE)) return failure(db.error());
-    const QByteArray sql = "select coalesce(max(" + quoted(schema::kId) + "), 0) from " +
-                           quoted(QStringLiteral("操作日志"));
+    const QByteArray sql =
+        "select coalesce(max(" + quoted(schema::kId) + "), 0) from " + quoted(schema::kAuditLog);
     const Result<QStringList> last = column(db.get(), sql.constData());
     if (!last) return last.failure();
     return last->value(0).toLongLong();

@@ -6,16 +6,6 @@
 
 #include "data/Schema.h"
 
-// Names of the bookings' table and its states.
-namespace schema {
-
-inline const QString kBookings = QStringLiteral("预订信息");
-inline const QString kBookingOpen = QStringLiteral("预订");
-inline const QString kBookingDone = QStringLiteral("完成");
-inline const QString kBookingCancelled = QStringLiteral("取消");
-
-}  // namespace schema
-
 // A car held for a customer over a planned period, before the contract is written. The period
 // is half-open: a booking ending at 10:00 leaves the car free for one starting at 10:00.
 struct Booking {

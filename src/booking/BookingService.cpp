@@ -1,13 +1,17 @@
 #include "booking/BookingService.h"
 
+#include <optional>
+
+#include "audit/AuditLog.h"
 #include "data/Database.h"
 #include "data/Transaction.h"
-#include "util/Messages.h"
+#include "rental/RentalRules.h"
+#include "util/WriteStatus.h"
 
 namespace {
 
-// The database's own rule, where the engine has one: the name is in the driver's text.
-const QString kExclusionName = QStringLiteral("ex_预订信息_车辆时段");
+// A booking typed a few minutes ago still counts as starting now.
+constexpr qint64 kStartGraceSeconds = 5 * 60;
 
 QDateTime wholeSeconds(QDateTime dt) {
     dt.setTime(QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
@@ -52,21 +56,19 @@ BookingService::Status BookingService::ended(Outcome outcome, const QString& tex
             return {outcome, {kNotFoundMessage}};
         case Outcome::NotOpen:
             return {outcome, {kNotOpenMessage}};
-        case Outcome::Busy:
-            return {outcome, {msg::kDatabaseBusy, Failure::Kind::Busy}};
         case Outcome::Invalid:
         case Outcome::Conflict:
             return {outcome, {text}};
+        case Outcome::Busy:
+            return failed({QString(), Failure::Kind::Busy});
         case Outcome::DatabaseError:
             break;
     }
-    return {Outcome::DatabaseError, {msg::kDatabaseFailed}};
+    return failed({});
 }
 
 BookingService::Status BookingService::failed(const Failure& failure) {
-    if (failure.kind == Failure::Kind::Busy) return ended(Outcome::Busy);
-    return {Outcome::DatabaseError,
-            {failure.text.isEmpty() ? msg::kDatabaseFailed : failure.text, failure.kind}};
+    return failedWrite<Status>(failure);
 }
 
 // SQLite's BEGIN IMMEDIATE already keeps every other writer out; a server locks the car's row,
@@ -114,25 +116,27 @@ Result<QString> BookingService::conflictFor(const QString& plate, const QDateTim
             periodText(dateTimeOf(bookings->value(0, QStringLiteral("租车时间")))),
             periodText(dateTimeOf(bookings->value(0, QStringLiteral("还车时间")))));
     }
-    // A repair has no planned end yet: the car is held from now on.
-    const FirstValue status = m_db.GetFirstValue(
-        QStringLiteral("select {汽车状态} from {%1} where {车牌号码} = ?").arg(schema::kCars),
-        {plate});
-    if (status.failed()) return status.failure();
-    if (status.text() == schema::kCarRepair) return kRepairConflictMessage.arg(plate);
-    return QString();
+    // The repair rule of renting out: held up to the repair's planned last day, if it has one.
+    const Result<std::optional<RentalRules::Repair>> repair = RentalRules(m_db).repairOf(plate);
+    if (!repair) return repair.failure();
+    if (!*repair || !(*repair)->holds(from)) return QString();
+    if (const std::optional<QDate>& last = (*repair)->lastDay)
+        return kRepairUntilMessage.arg(plate, last->toString(Qt::ISODate));
+    return kRepairConflictMessage.arg(plate);
 }
 
-BookingService::Status BookingService::book(const Booking& b, qint64* newId) {
+BookingService::Status BookingService::book(const Actor& actor, const Booking& b, qint64* newId) {
     const QString plate = b.plate.trimmed();
     if (plate.isEmpty()) return ended(Outcome::Invalid, kNoCarMessage);
     if (!b.start.isValid() || !b.end.isValid()) return ended(Outcome::Invalid, kNoPeriodMessage);
     const QDateTime start = wholeSeconds(b.start);
     const QDateTime end = wholeSeconds(b.end);
     if (end <= start) return ended(Outcome::Invalid, kEmptyPeriodMessage);
+    const QDateTime now = m_clock();
+    if (start < now.addSecs(-kStartGraceSeconds))
+        return ended(Outcome::Invalid, kPastStartMessage.arg(periodText(start)));
 
-    const QDateTime createdAt =
-        wholeSeconds(b.createdAt.isValid() ? b.createdAt : QDateTime::currentDateTime());
+    const QDateTime createdAt = wholeSeconds(b.createdAt.isValid() ? b.createdAt : now);
     qint64 id = -1;
     {
         Transaction tx(m_db);
@@ -151,21 +155,17 @@ BookingService::Status BookingService::book(const Booking& b, qint64* newId) {
                            "{还车时间}, {预订状态}, {经办人}, {登记时间}) "
                            "values (?, ?, ?, ?, ?, ?, ?, ?)")
                 .arg(schema::kBookings),
-            {plate, b.customer, b.mode, start, end, schema::kBookingOpen, b.createdBy, createdAt});
+            {plate, b.customer, b.mode, start, end, schema::kBookingOpen, actor.name, createdAt});
         if (!inserted) {
-            if (!inserted.failure().text.contains(kExclusionName))
+            if (!inserted.failure().text.contains(schema::kBookingExclusion))
                 return failed(inserted.failure());
             // Only a writer that skipped the car's lock gets here; say what holds the car
             // once the aborted transaction is gone.
         } else {
-            // The period is free, so this booking is the only open one of the car that starts then.
-            const FirstValue stored = m_db.GetFirstValue(
-                QStringLiteral("select {ID} from {%1} where {车牌ID} = ? and {预订状态} = ? "
-                               "and {租车时间} = ?")
-                    .arg(schema::kBookings),
-                {plate, schema::kBookingOpen, start});
-            if (!stored.hasValue()) return failed(stored.failure());
-            id = stored.value().toLongLong();
+            if (const Result<> logged =
+                    AuditLog::recordInsert(m_db, actor, AuditLog::kBook, schema::kBookings, &id);
+                !logged)
+                return failed(logged.failure());
             if (const Result<> committed = tx.commit(); !committed)
                 return failed(committed.failure());
         }
@@ -179,25 +179,40 @@ BookingService::Status BookingService::book(const Booking& b, qint64* newId) {
     return {};
 }
 
-BookingService::Status BookingService::close(qint64 id, const QString& state) {
+// A cancel is a transaction of its own; fulfilling runs in the rent-out's, which it joins.
+BookingService::Status BookingService::close(const Actor& actor, qint64 id, const QString& state,
+                                             const QString& action) {
+    std::optional<Transaction> own;
+    if (!m_db.inTransaction()) {
+        own.emplace(m_db);
+        if (!own->isActive()) return failed(own->failure());
+    }
+    const Result<AuditLog::Row> before = AuditLog::read(m_db, schema::kBookings, id);
+    if (!before) return failed(before.failure());
+    if (before->isEmpty()) return ended(Outcome::NotFound);
     const Result<> closed = m_db.ExeSql(
         QStringLiteral("update {%1} set {预订状态} = ? where {ID} = ? and {预订状态} = ?")
             .arg(schema::kBookings),
         {state, id, schema::kBookingOpen});
     if (!closed) return failed(closed.failure());
-    if (closed.rowsAffected() == 1) return {};
-    const FirstValue exists = m_db.GetFirstValue(
-        QStringLiteral("select {预订状态} from {%1} where {ID} = ?").arg(schema::kBookings), {id});
-    if (exists.failed()) return failed(exists.failure());
-    return ended(exists.hasValue() ? Outcome::NotOpen : Outcome::NotFound);
+    if (closed.rowsAffected() != 1) return ended(Outcome::NotOpen);
+    if (const Result<> logged =
+            AuditLog::record(m_db, actor, action, schema::kBookings, id, *before);
+        !logged)
+        return failed(logged.failure());
+    if (own) {
+        if (const Result<> committed = own->commit(); !committed)
+            return failed(committed.failure());
+    }
+    return {};
 }
 
-BookingService::Status BookingService::cancel(qint64 id) {
-    return close(id, schema::kBookingCancelled);
+BookingService::Status BookingService::cancel(const Actor& actor, qint64 id) {
+    return close(actor, id, schema::kBookingCancelled, AuditLog::kCancelBooking);
 }
 
-BookingService::Status BookingService::markDone(qint64 id) {
-    return close(id, schema::kBookingDone);
+BookingService::Status BookingService::markDone(const Actor& actor, qint64 id) {
+    return close(actor, id, schema::kBookingDone, AuditLog::kFulfilBooking);
 }
 
 BookingService::Status BookingService::load(qint64 id, Booking* out) {

@@ -4,7 +4,9 @@
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
+#include "audit/Actor.h"
 #include "booking/Booking.h"
 #include "util/Result.h"
 
@@ -20,7 +22,7 @@ class BookingService {
 public:
     enum class Outcome {
         Done,
-        Invalid,        // the booking itself is incomplete (no car, an empty period, ...)
+        Invalid,        // the booking itself is incomplete or late (no car, a past start, ...)
         Conflict,       // a contract, a booking or a repair holds the car in that period
         NotFound,       // there is no booking with that ID (any more)
         NotOpen,        // the booking was already done or cancelled
@@ -45,8 +47,14 @@ public:
     // Booking ID, plate, start, end.
     static inline const QString kBookingConflictMessage =
         QStringLiteral("该时段与预订 %1 冲突:车辆 %2 自 %3 至 %4 已被预订。");
+    // Start as periodText() shows it.
+    static inline const QString kPastStartMessage =
+        QStringLiteral("预订的开始时间 %1 已经过去,请预订现在以后的时段!");
     static inline const QString kRepairConflictMessage =
         QStringLiteral("车辆 %1 正在维修,尚无结束日期,不能预订。");
+    // Plate, the repair's planned last day.
+    static inline const QString kRepairUntilMessage =
+        QStringLiteral("车辆 %1 维修至 %2,只能预订 %2 以后开始的时段。");
     static inline const QString kTakenMessage =
         QStringLiteral("车辆 %1 在该时段已被其他柜台预订,请重新选择时间或车辆!");
     static inline const QString kNotFoundMessage =
@@ -60,20 +68,27 @@ public:
     static inline const QString kHeldAtPickUpMessage =
         QStringLiteral("该车自 %2 至 %3 已被预订(预订 %1)。");
 
-    explicit BookingService(Database& db) : m_db(db) {}
+    using Clock = std::function<QDateTime()>;
 
-    // Stores `booking` as open (its id and state are ignored; a missing createdAt becomes now).
-    // *newId receives the new booking's ID.
-    Status book(const Booking& booking, qint64* newId = nullptr);
+    // "Now" comes from `clock`: a booking may not start before it.
+    explicit BookingService(Database& db, Clock clock = &QDateTime::currentDateTime)
+        : m_db(db), m_clock(std::move(clock)) {}
+
+    // Stores `booking` as open, made by `actor` (its id, state and createdBy are ignored; a
+    // missing createdAt becomes now), provided it starts no earlier than a few minutes before
+    // now. *newId receives the new booking's ID. Each write below is logged in its own
+    // transaction, as `actor`'s.
+    Status book(const Actor& actor, const Booking& booking, qint64* newId = nullptr);
 
     // What holds `plate` during [start, end), in the clerk's words; empty when the car is free.
     // `ignoreBooking` is left out of the check (a booking being turned into a contract).
     Result<QString> conflictFor(const QString& plate, const QDateTime& start, const QDateTime& end,
                                 qint64 ignoreBooking = -1);
 
-    // Open booking `id` becomes cancelled, or done (the contract was written).
-    Status cancel(qint64 id);
-    Status markDone(qint64 id);
+    // Open booking `id` becomes cancelled, or done (the contract was written). Done is marked
+    // inside the caller's open transaction, the contract's, when there is one.
+    Status cancel(const Actor& actor, qint64 id);
+    Status markDone(const Actor& actor, qint64 id);
 
     Status load(qint64 id, Booking* out);
 
@@ -95,8 +110,9 @@ public:
 private:
     static Status ended(Outcome outcome, const QString& text = {});
     static Status failed(const Failure& failure);
-    Status close(qint64 id, const QString& state);
+    Status close(const Actor& actor, qint64 id, const QString& state, const QString& action);
     Result<> lockCar(const QString& plate, bool* found, QString* carStatus);
 
     Database& m_db;
+    Clock m_clock;
 };

@@ -19,6 +19,8 @@ inline const QString kContracts = QStringLiteral("汽车租赁信息");
 inline const QString kRentalModes = QStringLiteral("租赁模式");
 inline const QString kCustomerView = QStringLiteral("viw客户信息");
 inline const QString kFindView = QStringLiteral("vFind");
+inline const QString kBookings = QStringLiteral("预订信息");
+inline const QString kAuditLog = QStringLiteral("操作日志");
 
 inline const QString kId = QStringLiteral("ID");
 
@@ -30,6 +32,15 @@ inline const QString kCarRepair = QStringLiteral("维修");
 // Contract status (合同状态).
 inline const QString kContractOpen = QStringLiteral("出租");
 inline const QString kContractReturned = QStringLiteral("归还");
+
+// Booking status (预订状态).
+inline const QString kBookingOpen = QStringLiteral("预订");
+inline const QString kBookingDone = QStringLiteral("完成");
+inline const QString kBookingCancelled = QStringLiteral("取消");
+
+// The rule that keeps two open bookings of one car apart (PostgreSQL); the driver's text of a
+// refused write names it.
+inline const QString kBookingExclusion = QStringLiteral("ex_预订信息_车辆时段");
 
 // Rental modes; a mode's tariff column is its name followed by "金".
 inline const QString kModeDaily = QStringLiteral("日租");

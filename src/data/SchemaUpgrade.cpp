@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "booking/BookingSchema.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/SchemaCheck.h"
@@ -91,6 +90,58 @@ Result<StepPlan> planLegacyDatabase(Database& db, const SchemaReport& report) {
     return plan;
 }
 
+const QString kGistExtension = QStringLiteral("btree_gist");
+
+// Whether the login may create the extension: a superuser may, and from PostgreSQL 13 on the
+// owner of a database, or a login with its CREATE right, for a trusted extension.
+Result<bool> mayCreateExtension(Database& db) {
+    const FirstValue trusted = db.GetFirstValue(
+        QStringLiteral("select count(*) from pg_available_extension_versions "
+                       "where name = ? and (trusted or "
+                       "(select rolsuper from pg_roles where rolname = current_user)) "
+                       "and has_database_privilege(current_database(), 'CREATE')"),
+        {kGistExtension});
+    if (trusted.hasValue()) return trusted.value().toInt() > 0;
+    // An older server lists no "trusted" column.
+    const FirstValue super = db.GetFirstValue(
+        QStringLiteral("select count(*) from pg_roles r join pg_available_extensions e "
+                       "on e.name = ? where r.rolname = current_user and r.rolsuper"),
+        {kGistExtension});
+    if (!super.hasValue()) return super.failure();
+    return super.value().toInt() > 0;
+}
+
+// Step 5: the bookings. On PostgreSQL the rule that keeps two open bookings of one car apart
+// needs the btree_gist extension. Where the login may not create it, the extension and the rule
+// are left out and the administrator is told; the program's own check in the booking's
+// transaction still holds for its desks.
+Result<StepPlan> planBookingTable(Database& db, const SchemaReport&) {
+    StepPlan plan;
+    if (db.dialect() != QLatin1String("postgresql")) return plan;
+    const FirstValue ruled =
+        db.GetFirstValue(QStringLiteral("select count(*) from pg_constraint where conname = ?"),
+                         {schema::kBookingExclusion});
+    if (!ruled.hasValue()) return ruled.failure();
+    if (ruled.value().toInt() > 0) {
+        plan.skip << schema::kBookingExclusion;
+        return plan;
+    }
+    const FirstValue installed = db.GetFirstValue(
+        QStringLiteral("select count(*) from pg_extension where extname = ?"), {kGistExtension});
+    if (!installed.hasValue()) return installed.failure();
+    if (installed.value().toInt() > 0) return plan;
+    const Result<bool> may = mayCreateExtension(db);
+    if (!may) return may.failure();
+    if (*may) return plan;
+    plan.skip << kGistExtension << schema::kBookingExclusion;
+    plan.notices << QStringLiteral(
+                        "数据库登录不能安装 btree_gist 扩展,“同一辆车的预订时段不重叠”的数据库规则"
+                        "暂不建立;本程序登记预订时仍会检查。请数据库管理员安装该扩展并运行 %1 "
+                        "中的 ALTER TABLE 语句。")
+                        .arg(upgradeScriptName(5, db.dialect()));
+    return plan;
+}
+
 // The script's quoted names, under the names the database has them.
 QString mappedStatement(const Database& db, const QString& statement) {
     static const QRegularExpression doubleQuoted(QStringLiteral("\"((?:[^\"]|\"\")+)\""));
@@ -158,16 +209,38 @@ Result<> applyStep(Database& db, const UpgradeStep& step, const SchemaReport& re
     return tx.commit();
 }
 
-QString stepNotDoneMessage(const SchemaStatus& status, const QString& dialect, const QString& why) {
+// Who may alter the tables: on PostgreSQL the owner of the program's tables, by name.
+QString whoMayUpgrade(Database& db) {
+    if (db.dialect() == QLatin1String("postgresql")) {
+        const FirstValue owner = db.GetFirstValue(
+            QStringLiteral("select tableowner from pg_tables where schemaname = current_schema() "
+                           "and tablename = ?"),
+            {db.schemaNames().actual(schema::kContracts)});
+        if (!owner.text().isEmpty())
+            return QStringLiteral("表的所有者 %1 或超级用户").arg(owner.text());
+    }
+    return QStringLiteral("有权修改表结构的登录(数据库的所有者)");
+}
+
+// A database whose steps did not run is not worked on: the program's statements name columns
+// and tables the missing steps add.
+QString stepNotDoneMessage(Database& db, int version, const QString& why) {
+    const QString dialect = db.dialect();
     QStringList scripts;
     for (const UpgradeStep& step : upgradeSteps())
-        if (step.version > status.version) scripts << upgradeScriptName(step.version, dialect);
+        if (step.version > version) scripts << upgradeScriptName(step.version, dialect);
     return QStringLiteral(
-               "数据库结构是版本 %1,本程序用的是版本 %2,但升级没有完成,数据库保持版本 %1。"
-               "请数据库管理员依次运行随程序提供的脚本 %3;在此之前程序照常工作。\n%4")
-        .arg(status.version)
+               "数据库结构是版本 %1,本程序需要版本 %2。%3不能完成升级,"
+               "数据库保持版本 %1,程序不能在这个数据库上工作:\n%4\n\n"
+               "请由%5依次运行随程序提供的脚本 %6(每个脚本开头写明了运行它的命令),"
+               "或用这样的登录启动一次本程序,升级会自动完成。")
+        .arg(version)
         .arg(schema::kSchemaVersion)
-        .arg(scripts.join(QStringLiteral("、")), why);
+        .arg(db.settings().user.isEmpty()
+                 ? QStringLiteral("当前的连接")
+                 : QStringLiteral("当前的登录 %1 ").arg(db.settings().user),
+             why,
+             whoMayUpgrade(db), scripts.join(QStringLiteral("、")));
 }
 
 }  // namespace
@@ -218,10 +291,9 @@ Result<SchemaStatus> prepareSchema(Database& db,
                          .arg(status.version));
         }
         const Result<> ran = applyStep(db, step, *report, status.notices, false);
-        if (!ran) {
-            status.notices << stepNotDoneMessage(status, dialect, ran.failure().text);
-            return status;
-        }
+        if (!ran)
+            return Failure{stepNotDoneMessage(db, status.version, ran.failure().text),
+                           Failure::Kind::Other};
         status.version = step.version;
         upgraded = true;
         report = inspectSchema(db);

@@ -41,10 +41,10 @@ struct SchemaStatus {
 };
 
 // The check and the upgrade, before the login: fails when the program must not work on the
-// database (objects missing, a newer version), with the message that says why. A step that
-// cannot run (a login without the right to alter tables) is left for the administrator, told
-// in the notices; the database then stays at the last version reached. `progress` hears one line
-// per step as it starts.
+// database (objects missing, a newer version, a step that cannot run, as for a login without
+// the right to alter tables), with the message that says why, which scripts to run and who may
+// run them; the database then stays at the last version reached. `progress` hears one line per
+// step as it starts.
 // `upTo` stops after that version's step (a test's way to an older database).
 Result<SchemaStatus> prepareSchema(Database& db,
                                    const std::function<void(const QString&)>& progress = {},

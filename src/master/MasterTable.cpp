@@ -41,7 +41,8 @@ Result<MasterTable::Load> MasterTable::load(qint64 id, const QStringList& column
     return Load::Found;
 }
 
-Result<> MasterTable::insert(const QStringList& columns, const QVariantList& values) {
+Result<> MasterTable::insert(const Actor& actor, const QStringList& columns,
+                             const QVariantList& values) {
     QStringList names, marks;
     for (const QString& column : columns) {
         names << braced(column);
@@ -55,21 +56,24 @@ Result<> MasterTable::insert(const QStringList& columns, const QVariantList& val
                              marks.join(QStringLiteral(", "))),
                     values);
     if (!inserted) return inserted;
-    if (const Result<> logged = AuditLog::recordInsert(m_db, AuditLog::kAdd, m_table); !logged)
+    if (const Result<> logged = AuditLog::recordInsert(m_db, actor, AuditLog::kAdd, m_table);
+        !logged)
         return logged;
     return committed(tx, inserted);
 }
 
-Result<> MasterTable::update(qint64 id, const QStringList& columns, const QVariantList& values) {
+Result<> MasterTable::update(const Actor& actor, qint64 id, const QStringList& columns,
+                             const QVariantList& values) {
     Transaction tx(m_db);
     if (!tx.isActive()) return tx.failure();
-    const Result<> updated = updateRow(id, columns, values);
+    const Result<> updated = updateRow(actor, id, columns, values);
     if (!updated) return updated;
     return committed(tx, updated);
 }
 
 // The update and its trail row, inside the caller's transaction.
-Result<> MasterTable::updateRow(qint64 id, const QStringList& columns, const QVariantList& values) {
+Result<> MasterTable::updateRow(const Actor& actor, qint64 id, const QStringList& columns,
+                                const QVariantList& values) {
     QStringList sets;
     for (const QString& column : columns) sets << braced(column) + QStringLiteral(" = ?");
     QVariantList bound = values;
@@ -81,7 +85,8 @@ Result<> MasterTable::updateRow(qint64 id, const QStringList& columns, const QVa
                                          bound);
     if (!updated) return updated;
     if (updated.rowsAffected() > 0) {
-        if (const Result<> logged = AuditLog::record(m_db, AuditLog::kSave, m_table, id, *before);
+        if (const Result<> logged =
+                AuditLog::record(m_db, actor, AuditLog::kSave, m_table, id, *before);
             !logged)
             return logged;
     }
@@ -89,7 +94,7 @@ Result<> MasterTable::updateRow(qint64 id, const QStringList& columns, const QVa
 }
 
 Result<MasterTable::Update> MasterTable::updateIfUnchanged(
-    qint64 id, const QStringList& loadedColumns, const QStringList& loadedTexts,
+    const Actor& actor, qint64 id, const QStringList& loadedColumns, const QStringList& loadedTexts,
     const QStringList& columns, const QVariantList& values, const RowCheck& check,
     Refusal* refusal) {
     Transaction tx(m_db);
@@ -111,14 +116,14 @@ Result<MasterTable::Update> MasterTable::updateIfUnchanged(
     for (int i = 0; i < loadedColumns.size(); ++i)
         if (rs->text(0, loadedColumns.at(i)) != loadedTexts.value(i)) return Update::Changed;
     if (!columns.isEmpty()) {
-        if (const Result<> updated = updateRow(id, columns, values); !updated)
+        if (const Result<> updated = updateRow(actor, id, columns, values); !updated)
             return plain(updated.failure());
     }
     if (const Result<> committed = tx.commit(); !committed) return plain(committed.failure());
     return Update::Done;
 }
 
-Result<> MasterTable::remove(qint64 id) {
+Result<> MasterTable::remove(const Actor& actor, qint64 id) {
     Transaction tx(m_db);
     if (!tx.isActive()) return tx.failure();
     const Result<AuditLog::Row> before = AuditLog::read(m_db, m_table, id);
@@ -127,7 +132,8 @@ Result<> MasterTable::remove(qint64 id) {
         m_db.ExeSql(QStringLiteral("delete from %1 where {ID} = ?").arg(braced(m_table)), {id});
     if (!removed) return removed;
     if (removed.rowsAffected() > 0) {
-        if (const Result<> logged = AuditLog::record(m_db, AuditLog::kDelete, m_table, id, *before);
+        if (const Result<> logged =
+                AuditLog::record(m_db, actor, AuditLog::kDelete, m_table, id, *before);
             !logged)
             return logged;
     }

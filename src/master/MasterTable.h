@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "audit/Actor.h"
 #include "util/Result.h"
 
 class Database;
@@ -32,26 +33,30 @@ public:
 
     // The row's `columns` as the editor shows them: trimmed, NULL as the empty text.
     Result<Load> load(qint64 id, const QStringList& columns, QStringList* texts);
-    Result<> insert(const QStringList& columns, const QVariantList& values);
-    Result<> update(qint64 id, const QStringList& columns, const QVariantList& values);
+    // Every write is `actor`'s, who is named in its trail row.
+    Result<> insert(const Actor& actor, const QStringList& columns, const QVariantList& values);
+    Result<> update(const Actor& actor, qint64 id, const QStringList& columns,
+                    const QVariantList& values);
     // Writes `columns` to row `id` provided the row still shows `loadedTexts` in `loadedColumns`
     // (the texts load() gave this editor), in one transaction: Changed, with nothing written,
     // when another desk changed or deleted the row meanwhile. No columns: only the comparison.
     // `check` runs first, in the same transaction with the row held, so no other desk's write
     // comes between it and the write: Refused, with nothing written and its reason in *refusal,
     // when it refuses.
-    Result<Update> updateIfUnchanged(qint64 id, const QStringList& loadedColumns,
+    Result<Update> updateIfUnchanged(const Actor& actor, qint64 id,
+                                     const QStringList& loadedColumns,
                                      const QStringList& loadedTexts, const QStringList& columns,
                                      const QVariantList& values, const RowCheck& check = {},
                                      Refusal* refusal = nullptr);
-    Result<> remove(qint64 id);
+    Result<> remove(const Actor& actor, qint64 id);
     // Whether any row holds `value` in `column`.
     Result<bool> contains(const QString& column, const QVariant& value);
 
     Database& db() const { return m_db; }
 
 private:
-    Result<> updateRow(qint64 id, const QStringList& columns, const QVariantList& values);
+    Result<> updateRow(const Actor& actor, qint64 id, const QStringList& columns,
+                       const QVariantList& values);
     Database& m_db;
     QString m_table;
 };

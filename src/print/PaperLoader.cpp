@@ -18,7 +18,6 @@
 #include "rental/Money.h"
 #include "rental/RentalContract.h"
 #include "rental/RentalService.h"
-#include "shell/Session.h"
 #include "util/Helpers.h"
 #include "util/TextEncoding.h"
 
@@ -157,7 +156,7 @@ ConditionInfo conditionOf(const HandOver& h) {
 
 }  // namespace
 
-Result<ContractPaper> loadContractPaper(Database& db, const QString& contractNo,
+Result<ContractPaper> loadContractPaper(Database& db, const Actor& clerk, const QString& contractNo,
                                         const QString& explanation) {
     const Result<RentalContract> c = contractByNumber(db, contractNo);
     if (!c) return c.failure();
@@ -194,12 +193,12 @@ Result<ContractPaper> loadContractPaper(Database& db, const QString& contractNo,
     const Result<QString> terms = rentalTerms();
     if (!terms) return terms.failure();
     p.terms = *terms;
-    p.clerk = LoginUserName();
+    p.clerk = clerk.name;
     if (const Result<> fits = papertexts::check(p); !fits) return fits.failure();
     return p;
 }
 
-Result<ReceiptPaper> loadReceiptPaper(Database& db, const QString& contractNo,
+Result<ReceiptPaper> loadReceiptPaper(Database& db, const Actor& clerk, const QString& contractNo,
                                       const ReturnRecord* pending) {
     const Result<RentalContract> c = contractByNumber(db, contractNo);
     if (!c) return c.failure();
@@ -266,7 +265,7 @@ Result<ReceiptPaper> loadReceiptPaper(Database& db, const QString& contractNo,
                    : *used > 0 ? QStringLiteral("少 %1 格").arg(*used)
                    : *used < 0 ? QStringLiteral("多 %1 格").arg(-*used)
                                : QStringLiteral("相同");
-    p.clerk = LoginUserName();
+    p.clerk = clerk.name;
     if (const Result<> fits = papertexts::check(p); !fits) return fits.failure();
     return p;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "audit/Actor.h"
 #include "print/Papers.h"
 #include "util/Result.h"
 
@@ -24,12 +25,12 @@ inline const QString kNoSuchContractMessage = QStringLiteral("找不到合同 %1
 inline const QString kNotReturnedMessage = QStringLiteral("合同 %1 尚未还车,无法打印结算单!");
 
 // The contract numbered `contractNo` (the latest, should two share a number) as its paper, with
-// its customer and car as their rows hold them now. `explanation` is the price explanation as
-// the editor shows it; when empty, the stored contract is priced again for it.
-Result<ContractPaper> loadContractPaper(Database& db, const QString& contractNo,
+// its customer and car as their rows hold them now, signed by `clerk`. `explanation` is the price
+// explanation as the editor shows it; when empty, the stored contract is priced again for it.
+Result<ContractPaper> loadContractPaper(Database& db, const Actor& clerk, const QString& contractNo,
                                         const QString& explanation = QString());
 
 // The settlement of contract `contractNo`: as stored once it is returned, or, for a contract
-// still out, with the return the window is about to confirm (`pending`).
-Result<ReceiptPaper> loadReceiptPaper(Database& db, const QString& contractNo,
+// still out, with the return the window is about to confirm (`pending`), signed by `clerk`.
+Result<ReceiptPaper> loadReceiptPaper(Database& db, const Actor& clerk, const QString& contractNo,
                                       const ReturnRecord* pending = nullptr);

@@ -26,27 +26,32 @@ std::optional<QDate> RentalRules::repairEnd(const QString& stored) {
     return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
 }
 
-Result<std::optional<QString>> RentalRules::repairRefusal(const QString& plate,
-                                                          const QDateTime& start,
-                                                          const QDateTime& end) {
+Result<std::optional<RentalRules::Repair>> RentalRules::repairOf(const QString& plate) {
     const Result<Recordset> rs = m_db.OpenRecordset(
         QStringLiteral("select {汽车状态}, {维修结束日期} from {%1} where {车牌号码} = ?")
             .arg(schema::kCars),
         {plate});
     if (!rs) return rs.failure();
     if (rs->isEmpty() || rs->text(0, QStringLiteral("汽车状态")).trimmed() != schema::kCarRepair)
-        return std::optional<QString>();
-    const std::optional<QDate> last = repairEnd(rs->text(0, QStringLiteral("维修结束日期")));
+        return std::optional<Repair>();
+    return std::optional<Repair>(Repair{repairEnd(rs->text(0, QStringLiteral("维修结束日期")))});
+}
+
+Result<std::optional<QString>> RentalRules::repairRefusal(const QString& plate,
+                                                          const QDateTime& start,
+                                                          const QDateTime& end) {
+    const Result<std::optional<Repair>> repair = repairOf(plate);
+    if (!repair) return repair.failure();
+    if (!*repair || !(*repair)->holds(start)) return std::optional<QString>();
     const QString period = QStringLiteral("%1 至 %2")
                                .arg(start.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
                                     end.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    const std::optional<QDate>& last = (*repair)->lastDay;
     if (!last) {
         return std::optional<QString>(
             QStringLiteral("车辆 %1 正在维修,尚无预计修好日期,租期 %2 不能出租!")
                 .arg(plate, period));
     }
-    // The whole last day belongs to the repair.
-    if (start.date() > *last) return std::optional<QString>();
     return std::optional<QString>(QStringLiteral("车辆 %1 维修至 %2,与租期 %3 重叠,不能出租!")
                                       .arg(plate, last->toString(Qt::ISODate), period));
 }

@@ -19,8 +19,17 @@ public:
     // marked "禁止租车" is refused with the reason recorded.
     Result<std::optional<QString>> customerRefusal(const QString& customer);
 
-    // A car under repair with a planned end date is refused for a period that begins on or
-    // before that day; without an end date, for any period. The message names the repair.
+    // A car "维修" holds up to and including the repair's planned last day, or for every period
+    // while it has none.
+    struct Repair {
+        std::optional<QDate> lastDay;
+        bool holds(const QDateTime& start) const { return !lastDay || start.date() <= *lastDay; }
+    };
+    // The repair car `plate` is under; nothing when it is not "维修".
+    Result<std::optional<Repair>> repairOf(const QString& plate);
+
+    // A rental of a car whose repair holds it at the period's start is refused; the message
+    // names the repair.
     Result<std::optional<QString>> repairRefusal(const QString& plate, const QDateTime& start,
                                                  const QDateTime& end);
 

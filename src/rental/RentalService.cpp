@@ -7,7 +7,7 @@
 #include "rental/Money.h"
 #include "rental/RentalEvents.h"
 #include "rental/RentalRules.h"
-#include "util/Messages.h"
+#include "util/WriteStatus.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ RentalService::Status RentalService::ended(Outcome outcome) {
         case Outcome::Changed:
             return {outcome, {kChangedMessage}};
         case Outcome::Busy:
-            return {outcome, {msg::kDatabaseBusy, Failure::Kind::Busy}};
+            return failed({QString(), Failure::Kind::Busy});
         case Outcome::Booked:
         case Outcome::OwnBooking:
         case Outcome::BookingClosed:
@@ -91,7 +91,7 @@ RentalService::Status RentalService::ended(Outcome outcome) {
         case Outcome::DatabaseError:
             break;
     }
-    return {Outcome::DatabaseError, {msg::kDatabaseFailed}};
+    return failed({});
 }
 
 RentalService::Status RentalService::refused(Outcome outcome, const QString& message) {
@@ -116,9 +116,7 @@ RentalService::Status RentalService::checkCustomerAndCar(const RentalContract& c
 }
 
 RentalService::Status RentalService::failed(const Failure& failure) {
-    if (failure.kind == Failure::Kind::Busy) return ended(Outcome::Busy);
-    return {Outcome::DatabaseError,
-            {failure.text.isEmpty() ? msg::kDatabaseFailed : failure.text, failure.kind}};
+    return failedWrite<Status>(failure);
 }
 
 Result<> RentalService::readCarAndStatus(qint64 id, QString* plate, QString* status, bool* found) {
@@ -178,7 +176,8 @@ RentalService::Status RentalService::loadContract(qint64 id, RentalContract* out
     return {};
 }
 
-RentalService::Status RentalService::rentOut(const RentalContract& c, qint64* newId,
+RentalService::Status RentalService::rentOut(const Actor& actor, const RentalContract& c,
+                                             qint64* newId,
                                              const QList<qint64>& fulfilledBookings) {
     if (const auto wrong = handover::checkReadings(c.out))
         return {Outcome::HandOverRefused, {wrong->message}, -1, wrong->reading};
@@ -230,11 +229,13 @@ RentalService::Status RentalService::rentOut(const RentalContract& c, qint64* ne
             return ended(Outcome::CarTaken);
         return failed(inserted.failure());
     }
-    if (const Status fulfilled = fulfilBookings(fulfilledBookings); !fulfilled) return fulfilled;
+    // Logged before the bookings: the log reads back the contract's key as the latest insert.
     if (const Result<> logged =
-            AuditLog::recordInsert(m_db, AuditLog::kRentOut, schema::kContracts);
+            AuditLog::recordInsert(m_db, actor, AuditLog::kRentOut, schema::kContracts);
         !logged)
         return failed(logged.failure());
+    if (const Status fulfilled = fulfilBookings(actor, fulfilledBookings); !fulfilled)
+        return fulfilled;
     if (newId) {
         const FirstValue id = m_db.GetFirstValue(
             QStringLiteral("select {ID} from {%1} where {车牌ID} = ? and {合同状态} = ?")
@@ -277,18 +278,19 @@ RentalService::Status RentalService::checkBookings(const RentalContract& c,
 }
 
 // A correction may keep the car, whose row nothing has taken yet.
-RentalService::Status RentalService::checkHeldBookings(const RentalContract& c,
+RentalService::Status RentalService::checkHeldBookings(const Actor& actor, const RentalContract& c,
                                                        const QList<qint64>& fulfilled) {
     if (const Result<> held = BookingService(m_db).holdCar(c.plate); !held)
         return failed(held.failure());
     if (const Status free = checkBookings(c, fulfilled); !free) return free;
-    return fulfilBookings(fulfilled);
+    return fulfilBookings(actor, fulfilled);
 }
 
-RentalService::Status RentalService::fulfilBookings(const QList<qint64>& fulfilled) {
+RentalService::Status RentalService::fulfilBookings(const Actor& actor,
+                                                    const QList<qint64>& fulfilled) {
     BookingService bookings(m_db);
     for (const qint64 id : fulfilled) {
-        const BookingService::Status done = bookings.markDone(id);
+        const BookingService::Status done = bookings.markDone(actor, id);
         if (done) continue;
         if (done.outcome == BookingService::Outcome::NotOpen ||
             done.outcome == BookingService::Outcome::NotFound)
@@ -319,7 +321,8 @@ Result<bool> RentalService::hasOpenContract(const QString& plate) {
     return v.value().toLongLong() > 0;
 }
 
-RentalService::Status RentalService::saveContract(qint64 id, const RentalContract& c,
+RentalService::Status RentalService::saveContract(const Actor& actor, qint64 id,
+                                                  const RentalContract& c,
                                                   const QList<qint64>& fulfilledBookings) {
     if (const auto wrong = handover::checkReadings(c.out))
         return {Outcome::HandOverRefused, {wrong->message}, -1, wrong->reading};
@@ -371,10 +374,10 @@ RentalService::Status RentalService::saveContract(qint64 id, const RentalContrac
             return failed(freed.failure());
     }
     if (status == schema::kContractOpen) {
-        if (const Status held = checkHeldBookings(c, fulfilledBookings); !held) return held;
+        if (const Status held = checkHeldBookings(actor, c, fulfilledBookings); !held) return held;
     }
     if (const Result<> logged =
-            AuditLog::record(m_db, AuditLog::kSaveContract, schema::kContracts, id, *before);
+            AuditLog::record(m_db, actor, AuditLog::kSaveContract, schema::kContracts, id, *before);
         !logged)
         return failed(logged.failure());
     if (const Result<> committed = tx.commit(); !committed) return failed(committed.failure());
@@ -382,7 +385,7 @@ RentalService::Status RentalService::saveContract(qint64 id, const RentalContrac
     return {};
 }
 
-RentalService::Status RentalService::deleteContract(qint64 id) {
+RentalService::Status RentalService::deleteContract(const Actor& actor, qint64 id) {
     Transaction tx(m_db);
     if (!tx.isActive()) return failed(tx.failure());
     QString plate, status;
@@ -404,8 +407,8 @@ RentalService::Status RentalService::deleteContract(qint64 id) {
         const Result<> freed = m_db.ExeSql(kSetCarStatus, {schema::kCarAvailable, plate});
         if (!freed) return failed(freed.failure());
     }
-    if (const Result<> logged =
-            AuditLog::record(m_db, AuditLog::kDeleteContract, schema::kContracts, id, *before);
+    if (const Result<> logged = AuditLog::record(m_db, actor, AuditLog::kDeleteContract,
+                                                 schema::kContracts, id, *before);
         !logged)
         return failed(logged.failure());
     if (const Result<> committed = tx.commit(); !committed) return failed(committed.failure());
@@ -413,7 +416,8 @@ RentalService::Status RentalService::deleteContract(qint64 id) {
     return {};
 }
 
-RentalService::Status RentalService::returnCar(qint64 id, const ReturnRecord& r) {
+RentalService::Status RentalService::returnCar(const Actor& actor, qint64 id,
+                                               const ReturnRecord& r) {
     Transaction tx(m_db);
     if (!tx.isActive()) return failed(tx.failure());
     const Result<AuditLog::Row> before = AuditLog::read(m_db, schema::kContracts, id);
@@ -450,7 +454,7 @@ RentalService::Status RentalService::returnCar(qint64 id, const ReturnRecord& r)
         !freed)
         return failed(freed.failure());
     if (const Result<> logged =
-            AuditLog::record(m_db, AuditLog::kReturn, schema::kContracts, id, *before);
+            AuditLog::record(m_db, actor, AuditLog::kReturn, schema::kContracts, id, *before);
         !logged)
         return failed(logged.failure());
     if (const Result<> committed = tx.commit(); !committed) return failed(committed.failure());

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 #include <optional>
 
+#include "audit/Actor.h"
 #include "rental/RentalContract.h"
 #include "util/Messages.h"
 #include "util/Result.h"
@@ -77,7 +78,8 @@ public:
     // An open booking of the car overlapping the planned period refuses the rental (Booked) when
     // it is another customer's, and stops it (OwnBooking) when it is this customer's, unless it
     // is among `fulfilledBookings`: those are left out of the check and become done with it.
-    Status rentOut(const RentalContract& contract, qint64* newId = nullptr,
+    // Every write is `actor`'s, who is named in its trail row.
+    Status rentOut(const Actor& actor, const RentalContract& contract, qint64* newId = nullptr,
                    const QList<qint64>& fulfilledBookings = {});
 
     // Stores the editor's fields of contract `id` (number, car, customer, mode, times, documents,
@@ -85,16 +87,16 @@ public:
     // stored. When an open contract gets another car, the old car becomes "正常" and the new one
     // "使用中", which it must be free for (else CarTaken, nothing stored). An open contract's new
     // terms meet the car's bookings as a rent-out does.
-    Status saveContract(qint64 id, const RentalContract& contract,
+    Status saveContract(const Actor& actor, qint64 id, const RentalContract& contract,
                         const QList<qint64>& fulfilledBookings = {});
 
     // Deletes contract `id`; the car of an open contract becomes "正常" again.
-    Status deleteContract(qint64 id);
+    Status deleteContract(const Actor& actor, qint64 id);
 
     // Closes open contract `id` as "归还" with the return's values and frees its car. The
     // deposit collected stays as stored. AlreadyReturned when it is no longer "出租";
     // HandOverRefused for a fuel level outside 0–8 or an odometer below the rent-out reading.
-    Status returnCar(qint64 id, const ReturnRecord& record);
+    Status returnCar(const Actor& actor, qint64 id, const ReturnRecord& record);
 
     // Whether a contract of car `plate` is still "出租".
     Result<bool> hasOpenContract(const QString& plate);
@@ -102,8 +104,9 @@ public:
 private:
     Result<> lockCar(const QString& plate);
     Status checkBookings(const RentalContract& contract, const QList<qint64>& fulfilled);
-    Status fulfilBookings(const QList<qint64>& fulfilled);
-    Status checkHeldBookings(const RentalContract& contract, const QList<qint64>& fulfilled);
+    Status fulfilBookings(const Actor& actor, const QList<qint64>& fulfilled);
+    Status checkHeldBookings(const Actor& actor, const RentalContract& contract,
+                             const QList<qint64>& fulfilled);
     static Status ended(Outcome outcome);
     static Status failed(const Failure& failure);
     static Status refused(Outcome outcome, const QString& message);

@@ -40,8 +40,8 @@ AdminAccounts::CheckResult AdminAccounts::check(const QString& name, const QStri
     const Result<Recordset> rs = m_db.OpenRecordset(
         QStringLiteral("select {ID}, {密码} from {%1} where {名称} = ?").arg(schema::kAdmins),
         {name});
-    if (!rs) return {Check::Failed, rs.failure(), std::nullopt};
-    CheckResult result{Check::Refused, {}, std::nullopt};
+    if (!rs) return {Check::Failed, {}, rs.failure(), std::nullopt};
+    CheckResult result{Check::Refused, {}, {}, std::nullopt};
     if (rs->recordCount() != 1) {
         if (!dummyHash().isEmpty()) passwords::verify(dummyHash(), password);
         return result;
@@ -50,12 +50,13 @@ AdminAccounts::CheckResult AdminAccounts::check(const QString& name, const QStri
     if (!stored.isValid() || stored.isNull() || !passwordMatches(stored.toString(), password))
         return result;
     result.check = Check::Accepted;
+    result.actor = Actor{name};
     if (passwords::isHash(stored.toString())) return result;
     // Without a hash nothing is written: an empty password would lock the account out.
     const QString hashed = passwords::hash(password);
     const Result<> upgraded =
         hashed.isEmpty() ? Result<>(Failure{msg::kCannotHashPassword, Failure::Kind::Other})
-                         : storeHash(rs->value(0, 0).toLongLong(), name, hashed);
+                         : storeHash(rs->value(0, 0).toLongLong(), result.actor, hashed);
     if (!upgraded) {
         result.notUpgraded =
             Failure{kNotUpgradedMessage.arg(upgraded.failure().text), upgraded.failure().kind};
@@ -70,7 +71,7 @@ Result<bool> AdminAccounts::hasAny() {
     return v.number().value_or(0) > 0;
 }
 
-Result<> AdminAccounts::storeHash(qint64 id, const QString& name, const QString& hashed) {
+Result<> AdminAccounts::storeHash(qint64 id, const Actor& actor, const QString& hashed) {
     Transaction tx(m_db);
     if (!tx.isActive()) return tx.failure();
     const Result<AuditLog::Row> before = AuditLog::read(m_db, schema::kAdmins, id);
@@ -80,13 +81,13 @@ Result<> AdminAccounts::storeHash(qint64 id, const QString& name, const QString&
         {hashed, id});
     if (!updated) return updated;
     if (const Result<> logged =
-            AuditLog::record(m_db, AuditLog::kSave, schema::kAdmins, id, *before, name);
+            AuditLog::record(m_db, actor, AuditLog::kSave, schema::kAdmins, id, *before);
         !logged)
         return logged;
     return tx.commit();
 }
 
-Result<> AdminAccounts::create(const QString& name, const QString& password) {
+Result<> AdminAccounts::create(const Actor& actor, const QString& name, const QString& password) {
     const QString hashed = passwords::hash(password);
     if (hashed.isEmpty()) return Failure{msg::kCannotHashPassword, Failure::Kind::Other};
     Transaction tx(m_db);
@@ -95,7 +96,8 @@ Result<> AdminAccounts::create(const QString& name, const QString& password) {
         QStringLiteral("insert into {%1} ({名称}, {密码}) values (?, ?)").arg(schema::kAdmins),
         {name, hashed});
     if (!inserted) return inserted;
-    if (const Result<> logged = AuditLog::recordInsert(m_db, AuditLog::kAdd, schema::kAdmins);
+    if (const Result<> logged =
+            AuditLog::recordInsert(m_db, actor, AuditLog::kAdd, schema::kAdmins);
         !logged)
         return logged;
     return tx.commit();

@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 
+#include "audit/Actor.h"
 #include "util/Result.h"
 
 class Database;
@@ -14,6 +15,7 @@ public:
 
     struct CheckResult {
         Check check = Check::Failed;
+        Actor actor;      // who logged in, when Accepted
         Failure failure;  // why the lookup Failed
         // Accepted, but the password still stored in clear could not be replaced by its hash.
         std::optional<Failure> notUpgraded;
@@ -32,14 +34,15 @@ public:
     CheckResult check(const QString& name, const QString& password);
 
     Result<bool> hasAny();
-    Result<> create(const QString& name, const QString& password);
+    // A new account, made by `actor`.
+    Result<> create(const Actor& actor, const QString& name, const QString& password);
     // The first administrator, inserted only while there is none, in one transaction: false
     // (and nothing written) when an account exists by then, made from another desk perhaps.
     Result<bool> createFirst(const QString& name, const QString& password);
 
 private:
-    // Replaces a password stored in clear by its hash, as account `name` logging in.
-    Result<> storeHash(qint64 id, const QString& name, const QString& hashed);
+    // Replaces a password stored in clear by its hash, as the account logging in (`actor`).
+    Result<> storeHash(qint64 id, const Actor& actor, const QString& hashed);
 
     Database& m_db;
 };

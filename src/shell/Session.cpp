@@ -3,20 +3,20 @@
 #include "data/Database.h"
 
 namespace {
-QString& userName() {
-    static QString name;
-    return name;
+Actor& login() {
+    static Actor actor;
+    return actor;
 }
 }  // namespace
 
-QString LoginUserName() {
-    return userName();
+const Actor& LoginActor() {
+    return login();
 }
-void setLoginUserName(const QString& name) {
-    userName() = name;
+void setLoginActor(const Actor& actor) {
+    login() = actor;
 }
 
 void ResetLogin() {
-    userName().clear();
+    login() = Actor();
     resetCurrentDb();
 }

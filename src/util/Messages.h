@@ -12,6 +12,7 @@ inline const QString kDatabaseBusy = QStringLiteral("数据库正忙,请稍后�
 inline const QString kConnectionLost = QStringLiteral("与数据库服务器的连接已中断:%1");
 inline const QString kAskDelete = QStringLiteral("是否删除该记录?");
 inline const QString kAddedAskContinue = QStringLiteral("新增记录成功,是否继续新增?");
+inline const QString kAskPrint = QStringLiteral("是否打印?");
 inline const QString kAddModeCannotDelete = QStringLiteral("新增模式,无法删除指定记录!");
 inline const QString kChangedByAnotherDesk =
     QStringLiteral("该记录已被其他柜台修改,请关闭后重新打开!");
@@ -34,5 +35,10 @@ inline const QString kOk = QStringLiteral("确定");
 inline const QString kYes = QStringLiteral("是");
 inline const QString kNo = QStringLiteral("否");
 inline const QString kTotal = QStringLiteral("合计费用");
+// A booking's period, in its list and its editor alike.
+inline const QString kBookingStart = QStringLiteral("开始时间");
+inline const QString kBookingEnd = QStringLiteral("结束时间");
+// The audit trail's menu command and its list window.
+inline const QString kAuditLog = QStringLiteral("操作日志");
 
 }  // namespace caption

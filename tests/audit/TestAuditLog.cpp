@@ -17,6 +17,7 @@
 
 namespace {
 
+const Actor kAdministrator{QStringLiteral("管理员甲"), Role::Manager};
 const QString kPlate = QStringLiteral("京A10001");
 
 RentalContract contract(const QString& customer) {
@@ -61,7 +62,7 @@ class TestAuditLog : public QObject {
     qint64 rentOut() {
         qint64 id = 0;
         const RentalService::Status s =
-            RentalService(m_db->db()).rentOut(contract(m_customer), &id);
+            RentalService(m_db->db()).rentOut(kAdministrator, contract(m_customer), &id);
         if (!s) qWarning("rent-out failed: %s", qPrintable(s.failure.text));
         return id;
     }
@@ -78,7 +79,6 @@ private slots:
                           QStringLiteral("普通"));
         m_customer =
             m_db->customerText(QStringLiteral("张三"), QStringLiteral("110101199001011234"));
-        setLoginUserName(QStringLiteral("管理员甲"));
     }
     void cleanup() { m_db.reset(); }
 
@@ -89,14 +89,17 @@ private slots:
     void logFailureUndoesTheWrite();
     void neverOutsideATransaction();
     void upgradeStepAddsTheTable();
+    void readableChanges_data();
+    void readableChanges();
 };
 
 qint64 TestAuditLog::write(const QString& kind) {
     Database& db = m_db->db();
     if (kind == QLatin1String("car add")) {
-        const Result<> r = MasterTable(db, QStringLiteral("车辆信息"))
-                               .insert({QStringLiteral("车牌号码"), QStringLiteral("日租金")},
-                                       {QStringLiteral("京B20002"), 180.5});
+        const Result<> r =
+            MasterTable(db, QStringLiteral("车辆信息"))
+                .insert(kAdministrator, {QStringLiteral("车牌号码"), QStringLiteral("日租金")},
+                        {QStringLiteral("京B20002"), 180.5});
         if (!r) return -1;
         return m_db
             ->scalar(QStringLiteral("select {ID} from {车辆信息} where {车牌号码} = ?"),
@@ -107,9 +110,10 @@ qint64 TestAuditLog::write(const QString& kind) {
         const qint64 id = m_db->insert(QStringLiteral("客户信息"),
                                        {{QStringLiteral("客户名称"), QStringLiteral("李四")},
                                         {QStringLiteral("电话"), QStringLiteral("13800000000")}});
-        const Result<> r = MasterTable(db, QStringLiteral("客户信息"))
-                               .update(id, {QStringLiteral("客户名称"), QStringLiteral("电话")},
-                                       {QStringLiteral("李四"), QStringLiteral("13900000000")});
+        const Result<> r =
+            MasterTable(db, QStringLiteral("客户信息"))
+                .update(kAdministrator, id, {QStringLiteral("客户名称"), QStringLiteral("电话")},
+                        {QStringLiteral("李四"), QStringLiteral("13900000000")});
         return r ? id : -1;
     }
     if (kind == QLatin1String("customer checked save")) {
@@ -118,16 +122,19 @@ qint64 TestAuditLog::write(const QString& kind) {
                                         {QStringLiteral("电话"), QStringLiteral("13800000000")}});
         const Result<MasterTable::Update> r =
             MasterTable(db, QStringLiteral("客户信息"))
-                .updateIfUnchanged(id, {QStringLiteral("电话")}, {QStringLiteral("13800000000")},
-                                   {QStringLiteral("电话")}, {QStringLiteral("13900000000")});
+                .updateIfUnchanged(kAdministrator, id, {QStringLiteral("电话")},
+                                   {QStringLiteral("13800000000")}, {QStringLiteral("电话")},
+                                   {QStringLiteral("13900000000")});
         return r && *r == MasterTable::Update::Done ? id : -1;
     }
     if (kind == QLatin1String("member type delete")) {
         const qint64 id = m_db->addMemberType(QStringLiteral("金卡"), 0.8);
-        return MasterTable(db, QStringLiteral("会员类型信息")).remove(id) ? id : -1;
+        return MasterTable(db, QStringLiteral("会员类型信息")).remove(kAdministrator, id) ? id : -1;
     }
     if (kind == QLatin1String("administrator add")) {
-        if (!AdminAccounts(db).create(QStringLiteral("李四"), QStringLiteral("s3cret!"))) return -1;
+        if (!AdminAccounts(db).create(kAdministrator, QStringLiteral("李四"),
+                                      QStringLiteral("s3cret!")))
+            return -1;
         return m_db
             ->scalar(QStringLiteral("select {ID} from {管理员信息} where {名称} = ?"),
                      {QStringLiteral("李四")})
@@ -137,9 +144,10 @@ qint64 TestAuditLog::write(const QString& kind) {
         const qint64 id = m_db->insert(QStringLiteral("管理员信息"),
                                        {{QStringLiteral("名称"), QStringLiteral("王五")},
                                         {QStringLiteral("密码"), QStringLiteral("old-pass")}});
-        const Result<> r = MasterTable(db, QStringLiteral("管理员信息"))
-                               .update(id, {QStringLiteral("名称"), QStringLiteral("密码")},
-                                       {QStringLiteral("王五"), QStringLiteral("new-pass")});
+        const Result<> r =
+            MasterTable(db, QStringLiteral("管理员信息"))
+                .update(kAdministrator, id, {QStringLiteral("名称"), QStringLiteral("密码")},
+                        {QStringLiteral("王五"), QStringLiteral("new-pass")});
         return r ? id : -1;
     }
     if (kind == QLatin1String("password hashed at login")) {
@@ -157,7 +165,7 @@ qint64 TestAuditLog::write(const QString& kind) {
         RentalContract c = contract(m_customer);
         c.fee = 680;
         c.depositCollected = 2680;
-        return service.saveContract(id, c) ? id : -1;
+        return service.saveContract(kAdministrator, id, c) ? id : -1;
     }
     if (kind == QLatin1String("return")) {
         ReturnRecord r;
@@ -168,9 +176,10 @@ qint64 TestAuditLog::write(const QString& kind) {
         r.overtimeHours = 3;
         r.remark = QStringLiteral("油箱未满");
         r.actualCharge = 830;
-        return service.returnCar(id, r) ? id : -1;
+        return service.returnCar(kAdministrator, id, r) ? id : -1;
     }
-    if (kind == QLatin1String("contract delete")) return service.deleteContract(id) ? id : -1;
+    if (kind == QLatin1String("contract delete"))
+        return service.deleteContract(kAdministrator, id) ? id : -1;
     qFatal("unknown write %s", qPrintable(kind));
 }
 
@@ -285,11 +294,12 @@ void TestAuditLog::failedWriteLeavesNone() {
     qint64 before = logRows();
     if (kind == QLatin1String("duplicate plate")) {
         QVERIFY(!MasterTable(db, QStringLiteral("车辆信息"))
-                     .insert({QStringLiteral("车牌号码")}, {kPlate}));
+                     .insert(kAdministrator, {QStringLiteral("车牌号码")}, {kPlate}));
     } else if (kind == QLatin1String("car already out")) {
         QVERIFY(rentOut() > 0);
         before = logRows();
-        QCOMPARE(service.rentOut(contract(m_customer)).outcome, RentalService::Outcome::CarTaken);
+        QCOMPARE(service.rentOut(kAdministrator, contract(m_customer)).outcome,
+                 RentalService::Outcome::CarTaken);
     } else if (kind == QLatin1String("already returned")) {
         const qint64 id = rentOut();
         QVERIFY(
@@ -298,10 +308,12 @@ void TestAuditLog::failedWriteLeavesNone() {
         before = logRows();
         ReturnRecord r;
         r.actualReturn = QDateTime::currentDateTime();
-        QCOMPARE(service.returnCar(id, r).outcome, RentalService::Outcome::AlreadyReturned);
+        QCOMPARE(service.returnCar(kAdministrator, id, r).outcome,
+                 RentalService::Outcome::AlreadyReturned);
     } else {
-        const Result<> saved = MasterTable(db, QStringLiteral("客户信息"))
-                                   .update(987654, {QStringLiteral("电话")}, {QStringLiteral("1")});
+        const Result<> saved =
+            MasterTable(db, QStringLiteral("客户信息"))
+                .update(kAdministrator, 987654, {QStringLiteral("电话")}, {QStringLiteral("1")});
         QVERIFY_RESULT(saved);
         QCOMPARE(saved.rowsAffected(), 0);
     }
@@ -312,8 +324,8 @@ void TestAuditLog::logFailureUndoesTheWrite() {
     // A trail that cannot be written stops the write itself: both or neither.
     QVERIFY(m_db->dropTable(QStringLiteral("操作日志")));
     QVERIFY(!MasterTable(m_db->db(), QStringLiteral("车辆信息"))
-                 .insert({QStringLiteral("车牌号码")}, {QStringLiteral("京C3")}));
-    QVERIFY(!RentalService(m_db->db()).rentOut(contract(m_customer)));
+                 .insert(kAdministrator, {QStringLiteral("车牌号码")}, {QStringLiteral("京C3")}));
+    QVERIFY(!RentalService(m_db->db()).rentOut(kAdministrator, contract(m_customer)));
     QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from {车辆信息}")).toLongLong(), 1);
     QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from {汽车租赁信息}")).toLongLong(), 0);
     QCOMPARE(m_db->scalar(QStringLiteral("select {汽车状态} from {车辆信息}")).toString(),
@@ -321,12 +333,12 @@ void TestAuditLog::logFailureUndoesTheWrite() {
 }
 
 void TestAuditLog::neverOutsideATransaction() {
-    QVERIFY(!AuditLog::recordEvent(m_db->db(), AuditLog::kRestore, {}));
+    QVERIFY(!AuditLog::recordEvent(m_db->db(), kAdministrator, AuditLog::kRestore, {}));
     QCOMPARE(logRows(), 0);
     {
         Transaction tx(m_db->db());
         QVERIFY_RESULT(
-            AuditLog::recordEvent(m_db->db(), AuditLog::kRestore,
+            AuditLog::recordEvent(m_db->db(), kAdministrator, AuditLog::kRestore,
                                   {{QStringLiteral("备份文件"), QStringLiteral("a.sqlite")}}));
     }
     QCOMPARE(logRows(), 0);  // rolled back with its transaction
@@ -349,6 +361,35 @@ void TestAuditLog::upgradeStepAddsTheTable() {
     }
     QVERIFY(write(QStringLiteral("car add")) > 0);
     QCOMPARE(logRows(), 1);
+}
+
+void TestAuditLog::readableChanges_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("amount and text")
+        << R"({"日租金":{"new":250,"old":200},"车辆颜色":{"new":"黑","old":"白"}})"
+        << "日租金: 200.00 → 250.00; 车辆颜色: 白 → 黑";
+    QTest::newRow("amount to the cent") << R"({"押金":{"new":1999.5,"old":0.1}})"
+                                        << "押金: 0.10 → 1999.50";
+    QTest::newRow("numbers that are no money")
+        << R"({"出车里程":{"new":12500,"old":12000},"打折率":{"new":0.85,"old":1}})"
+        << "出车里程: 12000 → 12500; 打折率: 1 → 0.85";
+    QTest::newRow("added: nothing before") << R"({"备注":{"new":"新车","old":null}})"
+                                           << "备注: (空) → 新车";
+    QTest::newRow("password") << R"({"名称":{"new":"乙","old":"甲"},"密码":"密码已更改"})"
+                              << "名称: 甲 → 乙; 密码已更改";
+    QTest::newRow("restore") << R"({"备份文件":"a.sqlite"})"
+                             << "备份文件: a.sqlite";
+    QTest::newRow("nothing changed") << "{}"
+                                     << "";
+    QTest::newRow("no JSON") << "旧的记录"
+                             << "旧的记录";
+}
+
+void TestAuditLog::readableChanges() {
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QCOMPARE(AuditLog::readableChanges(stored), shown);
 }
 
 QTEST_GUILESS_MAIN(TestAuditLog)

@@ -178,8 +178,9 @@ void TestDatabaseBackup::dueAtLoginAndExit() {
     QVERIFY(!backup.dueAtLogin());
     QVERIFY(!backup.dueAtExit());
     // A write of the program, however soon after the copy: its trail row tells.
-    QVERIFY_RESULT(MasterTable(t.db(), QStringLiteral("车辆信息"))
-                       .insert({QStringLiteral("车牌号码")}, {QStringLiteral("京A9")}));
+    QVERIFY_RESULT(
+        MasterTable(t.db(), QStringLiteral("车辆信息"))
+            .insert(testsupport::kManager, {QStringLiteral("车牌号码")}, {QStringLiteral("京A9")}));
     QVERIFY(backup.dueAtExit());
     QVERIFY_RESULT(backup.backupNow());
     QVERIFY(!backup.dueAtExit());

@@ -34,9 +34,9 @@ struct Shop : RentalFixture {
         b.mode = schema::kModeDaily;
         b.start = at(fromHour);
         b.end = at(toHour);
-        b.createdBy = QStringLiteral("admin");
         qint64 id = -1;
-        const BookingService::Status booked = BookingService(db->db()).book(b, &id);
+        const BookingService::Status booked = BookingService(db->db(), &RentalFixture::weekBefore)
+                                                  .book(testsupport::kManager, b, &id);
         return booked ? id : -1;
     }
 
@@ -137,14 +137,16 @@ void TestBookingRentOut::rentOutAgainstBookings() {
     QVERIFY(booking > 0);
     // Another car's booking over the same period never matters.
     QVERIFY(shop.book(RentalFixture::kOtherPlate, shop.otherCustomer, 0, 72) > 0);
-    BookingService bookings(shop.db->db());
-    if (closedAs == schema::kBookingCancelled) QVERIFY(bookings.cancel(booking));
-    if (closedAs == schema::kBookingDone) QVERIFY(bookings.markDone(booking));
+    BookingService bookings(shop.db->db(), &RentalFixture::weekBefore);
+    if (closedAs == schema::kBookingCancelled)
+        QVERIFY(bookings.cancel(testsupport::kManager, booking));
+    if (closedAs == schema::kBookingDone)
+        QVERIFY(bookings.markDone(testsupport::kManager, booking));
 
     qint64 id = -1;
     const RentalService::Status status =
         RentalService(shop.db->db())
-            .rentOut(rentalFor(shop.customer, plannedReturn), &id,
+            .rentOut(testsupport::kManager, rentalFor(shop.customer, plannedReturn), &id,
                      fulfil ? QList<qint64>{booking} : QList<qint64>{});
     QCOMPARE(status.outcome, outcome);
     const QString expectedState = !closedAs.isEmpty() ? closedAs
@@ -204,7 +206,8 @@ void TestBookingRentOut::correctionMeetsBookings() {
     c.plannedReturn = at(newReturn);
     const RentalService::Status status =
         RentalService(shop.db->db())
-            .saveContract(id, c, fulfil ? QList<qint64>{booking} : QList<qint64>{});
+            .saveContract(testsupport::kManager, id, c,
+                          fulfil ? QList<qint64>{booking} : QList<qint64>{});
     QCOMPARE(status.outcome, outcome);
     QCOMPARE(shop.contractValue(id, QStringLiteral("还车时间")).toDateTime(),
              status ? at(newReturn) : at(72));
@@ -243,8 +246,8 @@ void TestBookingRentOut::freeUntil() {
     QVERIFY(booking > 0);
     // A later booking is not the one the clerk must know about.
     QVERIFY(shop.book(RentalFixture::kPlate, shop.otherCustomer, 100, 120) > 0);
-    BookingService service(shop.db->db());
-    if (cancelled) QVERIFY(service.cancel(booking));
+    BookingService service(shop.db->db(), &RentalFixture::weekBefore);
+    if (cancelled) QVERIFY(service.cancel(testsupport::kManager, booking));
     const Result<QString> text = service.freeUntilText(RentalFixture::kPlate, at(0));
     QVERIFY(text);
     if (expected.isEmpty())

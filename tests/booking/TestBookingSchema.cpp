@@ -1,7 +1,6 @@
 #include <QCoreApplication>
 #include <QtTest>
 
-#include "booking/BookingSchema.h"
 #include "booking/BookingService.h"
 #include "data/Database.h"
 #include "data/Schema.h"
@@ -14,7 +13,14 @@
 namespace {
 
 const QString kExtension = QStringLiteral("btree_gist");
-const QString kExclusion = QStringLiteral("ex_预订信息_车辆时段");
+const QString kExclusion = schema::kBookingExclusion;
+
+// The check the upgrade runs before the step that adds the bookings.
+Result<StepPlan> planBookingTable(Database& db, const SchemaReport& report) {
+    for (const UpgradeStep& step : upgradeSteps())
+        if (step.version == 5 && step.plan) return step.plan(db, report);
+    return Failure{QStringLiteral("no check before step 5")};
+}
 
 // Every row of the shop's tables, as text, in key order.
 QStringList allRows(Database& db) {
@@ -114,7 +120,7 @@ void TestBookingSchema::previousVersionGetsBookingsKeepingEveryRow() {
     c.pickUp = QDateTime(QDate(2024, 6, 7), QTime(10, 0));
     c.plannedReturn = c.pickUp.addDays(3);
     c.fee = 720;
-    QVERIFY(RentalService(tdb.db()).rentOut(c));
+    QVERIFY(RentalService(tdb.db()).rentOut(testsupport::kManager, c));
     const int previous = upgradeSteps().last().version - 1;
     QVERIFY(tdb.dropTable(schema::kBookings));
     if (tdb.isServer()) QVERIFY(tdb.exec(QStringLiteral("drop extension btree_gist")));
@@ -137,14 +143,14 @@ void TestBookingSchema::previousVersionGetsBookingsKeepingEveryRow() {
                  1);
     }
     // The new table takes bookings, and refuses one that overlaps the open contract.
-    BookingService service(tdb.db());
+    BookingService service(tdb.db(), [&c] { return c.pickUp; });
     Booking b;
     b.plate = plate;
     b.start = c.plannedReturn;
     b.end = b.start.addDays(1);
-    QVERIFY(service.book(b));
+    QVERIFY(service.book(testsupport::kManager, b));
     b.start = c.pickUp;
-    QCOMPARE(service.book(b).outcome, BookingService::Outcome::Conflict);
+    QCOMPARE(service.book(testsupport::kManager, b).outcome, BookingService::Outcome::Conflict);
 
     // A second start finds nothing left to do.
     progress.clear();

@@ -51,12 +51,12 @@ void TestConcurrentBookings::eightDesksFiveCars() {
     c.mode = schema::kModeDaily;
     c.pickUp = kFirstDay.addSecs(8 * 3600);
     c.plannedReturn = c.pickUp.addDays(2);
-    QVERIFY(RentalService(tdb.db()).rentOut(c));
+    QVERIFY(RentalService(tdb.db()).rentOut(testsupport::kManager, c));
 
     std::vector<DeskTally> tallies(kDesks);
     const QStringList connectErrors =
         testsupport::runDesksTogether(tdb.settings(), kDesks, [&](Database& db, int d) {
-            BookingService service(db);
+            BookingService service(db, [] { return kFirstDay; });
             RentalService rentals(db);
             QRandomGenerator random(quint32(2000 + d));
             for (int i = d; i < kAttempts; i += kDesks) {
@@ -66,7 +66,6 @@ void TestConcurrentBookings::eightDesksFiveCars() {
                 b.mode = schema::kModeDaily;
                 b.start = kFirstDay.addSecs(qint64(random.bounded(720)) * 3600);
                 b.end = b.start.addSecs(qint64(24 + random.bounded(48)) * 3600);
-                b.createdBy = QStringLiteral("柜台%1").arg(d + 1);
                 if (i % 4 == 3) {
                     // Now and then the desk rents the car out over that period instead.
                     RentalContract r;
@@ -78,7 +77,7 @@ void TestConcurrentBookings::eightDesksFiveCars() {
                     r.mode = schema::kModeDaily;
                     r.pickUp = b.start;
                     r.plannedReturn = b.end;
-                    const RentalService::Status s = rentals.rentOut(r);
+                    const RentalService::Status s = rentals.rentOut(testsupport::kManager, r);
                     using O = RentalService::Outcome;
                     if (s) {
                         ++tallies[d].done;
@@ -91,7 +90,8 @@ void TestConcurrentBookings::eightDesksFiveCars() {
                     }
                     continue;
                 }
-                const BookingService::Status s = service.book(b);
+                const BookingService::Status s =
+                    service.book(Actor{QStringLiteral("柜台%1").arg(d + 1), Role::Clerk}, b);
                 if (s) {
                     ++tallies[d].done;
                 } else if (s.outcome == BookingService::Outcome::Conflict &&

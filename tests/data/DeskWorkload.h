@@ -12,6 +12,7 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "rental/RentalService.h"
+#include "support/TestSupport.h"
 
 struct DeskStep {
     enum class Kind { RentOut, Return, Lookup };
@@ -55,7 +56,7 @@ public:
             r.fuel = 50;
             r.actualCharge = 770;
             r.remark = QStringLiteral("柜台%1").arg(m_desk);
-            status = m_service.returnCar(s.id, r);
+            status = m_service.returnCar(testsupport::kManager, s.id, r);
         } else {
             s.kind = DeskStep::Kind::RentOut;
             RentalContract c;
@@ -69,7 +70,7 @@ public:
             c.documents = QStringLiteral("是");
             c.fee = 720;
             c.depositCollected = 2720;
-            status = m_service.rentOut(c, &s.id);
+            status = m_service.rentOut(testsupport::kManager, c, &s.id);
         }
         s.outcome = status.outcome;
         s.message = status.failure.text;

@@ -4,14 +4,19 @@
 // "正常" while its contract is still "出租").
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "data/ConnectionSetup.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/SchemaCheck.h"
 #include "data/SchemaUpgrade.h"
+#include "data/Settings.h"
 #include "shell/AdminAccounts.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 #include "support/VerifyResult.h"
@@ -48,6 +53,47 @@ QStringList structure(Database& db) {
     return lines;
 }
 
+// The legacy fixture as an administrator who quoted every name would have written it: the names
+// that PostgreSQL folds keep their case.
+QString quotedLegacyFixture() {
+    static const QRegularExpression folded(QStringLiteral("(?<![\\w\"])(车牌ID|客户ID|ID|EMAIL|vFind)(?![\\w\"])"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    return testsupport::legacyFixture(QStringLiteral("postgresql"))
+        .replace(folded, QStringLiteral("\"\\1\""));
+}
+
+// The command a shipped script's head gives for running it by hand: its own for a database
+// created with unquoted names where it has one.
+QString commandInHead(const QString& script, bool unquoted) {
+    QFile file(QStringLiteral(CARRENTAL_SOURCE_DIR "/") + script);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QString plain;
+    QString forUnquoted;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("--   psql "))) plain = line.mid(5);
+        if (line.startsWith(QLatin1String("--   sed "))) forUnquoted = line.mid(5);
+    }
+    return unquoted && !forUnquoted.isEmpty() ? forUnquoted : plain;
+}
+
+// Runs `command` as the administrator would, from the program's folder, on `database`.
+QString runByHand(QString command, const QString& database) {
+    command.replace(QStringLiteral(" -d 汽车租赁 "), QStringLiteral(" -d '%1' ").arg(database));
+    QProcess shell;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGHOST"), testsupport::testSetting("CARRENTAL_TEST_PGHOST"));
+    env.insert(QStringLiteral("PGPORT"), testsupport::testSetting("CARRENTAL_TEST_PGPORT"));
+    env.insert(QStringLiteral("PGUSER"), testsupport::testSetting("CARRENTAL_TEST_PGUSER"));
+    shell.setProcessEnvironment(env);
+    shell.setWorkingDirectory(QStringLiteral(CARRENTAL_SOURCE_DIR));
+    shell.start(QStringLiteral("/bin/bash"),
+                {QStringLiteral("-o"), QStringLiteral("pipefail"), QStringLiteral("-c"), command});
+    if (!shell.waitForFinished(60000)) return command + QStringLiteral(": did not finish");
+    if (shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0)
+        return command + QStringLiteral(": ") + QString::fromUtf8(shell.readAllStandardError());
+    return {};
+}
+
 }  // namespace
 
 class TestSchema : public QObject {
@@ -60,8 +106,9 @@ private:
 
     Database& db() { return CurrentDb(); }
 
-    // The test database emptied and filled from the legacy fixture.
-    void loadLegacy() {
+    // The test database emptied and filled from the legacy fixture, its names unquoted on
+    // PostgreSQL unless `quoted`.
+    void loadLegacy(bool quoted = false) {
         m_test = std::make_unique<TestDatabase>();
         if (!m_test->isServer()) {
             ConnectionSettings s;
@@ -79,8 +126,8 @@ private:
         QVERIFY_RESULT(db().executeScript(
             QStringLiteral("SET client_min_messages TO warning; DROP SCHEMA public CASCADE; "
                            "CREATE SCHEMA public; RESET client_min_messages")));
-        QVERIFY_RESULT(
-            db().executeScript(testsupport::legacyFixture(QStringLiteral("postgresql"))));
+        QVERIFY_RESULT(db().executeScript(
+            quoted ? quotedLegacyFixture() : testsupport::legacyFixture(QStringLiteral("postgresql"))));
         const Result<SchemaReport> found = inspectSchema(db());
         QVERIFY_RESULT(found);
         db().setSchemaNames(found->names);
@@ -93,7 +140,7 @@ private:
     QString dialect() { return db().dialect(); }
 
 private slots:
-    void initTestCase() { passwords::useMinimalCostForTests(true); }
+    void initTestCase() { testsupport::initEnvironment(); }
 
     void init() { m_progress.clear(); }
 
@@ -315,11 +362,83 @@ private slots:
         QCOMPARE(m_progress, QStringList());
     }
 
-    // A login that may read and write rows but not alter tables: the steps are left for the
-    // administrator, named with their scripts, and the program keeps working on version 0.
-    void loginWithoutAlterRightsCarriesOn() {
+    // Every shipped PostgreSQL script runs by hand with the command its head gives, on a shop's
+    // database whose names were quoted and on one whose names were not, and leaves the same
+    // structure as the program's own upgrade. The scripts are the server's whichever driver the
+    // desk uses: run on the QPSQL backend only.
+    void shippedScriptsRunByHand_data() {
+        QTest::addColumn<bool>("quoted");
+        QTest::newRow("unquoted names") << false;
+        QTest::newRow("quoted names") << true;
+    }
+    void shippedScriptsRunByHand() {
+        QFETCH(bool, quoted);
+        if (TestDatabase::backendName() != QLatin1String("psql"))
+            QSKIP("the server's scripts are run once, beside the QPSQL backend");
+        // The fixture's own inconsistent car is resolved, so that step 1 sets up both rules.
+        const QString resolve = QStringLiteral(
+            "update {车辆信息} set {汽车状态} = '使用中' where {车牌号码} = '京A10003'");
+        loadLegacy(quoted);
+        QVERIFY_RESULT(db().ExeSql(resolve));
+        QVERIFY_RESULT(prepare());
+        const QStringList byProgram = structure(db());
+        const QStringList rowsByProgram = allRows(db());
+        cleanup();
+
+        loadLegacy(quoted);
+        QVERIFY_RESULT(db().ExeSql(resolve));
+        for (const UpgradeStep& step : upgradeSteps()) {
+            const QString script = upgradeScriptName(step.version, QStringLiteral("postgresql"));
+            const QString command = commandInHead(script, !quoted);
+            QVERIFY2(!command.isEmpty(), qPrintable(script + QStringLiteral(": no command in its head")));
+            const QString failed = runByHand(command, m_test->serverDatabaseName());
+            QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        }
+        QCOMPARE(structure(db()), byProgram);
+        QCOMPARE(allRows(db()), rowsByProgram);
+        m_progress.clear();
+        const Result<SchemaStatus> status = prepare();
+        QVERIFY_RESULT(status);
+        QCOMPARE(status->version, schema::kSchemaVersion);
+        QCOMPARE(m_progress, QStringList());
+        QCOMPARE(status->notices, QStringList());
+    }
+
+    // The base script, by hand into an empty database, is the schema a new database gets.
+    void baseScriptRunsByHand() {
+        if (TestDatabase::backendName() != QLatin1String("psql"))
+            QSKIP("the server's scripts are run once, beside the QPSQL backend");
+        m_test = std::make_unique<TestDatabase>();
+        const QStringList fresh = structure(db());
+        QVERIFY_RESULT(db().executeScript(
+            QStringLiteral("SET client_min_messages TO warning; DROP SCHEMA public CASCADE; "
+                           "CREATE SCHEMA public; RESET client_min_messages")));
+        const QString failed =
+            runByHand(commandInHead(QStringLiteral("schema/postgresql.sql"), false),
+                      m_test->serverDatabaseName());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QCOMPARE(structure(db()), fresh);
+        const Result<SchemaStatus> status = prepare();
+        QVERIFY_RESULT(status);
+        QCOMPARE(status->version, schema::kSchemaVersion);
+    }
+
+    // A login that may read and write rows but not alter tables, on a database whose steps are
+    // missing: nothing is worked on. The message names the versions, the scripts still to run
+    // and who may run them; the connection set-up refuses the database before the login.
+    void loginWithoutAlterRightsIsStopped_data() {
+        QTest::addColumn<int>("version");
+        QTest::newRow("version 0") << 0;
+        QTest::newRow("version 3") << 3;
+        QTest::newRow("version 4") << 4;
+    }
+    void loginWithoutAlterRightsIsStopped() {
+        QFETCH(int, version);
         loadLegacy();
         if (!m_test->isServer()) QSKIP("a SQLite file has no logins");
+        const Result<SchemaStatus> reached = prepareSchema(db(), {}, version);
+        QVERIFY_RESULT(reached);
+        QCOMPARE(reached->version, version);
         const QString role = QStringLiteral("ct_clerk_%1").arg(QCoreApplication::applicationPid());
         const QStringList grants = {
             QStringLiteral("drop role if exists %1").arg(role),
@@ -340,15 +459,35 @@ private slots:
             QVERIFY_RESULT(desk.open());
             const Result<SchemaStatus> status =
                 prepareSchema(desk, [this](const QString& line) { m_progress << line; });
-            QVERIFY_RESULT(status);
-            QCOMPARE(status->version, 0);
-            const QString told = status->notices.join(QLatin1Char('\n'));
-            QVERIFY2(told.contains(QStringLiteral("schema/upgrade-1-postgresql.sql")),
+            QVERIFY(!status);
+            const QString told = status.failure().text;
+            QVERIFY2(told.contains(QStringLiteral("版本 %1").arg(version)) &&
+                         told.contains(QStringLiteral("版本 %1").arg(schema::kSchemaVersion)) &&
+                         told.contains(role) && told.contains(m_test->settings().user),
                      qPrintable(told));
-            QVERIFY(!desk.isRefused());
-            QCOMPARE(desk.GetFirstValue(QStringLiteral("select count(*) from {车辆信息}")).text(),
-                     QStringLiteral("3"));
+            for (const UpgradeStep& step : upgradeSteps()) {
+                QCOMPARE(told.contains(upgradeScriptName(step.version, QStringLiteral("postgresql"))),
+                         step.version > version);
+            }
             desk.setSchemaNames({});
+        }
+
+        // As the program starts: refused, and nothing reaches the database.
+        QVERIFY_RESULT(settings::WriteSetting(settings::kSqlDriver, clerk.qtDriverName()));
+        QVERIFY_RESULT(settings::WriteSetting(settings::kOdbcDriver, clerk.odbcDriver));
+        QVERIFY_RESULT(settings::WriteSetting(settings::kSqlServer, clerk.server));
+        QVERIFY_RESULT(settings::WriteSetting(settings::kSqlDatabase, clerk.database));
+        QVERIFY_RESULT(settings::WriteSetting(settings::kSqlUser, role));
+        QVERIFY_RESULT(settings::WriteSetting(settings::kUseKeychain, QStringLiteral("0")));
+        ScriptedPrompts prompts;
+        prompts.queueInput(QString());  // the password: the test server trusts its logins
+        {
+            const std::unique_ptr<Database> desk = openDatabaseFromSettings(prompts);
+            QVERIFY(desk->isRefused());
+            QVERIFY(!desk->ExeSql(QStringLiteral("delete from {车辆信息}")));
+            QVERIFY2(prompts.shown().last().text.contains(
+                         upgradeScriptName(version + 1, QStringLiteral("postgresql"))),
+                     qPrintable(prompts.shown().last().text));
         }
         QCOMPARE(allRows(db()), rows);
         QCOMPARE(structure(db()), catalogue);

@@ -43,9 +43,13 @@ for p in libqt6widgets6 libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc libxls
          libqt6charts6 libqrencode4; do
     grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "the package does not depend on $p ($depends)"
 done
+if grep -qE "(^|, )libqt6keychain1( |,|$)" <<<"$depends"; then
+    grep -qE "(^|, )libsecret-1-0( |,|$)" <<<"$depends" \
+        || fail "the package uses the keychain but does not depend on libsecret-1-0 ($depends)"
+fi
 
 # The schema scripts an administrator runs by hand where the program may not alter the database.
-for script in sqlite.sql postgresql.sql mssql.sql upgrade-1-postgresql.sql; do
+for script in sqlite.sql postgresql.sql mssql.sql upgrade-1-postgresql.sql unquoted-postgresql.sed; do
     [ -f "$root/usr/share/carrental/schema/$script" ] || fail "no schema script $script in the package"
 done
 

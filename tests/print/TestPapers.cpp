@@ -23,7 +23,7 @@
 namespace {
 
 const QString kContractNo = QStringLiteral("2024060710000067");
-const QString kClerk = QStringLiteral("王经理");
+const Actor kClerk{QStringLiteral("王经理"), Role::Clerk};
 
 // Thirty characters, none of them a blank to break at.
 QString longName() {
@@ -60,7 +60,7 @@ ContractPaper fullContract() {
     p.depositCents = 272000;
     p.out = {QStringLiteral("12000 公里"), QStringLiteral("6/8"), QStringLiteral("左后门划痕")};
     p.terms = longRemark();
-    p.clerk = kClerk;
+    p.clerk = kClerk.name;
     return p;
 }
 
@@ -155,7 +155,7 @@ class TestPapers : public QObject {
         r.back = {12480, 4, QStringLiteral("前保险杠凹陷")};
         const qint64 id =
             m_shop->db->scalar(QStringLiteral("select max({ID}) from {汽车租赁信息}")).toLongLong();
-        QVERIFY(RentalService(m_shop->db->db()).returnCar(id, r));
+        QVERIFY(RentalService(m_shop->db->db()).returnCar(testsupport::kManager, id, r));
     }
 
 private slots:
@@ -167,7 +167,6 @@ private slots:
                            "where {车牌号码} = ?"),
             {QStringLiteral("轿车"), QStringLiteral("大众帕萨特"), QStringLiteral("珍珠白"),
              RentalFixture::kPlate}));
-        setLoginUserName(kClerk);
         QVERIFY_RESULT(
             settings::WriteSetting(settings::kShopName, QStringLiteral("青桐租车城东店")));
         QVERIFY_RESULT(
@@ -209,7 +208,8 @@ private slots:
         }
         rentOut(customerName);
 
-        const Result<ContractPaper> paper = loadContractPaper(m_shop->db->db(), kContractNo);
+        const Result<ContractPaper> paper =
+            loadContractPaper(m_shop->db->db(), kClerk, kContractNo);
         QVERIFY_RESULT(paper);
         QCOMPARE(paper->customer.name, customerName);
         QCOMPARE(paper->feeCents, 72000);
@@ -246,13 +246,13 @@ private slots:
                    QStringLiteral("车况左后门划痕"),
                    terms,
                    QStringLiteral("客户签字"),
-                   QStringLiteral("经办人: ") + kClerk});
+                   QStringLiteral("经办人: ") + kClerk.name});
     }
 
     void explanationAsTheEditorShowsIt() {
         rentOut(QStringLiteral("张三"));
-        const Result<ContractPaper> paper =
-            loadContractPaper(m_shop->db->db(), kContractNo, QStringLiteral("第一行\n\n第二行"));
+        const Result<ContractPaper> paper = loadContractPaper(m_shop->db->db(), kClerk, kContractNo,
+                                                              QStringLiteral("第一行\n\n第二行"));
         QVERIFY_RESULT(paper);
         QCOMPARE(paper->feeLines,
                  QStringList({QStringLiteral("第一行"), QStringLiteral("第二行")}));
@@ -290,7 +290,7 @@ private slots:
         rentOut(customerName);
         returnCar(fuel, repair, remark);
 
-        const Result<ReceiptPaper> paper = loadReceiptPaper(m_shop->db->db(), kContractNo);
+        const Result<ReceiptPaper> paper = loadReceiptPaper(m_shop->db->db(), kClerk, kContractNo);
         QVERIFY_RESULT(paper);
         QCOMPARE(paper->rentCents, 72000);
         QCOMPARE(paper->overtimeCents, 6000);
@@ -331,12 +331,12 @@ private slots:
                    QStringLiteral("还车车况前保险杠凹陷"),
                    remark,
                    QStringLiteral("客户签字"),
-                   QStringLiteral("经办人: ") + kClerk});
+                   QStringLiteral("经办人: ") + kClerk.name});
     }
 
     void receiptBeforeTheReturnIsConfirmed() {
         rentOut(QStringLiteral("张三"));
-        const Result<ReceiptPaper> stored = loadReceiptPaper(m_shop->db->db(), kContractNo);
+        const Result<ReceiptPaper> stored = loadReceiptPaper(m_shop->db->db(), kClerk, kContractNo);
         QVERIFY(!stored);
         QCOMPARE(stored.failure().text, kNotReturnedMessage.arg(kContractNo));
 
@@ -348,7 +348,7 @@ private slots:
         // and 1.5 overtime hours at 20.
         pending.actualCharge = 930;
         const Result<ReceiptPaper> paper =
-            loadReceiptPaper(m_shop->db->db(), kContractNo, &pending);
+            loadReceiptPaper(m_shop->db->db(), kClerk, kContractNo, &pending);
         QVERIFY_RESULT(paper);
         QCOMPARE(paper->actualReturn, pending.actualReturn);
         QCOMPARE(paper->overtimeCents, 3000);
@@ -365,10 +365,10 @@ private slots:
     void unknownContract() {
         rentOut(QStringLiteral("张三"));
         const QString missing = QStringLiteral("19990101000000011");
-        const Result<ContractPaper> contract = loadContractPaper(m_shop->db->db(), missing);
+        const Result<ContractPaper> contract = loadContractPaper(m_shop->db->db(), kClerk, missing);
         QVERIFY(!contract);
         QCOMPARE(contract.failure().text, kNoSuchContractMessage.arg(missing));
-        const Result<ReceiptPaper> receipt = loadReceiptPaper(m_shop->db->db(), missing);
+        const Result<ReceiptPaper> receipt = loadReceiptPaper(m_shop->db->db(), kClerk, missing);
         QVERIFY(!receipt);
         QCOMPARE(receipt.failure().text, kNoSuchContractMessage.arg(missing));
     }
@@ -462,7 +462,7 @@ private slots:
         const QString text = pdfreader::squeezed(pdfreader::text(path));
         for (const QString& expected :
              {paper.shop.name, paper.customer.name, paper.feeLines.first(), paper.terms,
-              QStringLiteral("经办人: ") + kClerk, QStringLiteral("日期:____年____月____日")})
+              QStringLiteral("经办人: ") + kClerk.name, QStringLiteral("日期:____年____月____日")})
             QVERIFY2(text.contains(pdfreader::squeezed(expected)), qPrintable(expected));
         QCOMPARE(pdfreader::decodedQr(path), kContractNo);
     }
@@ -518,7 +518,7 @@ private slots:
     void loadedTextsBeyondTheirBound() {
         rentOut(QStringLiteral("张三"));
         returnCar(0, 0, repeated(QStringLiteral("油箱未加满;"), papertexts::kMaxNote + 1));
-        const Result<ReceiptPaper> receipt = loadReceiptPaper(m_shop->db->db(), kContractNo);
+        const Result<ReceiptPaper> receipt = loadReceiptPaper(m_shop->db->db(), kClerk, kContractNo);
         QVERIFY(!receipt);
         QCOMPARE(receipt.failure().text,
                  papertexts::kTooLongMessage.arg(QStringLiteral("备注"))
@@ -529,7 +529,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(repeated(QStringLiteral("条"), papertexts::kMaxTerms + 1).toUtf8());
         file.close();
-        const Result<ContractPaper> contract = loadContractPaper(m_shop->db->db(), kContractNo);
+        const Result<ContractPaper> contract = loadContractPaper(m_shop->db->db(), kClerk, kContractNo);
         QVERIFY(!contract);
         QVERIFY2(contract.failure().text.contains(QDir::toNativeSeparators(rentalTermsPath())),
                  qPrintable(contract.failure().text));

@@ -7,6 +7,7 @@
 #include "data/Database.h"
 #include "rental/RentalService.h"
 #include "support/TestDatabase.h"
+#include "support/TestSupport.h"
 
 // The shop of the rental tests: car 京A10001 (deposit 2000, 日租金 200, 周末租金 300, 20 per
 // overtime hour), a second free car, and customer 张三 whose member type 金卡 pays 90 %.
@@ -29,9 +30,19 @@ struct RentalFixture {
     // 2024-06-07 is a Friday, 2024-06-10 the Monday after.
     static QDateTime friday() { return QDateTime(QDate(2024, 6, 7), QTime(10, 0)); }
     static QDateTime monday() { return QDateTime(QDate(2024, 6, 10), QTime(10, 0)); }
+    // "Now" for the bookings of the tests, which book that weekend and the weeks around it.
+    static QDateTime weekBefore() { return friday().addDays(-7); }
 
     // The Friday-to-Monday daily rental, as rented out at a desk.
     qint64 rentOut(const QString& plate = kPlate, double deposit = 2720, Database* desk = nullptr) {
+        qint64 id = -1;
+        RentalService(desk ? *desk : db->db())
+            .rentOut(testsupport::kManager, weekendRental(plate, deposit), &id);
+        return id;
+    }
+
+    // That rental's contract, as the rental editor hands it over.
+    RentalContract weekendRental(const QString& plate = kPlate, double deposit = 2720) const {
         RentalContract c;
         c.contractNo = QStringLiteral("2024060710000067");
         c.plate = plate;
@@ -42,9 +53,7 @@ struct RentalFixture {
         c.documents = QStringLiteral("是");
         c.fee = 720;
         c.depositCollected = deposit;
-        qint64 id = -1;
-        RentalService(desk ? *desk : db->db()).rentOut(c, &id);
-        return id;
+        return c;
     }
 
     QString carStatus(const QString& plate) {

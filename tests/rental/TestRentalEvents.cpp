@@ -3,6 +3,7 @@
 
 #include "rental/RentalEvents.h"
 #include "rental/RentalFixture.h"
+#include "support/TestSupport.h"
 
 // The one change signal of the rental writes: sent once a write has committed, never for a write
 // that ended without changing anything.
@@ -32,8 +33,10 @@ private slots:
         back.actualReturn = RentalFixture::monday();
         back.actualCharge = 720;
         RentalService service(shop.db->db());
-        if (write == QLatin1String("returnAgain")) QVERIFY(service.returnCar(id, back));
-        if (write == QLatin1String("deleteAgain")) QVERIFY(service.deleteContract(id));
+        if (write == QLatin1String("returnAgain"))
+            QVERIFY(service.returnCar(testsupport::kManager, id, back));
+        if (write == QLatin1String("deleteAgain"))
+            QVERIFY(service.deleteContract(testsupport::kManager, id));
 
         // What another desk sees when the signal arrives: the write is already committed.
         std::unique_ptr<Database> other = shop.db->openSecondConnection();
@@ -58,23 +61,23 @@ private slots:
         if (write == QLatin1String("rentOut")) {
             RentalContract second = edited;
             second.plate = RentalFixture::kOtherPlate;
-            QVERIFY(service.rentOut(second));
+            QVERIFY(service.rentOut(testsupport::kManager, second));
             expected = QStringLiteral("出租2024060710000067,出租2024060710000099");
         } else if (write == QLatin1String("save")) {
-            QVERIFY(service.saveContract(id, edited));
+            QVERIFY(service.saveContract(testsupport::kManager, id, edited));
             expected = QStringLiteral("出租2024060710000099");
         } else if (write == QLatin1String("delete")) {
-            QVERIFY(service.deleteContract(id));
+            QVERIFY(service.deleteContract(testsupport::kManager, id));
             expected = QString();
         } else if (write == QLatin1String("return")) {
-            QVERIFY(service.returnCar(id, back));
+            QVERIFY(service.returnCar(testsupport::kManager, id, back));
             expected = QStringLiteral("归还2024060710000067");
         } else if (write == QLatin1String("rentOutTaken")) {
-            QVERIFY(!service.rentOut(edited));
+            QVERIFY(!service.rentOut(testsupport::kManager, edited));
         } else if (write == QLatin1String("returnAgain")) {
-            QVERIFY(!service.returnCar(id, back));
+            QVERIFY(!service.returnCar(testsupport::kManager, id, back));
         } else {
-            QVERIFY(!service.deleteContract(id));
+            QVERIFY(!service.deleteContract(testsupport::kManager, id));
         }
         disconnect(listener);
 

@@ -117,6 +117,10 @@ private slots:
             << QStringLiteral("周租 数 1");
         QTest::newRow("weekly two sundays") << w << at("2024-06-03 10:00") << at("2024-06-17 10:00")
                                             << 2 << 0 << 2400.0 << QStringLiteral("周租 数 2");
+        // Two Saturdays but one Sunday: weeks begin on Sunday, not on Saturday.
+        QTest::newRow("weekly ending on a saturday")
+            << w << at("2024-06-03 10:00") << at("2024-06-15 10:00") << 1 << 0 << 1200.0
+            << QStringLiteral("周租 数 1");
         QTest::newRow("monthly 31 jan to 1 feb")
             << m << at("2024-01-31 10:00") << at("2024-02-01 10:00") << 1 << 0 << 4500.0
             << QStringLiteral("月租 数 1");

@@ -143,11 +143,12 @@ private slots:
         QFETCH(QString, message);
         qint64 id = -1;
         QCOMPARE(RentalService(m_f->db->db())
-                     .rentOut(contractFor(*m_f, RentalFixture::kPlate), &id)
+                     .rentOut(testsupport::kManager, contractFor(*m_f, RentalFixture::kPlate), &id)
                      .outcome,
                  Outcome::Done);
         const RentalService::Status s =
-            RentalService(m_f->db->db()).returnCar(id, returnWith(backKm, backFuel));
+            RentalService(m_f->db->db())
+                .returnCar(testsupport::kManager, id, returnWith(backKm, backFuel));
         QCOMPARE(s.outcome, outcome);
         QCOMPARE(s.reading, reading);
         QCOMPARE(s.failure.text, message);
@@ -221,7 +222,8 @@ private slots:
                                   {QStringLiteral("维修"), how.mid(7), RentalFixture::kPlate}));
         }
         const QString carBefore = m_f->carStatus(RentalFixture::kPlate);
-        const RentalService::Status s = RentalService(m_f->db->db()).rentOut(c);
+        const RentalService::Status s =
+            RentalService(m_f->db->db()).rentOut(testsupport::kManager, c);
         QCOMPARE(s.outcome, outcome);
         QCOMPARE(s.failure.text, message);
         QCOMPARE(m_f->contractCount(), qint64(outcome == Outcome::Done ? 2 : 1));
@@ -234,8 +236,9 @@ private slots:
         RentalContract open;
         QCOMPARE(RentalService(m_f->db->db()).loadContract(openId, &open).outcome, Outcome::Done);
         if (outcome == Outcome::CarInRepair) open.plate = RentalFixture::kPlate;
-        QCOMPARE(RentalService(m_f->db->db()).saveContract(openId, open).outcome,
-                 outcome == Outcome::CarInRepair ? outcome : Outcome::Done);
+        QCOMPARE(
+            RentalService(m_f->db->db()).saveContract(testsupport::kManager, openId, open).outcome,
+            outcome == Outcome::CarInRepair ? outcome : Outcome::Done);
         QCOMPARE(contractText(openId, "车牌ID"), RentalFixture::kOtherPlate);
     }
 

@@ -60,7 +60,8 @@ class TestRentalService : public QObject {
     qint64 rentOut(const QString& plate) {
         RentalService service(m_db->db());
         qint64 id = -1;
-        const RentalService::Status s = service.rentOut(contractFor(plate, m_customer), &id);
+        const RentalService::Status s =
+            service.rentOut(testsupport::kManager, contractFor(plate, m_customer), &id);
         if (!s) qWarning("rent-out failed: %s", qPrintable(s.failure.text));
         return id;
     }
@@ -132,7 +133,9 @@ private slots:
         qint64 before = 0;
         if (how.startsWith(QLatin1String("desk"))) {
             std::unique_ptr<Database> other = m_db->openSecondConnection();
-            QCOMPARE(RentalService(*other).rentOut(contractFor(kPlateA, m_customer)).outcome,
+            QCOMPARE(RentalService(*other)
+                         .rentOut(testsupport::kManager, contractFor(kPlateA, m_customer))
+                         .outcome,
                      Outcome::Done);
             before = 1;
         } else if (how == QLatin1String("repair")) {
@@ -152,7 +155,8 @@ private slots:
         const QString statusBefore = carStatus(kPlateA);
 
         RentalService service(m_db->db());
-        const RentalService::Status s = service.rentOut(contractFor(kPlateA, m_customer));
+        const RentalService::Status s =
+            service.rentOut(testsupport::kManager, contractFor(kPlateA, m_customer));
         QCOMPARE(s.outcome, outcome);
         QCOMPARE(s.failure.text, message);
         QCOMPARE(contractCount(), before);
@@ -183,7 +187,8 @@ private slots:
         RentalService service(m_db->db());
         const RentalContract c = contractFor(kPlateA, m_customer);
         const RentalService::Status s =
-            returning ? service.returnCar(id, returnOf(c, 830)) : service.rentOut(c);
+            returning ? service.returnCar(testsupport::kManager, id, returnOf(c, 830))
+                      : service.rentOut(testsupport::kManager, c);
         QVERIFY(other->rollback());
         QCOMPARE(s.outcome, Outcome::Busy);
         QCOMPARE(s.failure.text, QStringLiteral("数据库正忙,请稍后再试!"));
@@ -197,20 +202,25 @@ private slots:
 
     void deleteFreesTheCarOfAnOpenContract() {
         const qint64 id = rentOut(kPlateA);
-        QCOMPARE(RentalService(m_db->db()).deleteContract(id).outcome, Outcome::Done);
+        QCOMPARE(RentalService(m_db->db()).deleteContract(testsupport::kManager, id).outcome,
+                 Outcome::Done);
         QCOMPARE(contractCount(), 0);
         QCOMPARE(carStatus(kPlateA), QStringLiteral("正常"));
-        QCOMPARE(RentalService(m_db->db()).deleteContract(id).outcome, Outcome::NotFound);
+        QCOMPARE(RentalService(m_db->db()).deleteContract(testsupport::kManager, id).outcome,
+                 Outcome::NotFound);
     }
 
     void deletingAnOldReturnedContractLeavesTheCarOut() {
         RentalService service(m_db->db());
         const qint64 first = rentOut(kPlateA);
-        QCOMPARE(service.returnCar(first, returnOf(contractFor(kPlateA, m_customer), 830)).outcome,
+        QCOMPARE(service
+                     .returnCar(testsupport::kManager, first,
+                                returnOf(contractFor(kPlateA, m_customer), 830))
+                     .outcome,
                  Outcome::Done);
         const qint64 second = rentOut(kPlateA);
         QVERIFY(second > first);
-        QCOMPARE(service.deleteContract(first).outcome, Outcome::Done);
+        QCOMPARE(service.deleteContract(testsupport::kManager, first).outcome, Outcome::Done);
         QCOMPARE(carStatus(kPlateA), QStringLiteral("使用中"));
     }
 
@@ -218,7 +228,8 @@ private slots:
         const qint64 id = rentOut(kPlateA);
         RentalService service(m_db->db());
         const RentalContract c = contractFor(kPlateA, m_customer);
-        QCOMPARE(service.returnCar(id, returnOf(c, 830)).outcome, Outcome::Done);
+        QCOMPARE(service.returnCar(testsupport::kManager, id, returnOf(c, 830)).outcome,
+                 Outcome::Done);
         QCOMPARE(carStatus(kPlateA), QStringLiteral("正常"));
 
         RentalContract stored;
@@ -235,7 +246,7 @@ private slots:
         // A second desk that had the same contract open.
         std::unique_ptr<Database> other = m_db->openSecondConnection();
         RentalService late(*other);
-        const RentalService::Status s = late.returnCar(id, returnOf(c, 999));
+        const RentalService::Status s = late.returnCar(testsupport::kManager, id, returnOf(c, 999));
         QCOMPARE(s.outcome, Outcome::AlreadyReturned);
         QCOMPARE(s.failure.text, RentalService::kAlreadyReturnedMessage);
         QCOMPARE(service.loadContract(id, &stored).outcome, Outcome::Done);
@@ -247,7 +258,7 @@ private slots:
         RentalService service(m_db->db());
         RentalContract c = contractFor(kPlateB, m_customer);
         c.depositCollected = 5000;
-        QCOMPARE(service.saveContract(id, c).outcome, Outcome::Done);
+        QCOMPARE(service.saveContract(testsupport::kManager, id, c).outcome, Outcome::Done);
         QCOMPARE(carStatus(kPlateA), QStringLiteral("正常"));
         QCOMPARE(carStatus(kPlateB), QStringLiteral("使用中"));
         RentalContract stored;
@@ -263,7 +274,8 @@ private slots:
         m_db->addCar(plateC);
         rentOut(plateC);
         RentalService service(m_db->db());
-        QCOMPARE(service.saveContract(id, contractFor(plateC, m_customer)).outcome,
+        QCOMPARE(service.saveContract(testsupport::kManager, id, contractFor(plateC, m_customer))
+                     .outcome,
                  Outcome::CarTaken);
         RentalContract stored;
         QCOMPARE(service.loadContract(id, &stored).outcome, Outcome::Done);
@@ -276,12 +288,15 @@ private slots:
         const qint64 id = rentOut(kPlateA);
         std::unique_ptr<Database> other = m_db->openSecondConnection();
         QCOMPARE(RentalService(*other)
-                     .returnCar(id, returnOf(contractFor(kPlateA, m_customer), 830))
+                     .returnCar(testsupport::kManager, id,
+                                returnOf(contractFor(kPlateA, m_customer), 830))
                      .outcome,
                  Outcome::Done);
         // This desk still believes the contract is open and moves it to another car.
         RentalService service(m_db->db());
-        QCOMPARE(service.saveContract(id, contractFor(kPlateB, m_customer)).outcome, Outcome::Done);
+        QCOMPARE(service.saveContract(testsupport::kManager, id, contractFor(kPlateB, m_customer))
+                     .outcome,
+                 Outcome::Done);
         QCOMPARE(carStatus(kPlateA), QStringLiteral("正常"));
         QCOMPARE(carStatus(kPlateB), QStringLiteral("正常"));  // a returned contract holds no car
         RentalContract stored;

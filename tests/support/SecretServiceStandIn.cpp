@@ -1,8 +1,15 @@
 #include "support/SecretServiceStandIn.h"
 
 #include <signal.h>
+#include <QLibrary>
 
 SecretServiceStandIn::SecretServiceStandIn(int delayMs) {
+    // The keychain library reaches a Secret Service only through libsecret, which it opens at
+    // run time: without it every call fails at once and the stand-in is never asked.
+    if (!QLibrary(QStringLiteral("secret-1"), 0).load()) {
+        m_whyNot = QStringLiteral("libsecret-1 cannot be loaded (package libsecret-1-0)");
+        return;
+    }
     m_service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_service.start(
         QStringLiteral("/usr/bin/python3"),

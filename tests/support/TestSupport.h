@@ -6,10 +6,16 @@
 #include <functional>
 #include <utility>
 
+#include "audit/Actor.h"
+
 class Database;
 struct ConnectionSettings;
 
 namespace testsupport {
+
+// The administrators the tests' writes are made by.
+inline const Actor kManager{QStringLiteral("admin"), Role::Manager};
+inline const Actor kClerk{QStringLiteral("clerk"), Role::Clerk};
 
 // Call from initTestCase(): cheap password hashes, a private program directory for
 // UserDefault.ini, and exit/restart recorded instead of performed. Window tests call

@@ -231,7 +231,7 @@ void backupToFolder(QWidget* parent) {
 bool restoreFromFile(QWidget* parent) {
     const CommandGuard guard;
     if (!guard.entered()) return false;
-    if (LoginUserName().isEmpty()) {
+    if (LoginActor().name.isEmpty()) {
         ShowMsg(QStringLiteral("只有登录的管理员才能恢复数据库!"), msgstyle::kInformation);
         return false;
     }
@@ -284,7 +284,9 @@ bool restoreFromFile(QWidget* parent) {
     if (!notices.isEmpty()) ShowMsg(notices.join(QStringLiteral("\n\n")), msgstyle::kInformation);
     QString done = QStringLiteral("数据库已恢复。恢复前的数据库已另存为:%1")
                        .arg(QDir::toNativeSeparators(kept));
-    if (const Result<> logged = DatabaseBackup::recordRestore(CurrentDb(), file, kept); !logged)
+    if (const Result<> logged =
+            DatabaseBackup::recordRestore(CurrentDb(), LoginActor(), file, kept);
+        !logged)
         done += QStringLiteral("\n但未能记入操作日志:%1").arg(logged.failure().text);
     ShowMsg(done, msgstyle::kInformation);
     return true;

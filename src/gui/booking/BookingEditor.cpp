@@ -56,7 +56,8 @@ void addLabelled(QGridLayout* grid, int row, const QString& caption, QWidget* co
 
 }  // namespace
 
-BookingEditor::BookingEditor(QWidget* parent) : QDialog(parent) {
+BookingEditor::BookingEditor(QWidget* parent, BookingService::Clock clock)
+    : QDialog(parent), m_clock(std::move(clock)) {
     setObjectName(screens::kBookingEditor);
     setWindowTitle(QStringLiteral("预订登记"));
     buildControls();
@@ -72,7 +73,7 @@ void BookingEditor::buildControls() {
     m_mode = newLookup(this, "cboMode",
                        QStringLiteral("Select {租赁模式} from {%1}").arg(schema::kRentalModes));
     // A booking is for a day ahead, from the next full hour.
-    QDateTime from = QDateTime::currentDateTime().addDays(1);
+    QDateTime from = m_clock().addDays(1);
     from.setTime(QTime(from.time().hour(), 0));
     m_start = newDateTimeEdit(this, "dtStart", from);
     m_end = newDateTimeEdit(this, "dtEnd", from.addDays(1));
@@ -84,8 +85,8 @@ void BookingEditor::buildControls() {
     addLabelled(grid, 0, QStringLiteral("车牌ID(*)"), m_car);
     addLabelled(grid, 1, QStringLiteral("客户ID(*)"), m_customer);
     addLabelled(grid, 2, QStringLiteral("租赁模式(*)"), m_mode);
-    addLabelled(grid, 3, QStringLiteral("开始时间(*)"), m_start);
-    addLabelled(grid, 4, QStringLiteral("结束时间(*)"), m_end);
+    addLabelled(grid, 3, caption::kBookingStart + QStringLiteral("(*)"), m_start);
+    addLabelled(grid, 4, caption::kBookingEnd + QStringLiteral("(*)"), m_end);
     grid->addWidget(m_state, 5, 0, 1, 2);
     auto* note = new QLabel(caption::kRequiredNote, this);
     note->setObjectName(QStringLiteral("lblNote"));
@@ -157,9 +158,9 @@ void BookingEditor::cmdSave_Click() {
     b.mode = m_mode->text();
     b.start = m_start->dateTime();
     b.end = m_end->dateTime();
-    b.createdBy = LoginUserName();
     qint64 id = -1;
-    const BookingService::Status booked = BookingService(CurrentDb()).book(b, &id);
+    const BookingService::Status booked =
+        BookingService(CurrentDb(), m_clock).book(LoginActor(), b, &id);
     if (!booked) {
         showError(booked.failure);
         return;
@@ -171,7 +172,8 @@ void BookingEditor::cmdSave_Click() {
 void BookingEditor::cmdCancelBooking_Click() {
     if (m_record.id < 0) return;
     if (ShowMsg(kAskCancel, msgstyle::kQuestion) != msgstyle::kYes) return;
-    const BookingService::Status cancelled = BookingService(CurrentDb()).cancel(m_record.id);
+    const BookingService::Status cancelled =
+        BookingService(CurrentDb()).cancel(LoginActor(), m_record.id);
     if (!cancelled) {
         showError(cancelled.failure);
         return;

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "booking/Booking.h"
+#include "booking/BookingService.h"
 
 class QDateTimeEdit;
 class QLabel;
@@ -15,7 +16,9 @@ class BookingEditor : public QDialog {
     Q_OBJECT
 
 public:
-    explicit BookingEditor(QWidget* parent = nullptr);
+    // "Now" comes from `clock`: the period offered first, and the check of a past start.
+    explicit BookingEditor(QWidget* parent = nullptr,
+                           BookingService::Clock clock = &QDateTime::currentDateTime);
 
 public slots:
     void cmdSave_Click();
@@ -40,6 +43,7 @@ private:
     QPushButton* m_cmdCancelBooking = nullptr;
     QPushButton* m_cmdToRental = nullptr;
 
+    BookingService::Clock m_clock;
     bool m_loaded = false;
     Booking m_record;  // the booking handed over; id -1 for a new one
 };

@@ -6,6 +6,7 @@
 #include "gui/browse/ListScreenConfig.h"
 #include "gui/util/ScreenNames.h"
 #include "gui/util/ScreenRegistry.h"
+#include "util/Messages.h"
 
 namespace {
 
@@ -74,13 +75,15 @@ QList<ListScreenConfig> browseScreenConfigs() {
          true},
         // The trail is read-only: no edit screen; the latest change on top.
         {screens::kAuditList,
-         QStringLiteral("操作日志"),
+         caption::kAuditLog,
          QStringLiteral("select {ID}, {时间}, {管理员}, {柜台}, {操作}, {数据表}, {记录ID}, "
                         "{变更内容} from {%1} order by {时间} desc, {ID} desc")
-             .arg(AuditLog::kTable),
+             .arg(schema::kAuditLog),
          {},
          QString(),
-         Layout::Query},
+         Layout::Query,
+         false,
+         {{QStringLiteral("变更内容"), &AuditLog::readableChanges}}},
     };
 }
 

@@ -19,6 +19,7 @@
 #include "gui/util/RecordCondition.h"
 #include "gui/util/WindowHelpers.h"
 #include "master/MasterTable.h"
+#include "shell/Session.h"
 #include "util/Messages.h"
 
 namespace {
@@ -295,7 +296,7 @@ void MasterEditor::cmdAddNew_Click() {
     QVariantList values;
     if (!valuesToWrite(true, &columns, &values)) return;
     MasterTable table(CurrentDb(), m_form.table);
-    if (const Result<> inserted = table.insert(columns, values); !inserted) {
+    if (const Result<> inserted = table.insert(LoginActor(), columns, values); !inserted) {
         showWriteError(inserted.failure());
         return;
     }
@@ -318,8 +319,9 @@ void MasterEditor::cmdSave_Click() {
     for (const EditorField& field : m_form.fields) loadedColumns << field.column;
     MasterTable table(CurrentDb(), m_form.table);
     MasterTable::Refusal refusal;
-    const Result<MasterTable::Update> updated = table.updateIfUnchanged(
-        *id, loadedColumns, m_loadedValues, columns, values, checkInUpdate(), &refusal);
+    const Result<MasterTable::Update> updated =
+        table.updateIfUnchanged(LoginActor(), *id, loadedColumns, m_loadedValues, columns, values,
+                                checkInUpdate(), &refusal);
     if (!updated) {
         showWriteError(updated.failure());
         return;
@@ -346,7 +348,7 @@ void MasterEditor::cmdDelData_Click() {
         return;
     }
     MasterTable table(CurrentDb(), m_form.table);
-    if (const Result<> removed = table.remove(*id); !removed) {
+    if (const Result<> removed = table.remove(LoginActor(), *id); !removed) {
         showError(removed);
         return;
     }

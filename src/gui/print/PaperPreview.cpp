@@ -19,6 +19,7 @@
 #include "print/PaperLayout.h"
 #include "print/PaperLoader.h"
 #include "print/PrinterQueue.h"
+#include "shell/Session.h"
 
 namespace {
 
@@ -157,7 +158,8 @@ PaperJob jobOf(const QString& title, const Paper& paper) {
 
 void printContract(QWidget* parent, Database& db, const QString& contractNo,
                    const QString& explanation) {
-    const Result<ContractPaper> paper = loadContractPaper(db, contractNo, explanation);
+    const Result<ContractPaper> paper =
+        loadContractPaper(db, LoginActor(), contractNo, explanation);
     if (!paper) {
         showError(paper);
         return;
@@ -167,7 +169,7 @@ void printContract(QWidget* parent, Database& db, const QString& contractNo,
 
 void printReceipt(QWidget* parent, Database& db, const QString& contractNo,
                   const ReturnRecord* pending) {
-    const Result<ReceiptPaper> paper = loadReceiptPaper(db, contractNo, pending);
+    const Result<ReceiptPaper> paper = loadReceiptPaper(db, LoginActor(), contractNo, pending);
     if (!paper) {
         showError(paper);
         return;

@@ -24,6 +24,7 @@
 #include "rental/DepositRule.h"
 #include "rental/FeeLookup.h"
 #include "rental/RentalService.h"
+#include "shell/Session.h"
 #include "util/Messages.h"
 
 using namespace rentalform;
@@ -218,7 +219,7 @@ void RentalEditWindow::cmdAddNew_Click() {
     c.status = schema::kContractOpen;
     qint64 id = -1;
     const RentalService::Status status = askingOverOwnBookings([&](const QList<qint64>& fulfilled) {
-        return RentalService(CurrentDb()).rentOut(c, &id, fulfilled);
+        return RentalService(CurrentDb()).rentOut(LoginActor(), c, &id, fulfilled);
     });
     if (!status) {
         if (status.outcome != RentalService::Outcome::OwnBooking)
@@ -243,7 +244,7 @@ void RentalEditWindow::cmdSave_Click() {
     if (!id || !isChkValuse()) return;
     const RentalContract c = contractFromScreen();
     const RentalService::Status status = askingOverOwnBookings([&](const QList<qint64>& fulfilled) {
-        return RentalService(CurrentDb()).saveContract(*id, c, fulfilled);
+        return RentalService(CurrentDb()).saveContract(LoginActor(), *id, c, fulfilled);
     });
     if (!status) {
         if (status.outcome != RentalService::Outcome::OwnBooking)
@@ -252,7 +253,9 @@ void RentalEditWindow::cmdSave_Click() {
         return;
     }
     emit contractStored(*id);
-    printContract(this, CurrentDb(), m_contractNo->text().trimmed(), m_explanation->text());
+    // The customer signed the paper of the rent-out; a correction is printed when asked for.
+    if (ShowMsg(msg::kAskPrint, msgstyle::kQuestion) == msgstyle::kYes)
+        printContract(this, CurrentDb(), m_contractNo->text().trimmed(), m_explanation->text());
     accept();
 }
 
@@ -263,7 +266,8 @@ void RentalEditWindow::cmdDelData_Click() {
         ShowMsg(msg::kAddModeCannotDelete, msgstyle::kInformation);
         return;
     }
-    const RentalService::Status status = RentalService(CurrentDb()).deleteContract(*id);
+    const RentalService::Status status =
+        RentalService(CurrentDb()).deleteContract(LoginActor(), *id);
     if (!status) {
         showError(status.failure);
         return;

@@ -22,6 +22,7 @@
 #include "gui/util/WindowHelpers.h"
 #include "rental/RentalService.h"
 #include "rental/ReturnPricing.h"
+#include "shell/Session.h"
 #include "util/Messages.h"
 #include "util/NumberText.h"
 
@@ -170,7 +171,7 @@ void ReturnWindow::showContract(const std::optional<RentalContract>& contract) {
 void ReturnWindow::showHandOverDifference() {
     HandOver back;
     bool ok = false;
-    const qint64 km = m_odometer->text().trimmed().toLongLong(&ok);
+    const qint64 km = halfWidth(m_odometer->text()).trimmed().toLongLong(&ok);
     if (ok) back.odometerKm = km;
     back.fuelEighths = m_fuelLevel->value();
     QStringList parts;
@@ -253,7 +254,8 @@ bool ReturnWindow::isChkValuse() {
 void ReturnWindow::cmdSave_Click() {
     const std::optional<qint64> id = recordIdOf(this);
     if (!id || !isChkValuse()) return;
-    const RentalService::Status status = RentalService(CurrentDb()).returnCar(*id, m_return);
+    const RentalService::Status status =
+        RentalService(CurrentDb()).returnCar(LoginActor(), *id, m_return);
     if (!status) {
         showRefusal(status, m_odometer, m_fuelLevel, nullptr, nullptr);
         return;

@@ -150,7 +150,7 @@ void LoginWindow::checkLogin() {
     switch (checked.check) {
         case AdminAccounts::Check::Accepted:
             if (checked.notUpgraded) showError(*checked.notUpgraded);
-            setLoginUserName(name);
+            setLoginActor(checked.actor);
             emit loggedIn(name);
             accept();
             return;

@@ -26,6 +26,7 @@
 #include "gui/util/ScreenRegistry.h"
 #include "gui/util/WindowHelpers.h"
 #include "shell/Session.h"
+#include "util/Messages.h"
 #include "util/ProcessControl.h"
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
@@ -78,7 +79,7 @@ void MainWindow::buildStatusBar() {
         statusBar()->addWidget(l);
         return l;
     };
-    label("lblStatusUser")->setText(QStringLiteral("管理员:%1").arg(LoginUserName()));
+    label("lblStatusUser")->setText(QStringLiteral("管理员:%1").arg(LoginActor().name));
     QLabel* database = label("lblStatusDatabase");
     QLabel* backend = label("lblStatusBackend");
     if (!hasCurrentDb()) return;
@@ -177,7 +178,7 @@ void MainWindow::buildMenus() {
 
     QMenu* query = menu("mnu5", QStringLiteral("查询分析"));
     listItem(query, "mnuSystemmaintenance", QStringLiteral("查询分析(&P)"), screens::kQuery);
-    listItem(query, "mnuAuditLog", QStringLiteral("操作日志"), screens::kAuditList);
+    listItem(query, "mnuAuditLog", caption::kAuditLog, screens::kAuditList);
 
     QMenu* windows = menu("mnuWindowTop", QStringLiteral("窗口(&W)"));
     item(windows, "mnCloseAc", QStringLiteral("关闭当前窗体"), &MainWindow::mnCloseAc_Click)

@@ -22,6 +22,7 @@
 #include "master/MasterTable.h"
 #include "shell/Session.h"
 #include "support/TestDatabase.h"
+#include "support/TestSupport.h"
 #include "support/VerifyResult.h"
 
 namespace {
@@ -63,7 +64,7 @@ private slots:
         m_picked.clear();
         m_db = std::make_unique<TestDatabase>();
         m_db->addCar(QStringLiteral("京A1"));
-        setLoginUserName(QStringLiteral("admin"));
+        setLoginActor(Actor{QStringLiteral("admin"), Role::Manager});
         m_window = std::make_unique<MainWindow>();
     }
     void cleanup() {
@@ -219,7 +220,7 @@ private slots:
 
         DialogSeam::clear();
         m_picks.clear();
-        setLoginUserName(QString());
+        setLoginActor(Actor{QString(), Role::Manager});
         trigger("mnuRestore");
         QVERIFY(m_picks.isEmpty());
         QCOMPARE(DialogSeam::shownTexts(),
@@ -253,7 +254,8 @@ private slots:
 
         // Closing the main window after a change takes the day's last copy.
         QVERIFY_RESULT(MasterTable(CurrentDb(), QStringLiteral("车辆信息"))
-                           .insert({QStringLiteral("车牌号码")}, {QStringLiteral("京A2")}));
+                           .insert(testsupport::kManager, {QStringLiteral("车牌号码")},
+                                   {QStringLiteral("京A2")}));
         m_window->show();
         QVERIFY(m_window->close());
         const QList<QDateTime> copies = BackupFolder(m_db->settings().database).copies();

@@ -17,6 +17,7 @@
 #include "gui/util/ScreenNames.h"
 #include "rental/RentalFixture.h"
 #include "shell/Session.h"
+#include "support/TestSupport.h"
 
 using namespace listtest;
 
@@ -79,7 +80,7 @@ private slots:
     void initTestCase() {
         testsupport::initGuiEnvironment();
         registerBookingScreens();
-        setLoginUserName(QStringLiteral("admin"));
+        setLoginActor(Actor{QStringLiteral("admin"), Role::Manager});
     }
     void init() {
         m_shop = std::make_unique<RentalFixture>();
@@ -88,7 +89,7 @@ private slots:
     void cleanup() { m_shop.reset(); }
 
     void editorBooksAndTellsWhatHoldsTheCar() {
-        BookingEditor first;
+        BookingEditor first(nullptr, &RentalFixture::weekBefore);
         first.show();
         QCOMPARE(first.windowTitle(), QStringLiteral("预订登记"));
         QCOMPARE(child<UsrCombo>(first, "cboCar")->entries(),
@@ -109,7 +110,7 @@ private slots:
 
         // The same car the next day: refused with the booking that holds it; the window stays.
         DialogSeam::clear();
-        BookingEditor second;
+        BookingEditor second(nullptr, &RentalFixture::weekBefore);
         second.show();
         typeAndSave(second, RentalFixture::kPlate, 24, 72);
         QCOMPARE(DialogSeam::shownTexts(),
@@ -128,8 +129,20 @@ private slots:
         QCOMPARE(bookingCount(*m_shop->db), 1);
     }
 
+    // The clerk books a period that has begun: the save is refused with the start it names.
+    void editorRefusesAPastStart() {
+        BookingEditor late(nullptr, [] { return hoursAfterFriday(24); });
+        late.show();
+        typeAndSave(late, RentalFixture::kPlate, 0, 48);
+        QCOMPARE(
+            DialogSeam::shownTexts(),
+            QStringList{BookingService::kPastStartMessage.arg(QStringLiteral("2024-06-07 10:00"))});
+        QVERIFY(late.isVisible());
+        QCOMPARE(bookingCount(*m_shop->db), 0);
+    }
+
     void listShowsOpenBookingsAndCancelsOne() {
-        BookingService service(m_shop->db->db());
+        BookingService service(m_shop->db->db(), &RentalFixture::weekBefore);
         Booking b;
         b.plate = RentalFixture::kPlate;
         b.customer = m_shop->customer;
@@ -137,17 +150,29 @@ private slots:
         qint64 later = -1, sooner = -1, cancelled = -1;
         b.start = hoursAfterFriday(72);
         b.end = hoursAfterFriday(96);
-        QVERIFY(service.book(b, &later));
+        QVERIFY(service.book(testsupport::kManager, b, &later));
         b.start = hoursAfterFriday(0);
         b.end = hoursAfterFriday(24);
-        QVERIFY(service.book(b, &sooner));
+        QVERIFY(service.book(testsupport::kManager, b, &sooner));
         b.plate = RentalFixture::kOtherPlate;
-        QVERIFY(service.book(b, &cancelled));
-        QVERIFY(service.cancel(cancelled));
+        QVERIFY(service.book(testsupport::kManager, b, &cancelled));
+        QVERIFY(service.cancel(testsupport::kManager, cancelled));
 
         auto s = openList(screens::kBookingList);
         QVERIFY(s);
         QCOMPARE(s->windowTitle(), QStringLiteral("预订管理"));
+        // The period under the names the editor gives it.
+        BookingEditor editor;
+        QStringList editorNames;
+        for (const char* input : {"dtStart", "dtEnd"}) {
+            for (const QLabel* label : editor.findChildren<QLabel*>()) {
+                if (label->buddy() == child<QDateTimeEdit>(editor, input))
+                    editorNames << label->text().remove(QStringLiteral("(*)"));
+            }
+        }
+        QCOMPARE(editorNames,
+                 (QStringList{QStringLiteral("开始时间"), QStringLiteral("结束时间")}));
+        QCOMPARE(headers(*s).mid(4, 2), editorNames);
         // Open ones only, the next first.
         QCOMPARE(columnTexts(*s, QStringLiteral("ID")),
                  (QStringList{QString::number(sooner), QString::number(later)}));
@@ -180,7 +205,8 @@ private slots:
         b.start = RentalFixture::friday();
         b.end = RentalFixture::monday();
         qint64 id = -1;
-        QVERIFY(BookingService(m_shop->db->db()).book(b, &id));
+        QVERIFY(BookingService(m_shop->db->db(), &RentalFixture::weekBefore)
+                    .book(testsupport::kManager, b, &id));
 
         BookingEditor editor;
         setRecordCondition(&editor, id);
@@ -241,7 +267,8 @@ private slots:
         b.start = hoursAfterFriday(24);
         b.end = hoursAfterFriday(48);
         qint64 id = -1;
-        QVERIFY(BookingService(m_shop->db->db()).book(b, &id));
+        QVERIFY(BookingService(m_shop->db->db(), &RentalFixture::weekBefore)
+                    .book(testsupport::kManager, b, &id));
 
         RentalEditWindow w;
         w.show();

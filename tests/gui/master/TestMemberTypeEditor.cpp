@@ -7,6 +7,7 @@
 #include "gui/util/Dialogs.h"
 #include "master/MasterTable.h"
 #include "support/TestDatabase.h"
+#include "support/TestSupport.h"
 
 using namespace editordriver;
 
@@ -145,7 +146,8 @@ private slots:
         // statement under a name of its own.
         const Result<> insert =
             MasterTable(CurrentDb(), QStringLiteral("会员类型信息"))
-                .insert({QStringLiteral("会员类型名称"), QStringLiteral("打折率")}, {"金卡", 0.8});
+                .insert(testsupport::kManager,
+                        {QStringLiteral("会员类型名称"), QStringLiteral("打折率")}, {"金卡", 0.8});
         QVERIFY(!insert);
         QCOMPARE(DialogSeam::shownTexts().size(), 1);
         QCOMPARE(DialogSeam::shownTexts().first().section(QLatin1Char('\n'), 0, 0),

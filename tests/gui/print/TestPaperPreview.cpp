@@ -97,8 +97,9 @@ private slots:
     void initTestCase() {
         testsupport::initGuiEnvironment();
         // No print server: the machine has no printer, whatever runs on the host.
-        qputenv("CUPS_SERVER", QFile::encodeName(QDir::home().filePath(QStringLiteral("no-cups.sock"))));
-        setLoginUserName(QStringLiteral("admin"));
+        qputenv("CUPS_SERVER",
+                QFile::encodeName(QDir::home().filePath(QStringLiteral("no-cups.sock"))));
+        setLoginActor(Actor{QStringLiteral("admin"), Role::Manager});
     }
     void init() {
         m_shop = std::make_unique<RentalFixture>();
@@ -155,10 +156,11 @@ private slots:
         QTRY_COMPARE(opened, QStringList{QStringLiteral("出租合同 2024060710000067")});
         QCOMPARE(openedOver, &editor);
 
+        DialogSeam::queueAnswer(msgstyle::kYes);
         click(editor, "cmdSave");
         QCOMPARE(opened.size(), 2);
         QVERIFY(!editor.isVisible());
-        QVERIFY(DialogSeam::shownTexts().isEmpty());
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{QStringLiteral("是否打印?")});
     }
 
     void receiptBeforeAndAfterTheReturn() {

@@ -42,7 +42,7 @@ private slots:
         QString why;
         QVERIFY2(m_printer.start(&why), qPrintable(why));
         QTRY_COMPARE_WITH_TIMEOUT(availablePrinters(), QStringList{PrinterStandIn::kQueue}, 20000);
-        setLoginUserName(QStringLiteral("admin"));
+        setLoginActor(Actor{QStringLiteral("admin"), Role::Manager});
     }
     void init() {
         m_shop = std::make_unique<RentalFixture>();

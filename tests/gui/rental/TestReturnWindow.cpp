@@ -13,6 +13,7 @@
 #include "gui/util/RecordCondition.h"
 #include "rental/RentalFixture.h"
 #include "support/TestDatabase.h"
+#include "support/TestSupport.h"
 
 using namespace rentaltest;
 
@@ -231,7 +232,7 @@ private slots:
         theirs.pickUp = RentalFixture::friday();
         theirs.plannedReturn = theirs.actualReturn = RentalFixture::monday();
         theirs.actualCharge = 720;
-        QCOMPARE(RentalService(*otherDesk).returnCar(id, theirs).outcome,
+        QCOMPARE(RentalService(*otherDesk).returnCar(testsupport::kManager, id, theirs).outcome,
                  RentalService::Outcome::Done);
 
         edit(w, "Text12")->setText(QStringLiteral("50"));

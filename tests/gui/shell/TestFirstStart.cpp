@@ -1,8 +1,11 @@
+#include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "data/ConnectionSetup.h"
 #include "data/Database.h"
@@ -71,6 +74,34 @@ private slots:
         QSignalSpy spy(&login, &LoginWindow::loggedIn);
         login.cmdOK_Click();
         QCOMPARE(spy.count(), 1);
+    }
+
+    // A database the program may not work on ends the start once it is reported: no first
+    // administrator and no login are offered.
+    void aRefusedDatabaseEndsTheStart() {
+        const QString file = QDir(testsupport::programDir()).filePath(QStringLiteral("shop.sqlite"));
+        {
+            ConnectionSettings s;
+            s.database = file;
+            Database legacy(s);
+            QVERIFY(legacy.open());
+            QVERIFY(legacy.executeScript(testsupport::legacyFixture(QStringLiteral("sqlite"))));
+            QVERIFY(legacy.executeScript(QStringLiteral("drop table 会员类型信息")));
+        }
+        QVERIFY(settings::WriteSetting(settings::kSqlDatabase, file));
+        resetCurrentDb();
+        DialogSeam::clear();
+        // A start that went on to its event loop is ended, and fails below.
+        QTimer endLoop;
+        endLoop.setSingleShot(true);
+        connect(&endLoop, &QTimer::timeout, [] { QCoreApplication::exit(0); });
+        endLoop.start(3000);
+        QCOMPARE(runApplication(*qobject_cast<QApplication*>(QCoreApplication::instance())), 1);
+        QCOMPARE(DialogSeam::shown().size(), 1);
+        QVERIFY2(DialogSeam::shownTexts().first().contains(QStringLiteral("表 会员类型信息")),
+                 qPrintable(DialogSeam::shownTexts().first()));
+        for (QWidget* window : QApplication::topLevelWidgets())
+            QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
     }
 };
 

@@ -12,6 +12,7 @@
 #include "shell/AdminAccounts.h"
 #include "shell/Session.h"
 #include "support/TestDatabase.h"
+#include "support/TestSupport.h"
 #include "util/Messages.h"
 #include "util/PasswordHash.h"
 
@@ -46,10 +47,11 @@ private slots:
     void init() {
         m_db = std::make_unique<TestDatabase>();
         QVERIFY(
-            AdminAccounts(m_db->db()).create(QStringLiteral("admin"), QStringLiteral("Secret")));
+            AdminAccounts(m_db->db())
+                .create(testsupport::kManager, QStringLiteral("admin"), QStringLiteral("Secret")));
         DialogSeam::clear();
         testsupport::processRecord() = {};
-        setLoginUserName(QString());
+        setLoginActor(Actor{QString(), Role::Manager});
     }
 
     void cleanup() {
@@ -60,7 +62,7 @@ private slots:
     void rightNameAndPasswordLogIn() {
         showWindow();
         QVERIFY(logIn(QStringLiteral("admin"), QStringLiteral("Secret")));
-        QCOMPARE(LoginUserName(), QStringLiteral("admin"));
+        QCOMPARE(LoginActor().name, QStringLiteral("admin"));
         QVERIFY(DialogSeam::shown().isEmpty());
     }
 
@@ -89,15 +91,17 @@ private slots:
     }
 
     void namesWithQuotesAndSemicolonsAreJustCharacters() {
-        QVERIFY(
-            AdminAccounts(m_db->db()).create(QStringLiteral("O'Brien; Ltd"), QStringLiteral("pw")));
+        QVERIFY(AdminAccounts(m_db->db())
+                    .create(testsupport::kManager, QStringLiteral("O'Brien; Ltd"),
+                            QStringLiteral("pw")));
         showWindow();
         QVERIFY(logIn(QStringLiteral("O'Brien; Ltd"), QStringLiteral("pw")));
     }
 
     void aNameOnTwoAccountsNeverLogsIn() {
         QVERIFY(
-            AdminAccounts(m_db->db()).create(QStringLiteral("admin"), QStringLiteral("Secret")));
+            AdminAccounts(m_db->db())
+                .create(testsupport::kManager, QStringLiteral("admin"), QStringLiteral("Secret")));
         showWindow();
         QVERIFY(!logIn(QStringLiteral("admin"), QStringLiteral("Secret")));
     }
@@ -151,7 +155,7 @@ private slots:
         const bool loggedIn = logIn(QStringLiteral("old"), QStringLiteral("abcde"));
         passwords::failHashingForTests(false);
         QVERIFY(loggedIn);
-        QCOMPARE(LoginUserName(), QStringLiteral("old"));
+        QCOMPARE(LoginActor().name, QStringLiteral("old"));
         QCOMPARE(DialogSeam::shownTexts(),
                  QStringList{AdminAccounts::kNotUpgradedMessage.arg(msg::kCannotHashPassword)});
         QCOMPARE(m_db->scalar(QStringLiteral("select {密码} from {管理员信息} where {名称} = ?"),
@@ -198,7 +202,8 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const auto otherDesk = m_db->openSecondConnection();
-        QVERIFY(AdminAccounts(*otherDesk).create(QStringLiteral("other"), QStringLiteral("x")));
+        QVERIFY(AdminAccounts(*otherDesk)
+                    .create(testsupport::kManager, QStringLiteral("other"), QStringLiteral("x")));
 
         dialog.findChild<QLineEdit*>(QStringLiteral("txtName"))->setText(QStringLiteral("mine"));
         dialog.findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(QStringLiteral("p"));
@@ -244,7 +249,7 @@ private slots:
         showWindow();
         QTest::keyClick(user(), Qt::Key_Escape);
         QCOMPARE(testsupport::processRecord().exits, 1);
-        QVERIFY(LoginUserName().isEmpty());
+        QVERIFY(LoginActor().name.isEmpty());
     }
 
     void aDatabaseErrorIsShownAndNotCounted() {

@@ -141,7 +141,7 @@ private slots:
     }
 
     void statusBarNamesAdministratorDatabaseAndBackend() {
-        setLoginUserName(QStringLiteral("张三"));
+        setLoginActor(Actor{QStringLiteral("张三"), Role::Manager});
         const QString file = CurrentDb().settings().database;
         MainWindow window;
         auto text = [&](const char* name) {
@@ -210,31 +210,31 @@ private slots:
     }
 
     void exitLogsOutAndEnds() {
-        setLoginUserName(QStringLiteral("admin"));
+        setLoginActor(Actor{QStringLiteral("admin"), Role::Manager});
         CurrentDb();
         m_window->findChild<QAction*>(QStringLiteral("mnu_Exit"))->trigger();
         QCOMPARE(testsupport::processRecord().exits, 1);
-        QVERIFY(LoginUserName().isEmpty());
+        QVERIFY(LoginActor().name.isEmpty());
         QVERIFY(!hasCurrentDb());
     }
 
     void logInAgainStartsANewProcessAndEnds() {
-        setLoginUserName(QStringLiteral("admin"));
+        setLoginActor(Actor{QStringLiteral("admin"), Role::Manager});
         m_window->findChild<QAction*>(QStringLiteral("mnu_LoginAgain"))->trigger();
         QCOMPARE(testsupport::processRecord().restarts, 1);
         QCOMPARE(testsupport::processRecord().exits, 1);
-        QVERIFY(LoginUserName().isEmpty());
+        QVERIFY(LoginActor().name.isEmpty());
     }
 
     void logInAgainWithoutAnExecutableKeepsTheWindow() {
         testsupport::processRecord().restartSucceeds = false;
-        setLoginUserName(QStringLiteral("admin"));
+        setLoginActor(Actor{QStringLiteral("admin"), Role::Manager});
         CurrentDb();
         m_window->findChild<QAction*>(QStringLiteral("mnu_LoginAgain"))->trigger();
         QCOMPARE(DialogSeam::shownTexts(),
                  QStringList{QStringLiteral("您必须发布软件后,才可以运行此功能!")});
         QCOMPARE(testsupport::processRecord().exits, 0);
-        QVERIFY(LoginUserName().isEmpty());
+        QVERIFY(LoginActor().name.isEmpty());
         QVERIFY(!hasCurrentDb());  // the next database access connects again
         QVERIFY(m_window->showList(QStringLiteral("frm汽车Manage")));
     }
