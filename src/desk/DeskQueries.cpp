@@ -59,13 +59,24 @@ QList<DeskQueries::Statement> DeskQueries::statements(const QDateTime& now) cons
     s[kDepositAt] = {QStringLiteral("select sum({实收押金费用}) from {%1} where {合同状态} = ?")
                          .arg(schema::kContracts),
                      {schema::kContractOpen}};
-    // vFind brings the car's name and the customer's; the car's hourly rate comes from its row.
+    // From the tables, whose columns the schema check guarantees (a shop's own vFind may lack
+    // the car's or the customer's name). The customer is joined on the display text contracts
+    // keep, the expression the customers' index is built on; SQLite uses that index only when
+    // the contract's side carries no column affinity (the unary plus).
+    const QString dialect = m_db.dialect();
+    const QString customerJoin =
+        dialect == QLatin1String("mssql")
+            ? QStringLiteral("(c.{客户名称} + N' ' + c.{身份证号}) = r.{客户ID}")
+        : dialect == QLatin1String("sqlite")
+            ? QStringLiteral("(c.{客户名称} || ' ' || c.{身份证号}) = +r.{客户ID}")
+            : QStringLiteral("(c.{客户名称} || ' ' || c.{身份证号}) = r.{客户ID}");
     s[kOpenAt] = {
-        QStringLiteral("select f.{ID}, f.{合同编号}, f.{车牌ID}, f.{车辆名称}, f.{客户ID}, "
-                       "f.{客户名称}, f.{电话}, f.{还车时间}, v.{超时费用} "
-                       "from {%1} f left join {%2} v on v.{车牌号码} = f.{车牌ID} "
-                       "where f.{合同状态} = ? and f.{还车时间} < ? order by f.{还车时间}, f.{ID}")
-            .arg(schema::kFindView, schema::kCars),
+        QStringLiteral("select r.{ID}, r.{合同编号}, r.{车牌ID}, v.{车辆名称}, r.{客户ID}, "
+                       "c.{客户名称}, c.{电话}, r.{还车时间}, v.{超时费用} "
+                       "from {%1} r left join {%2} v on v.{车牌号码} = r.{车牌ID} "
+                       "left join {%3} c on %4 "
+                       "where r.{合同状态} = ? and r.{还车时间} < ? order by r.{还车时间}, r.{ID}")
+            .arg(schema::kContracts, schema::kCars, schema::kCustomers, customerJoin),
         {schema::kContractOpen, tomorrow}};
     if (dayPerColumn()) {
         // One row, a column per day: each day is its own range on an index, which costs far

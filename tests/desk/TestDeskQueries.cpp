@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "data/Database.h"
+#include "data/SchemaCheck.h"
 #include "desk/DeskFixture.h"
 #include "desk/DeskQueries.h"
 #include "rental/Money.h"
@@ -151,6 +152,27 @@ private slots:
             QCOMPARE(day.rentals, 0);
             QCOMPARE(day.revenueCents, qint64(0));
         }
+    }
+
+    // A shop's own vFind, which the schema check accepts without the car's or the customer's
+    // name: the home screen reads them from the tables all the same.
+    void aShopsOwnFindViewIsNotReliedOn() {
+        DeskFixture shop;
+        QVERIFY(shop.db->exec(QStringLiteral("drop view {vFind}")));
+        QVERIFY(shop.db->exec(QStringLiteral(
+            "create view {vFind} as select {ID}, {合同编号}, {车牌ID}, {客户ID}, {合同状态} "
+            "from {汽车租赁信息}")));
+        const Result<SchemaReport> report = inspectSchema(shop.db->db());
+        QVERIFY_RESULT(report);
+        QCOMPARE(report->missing, QStringList());
+        const Result<DeskFigures> f = DeskQueries(shop.db->db()).load(DeskFixture::now());
+        QVERIFY_RESULT(f);
+        QCOMPARE(idsOf(f->overdue), (QList<qint64>{shop.d, shop.h, shop.c}));
+        const DeskContract* d = find(f->overdue, shop.d);
+        QCOMPARE(d->carName, QStringLiteral("凯美瑞"));
+        QCOMPARE(d->customer, QStringLiteral("李四"));
+        QCOMPARE(d->phone, QStringLiteral("13912345678"));
+        QCOMPARE(d->overtimeCents, std::optional<qint64>(162000));
     }
 
     void aFailingStatementIsReported() {

@@ -138,6 +138,7 @@ void ListScreen::buildControls() {
     });
 
     m_model = new ListModel(this);
+    for (const auto& [column, shown] : m_config.shownAs) m_model->setShownText(column, shown);
     m_controller = new ListController(m_model, this);
     connect(m_controller, &ListController::batchShown, this, &ListScreen::showBatch);
     connect(m_controller, &ListController::loadSettled, this, &ListScreen::showSettled);
