@@ -68,6 +68,13 @@ class TestListController : public QObject {
         return QTest::qWaitFor([&] { return s.settled.count() >= count; }, 30000);
     }
 
+    // Starts the load and waits until the gate holds it, its first batch posted.
+    bool startHeld(Screen& s, Gate& gate) {
+        ListLoadSeam::setAfterBatch(gate.hook());
+        s.controller.reload(m_settings, kStatement, {}, false);
+        return gate.reached.tryAcquire(1, 30000);
+    }
+
     static ListReadOutcome outcomeOf(const QSignalSpy& spy, int i) {
         return spy.at(i).at(0).value<ListReadOutcome>();
     }
@@ -98,10 +105,8 @@ private slots:
     // A reload while a load runs: the older load's rows never show, and only the newer settles.
     void reloadDropsTheOlderLoad() {
         Gate gate;
-        ListLoadSeam::setAfterBatch(gate.hook());
         Screen s;
-        s.controller.reload(m_settings, kStatement, {}, false);
-        QVERIFY(gate.reached.tryAcquire(1, 30000));
+        QVERIFY(startHeld(s, gate));
         QVERIFY(s.controller.isLoading());
         s.controller.reload(m_settings, kStatement, {}, false);
         gate.released.release();
@@ -120,10 +125,8 @@ private slots:
 
     void cancelKeepsTheRowsReadSoFar() {
         Gate gate;
-        ListLoadSeam::setAfterBatch(gate.hook());
         Screen s;
-        s.controller.reload(m_settings, kStatement, {}, false);
-        QVERIFY(gate.reached.tryAcquire(1, 30000));
+        QVERIFY(startHeld(s, gate));
         QVERIFY(s.controller.cancelLoad());
         gate.released.release();
         QVERIFY(settle(s));
