@@ -9,6 +9,7 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "rental/Money.h"
+#include "rental/StoredAmount.h"
 
 namespace {
 
@@ -18,8 +19,9 @@ QDateTime startOf(const QDate& day) {
     return QDateTime(day, QTime(0, 0));
 }
 
-double amountOf(const QVariant& v) {
-    return v.isNull() ? 0.0 : v.toDouble();
+// A sum of amounts, rounded once; no rows sum to NULL, which is 0.
+Money amountOf(const QVariant& v) {
+    return moneyFromStored(v).value_or(Money());
 }
 
 // SQLite hands date-times back as their stored text, always in the one form the program writes.
@@ -146,7 +148,7 @@ Result<DeskFigures> DeskQueries::load(const QDateTime& now) {
     }
 
     if (!results[kDepositAt].isEmpty())
-        f.depositCents = Money::fromNumber(amountOf(results[kDepositAt].value(0, 0))).cents();
+        f.deposit = amountOf(results[kDepositAt].value(0, 0));
 
     const QDateTime today = startOf(now.date());
     // A customer text that two customers share joins twice; the contract is listed once.
@@ -168,9 +170,9 @@ Result<DeskFigures> DeskQueries::load(const QDateTime& now) {
             c.plannedReturn = dateTimeOf(row.value(7));
             c.hoursLate = desk::hoursLate(c.plannedReturn, now);
             c.overdue = c.hoursLate > 0;
-            const QVariant hourlyRate = row.value(8);
-            if (c.overdue && !hourlyRate.isNull())
-                c.overtimeCents = desk::overtimeCents(c.hoursLate, hourlyRate.toDouble());
+            const std::optional<StoredAmount> hourlyRate = StoredAmount::fromStored(row.value(8));
+            if (c.overdue && hourlyRate)
+                c.overtime = desk::overtimeCharge(c.hoursLate, *hourlyRate);
             if (c.overdue) f.overdue.append(c);
             if (c.plannedReturn >= today) f.dueToday.append(c);
             return true;
@@ -184,8 +186,8 @@ Result<DeskFigures> DeskQueries::load(const QDateTime& now) {
         for (int r = 0; r < rentals.recordCount(); ++r)
             byDay[rentals.value(r, 0).toDate()].rentals += rentals.value(r, 1).toInt();
         for (int r = 0; r < revenue.recordCount(); ++r)
-            byDay[revenue.value(r, 0).toDate()].revenueCents +=
-                Money::fromNumber(amountOf(revenue.value(r, 1))).cents();
+            byDay[revenue.value(r, 0).toDate()].revenue =
+                byDay[revenue.value(r, 0).toDate()].revenue + amountOf(revenue.value(r, 1));
     }
     for (int d = 0; d < kChartDays; ++d) {
         const QDate date = now.date().addDays(d + 1 - kChartDays);
@@ -194,7 +196,7 @@ Result<DeskFigures> DeskQueries::load(const QDateTime& now) {
         if (dayPerColumn()) {
             if (!rentals.isEmpty()) day.rentals = rentals.value(0, d).toInt();
             if (!revenue.isEmpty())
-                day.revenueCents = Money::fromNumber(amountOf(revenue.value(0, d))).cents();
+                day.revenue = amountOf(revenue.value(0, d));
         }
         f.days.append(day);
     }
