@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -10,12 +11,14 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <utility>
 
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
+#include "gui/util/FlowLayout.h"
 #include "gui/util/GridCellDelegate.h"
 #include "gui/util/GridColumns.h"
 #include "gui/util/RecordCondition.h"
@@ -43,37 +46,22 @@ int& inlineViewRows() {
 // A change that ends within this time never shows the busy line.
 constexpr int kBusyDelayMs = 50;
 
-struct Box {
-    int left, top, width, height;  // twips
-};
-
-// The filter row as designed, in twips: Label1, Combo1, Text1, then the four buttons.
-struct FilterRow {
-    Box label, chooser, value;
-    int buttonsLeft, buttonsTop;
-};
-
-FilterRow filterRow(ListScreenConfig::Layout layout) {
+// Where the filter row begins, in twips: the contract-return list and the query screen start
+// it a little differently.
+int filterIndent(ListScreenConfig::Layout layout) {
     switch (layout) {
         case ListScreenConfig::Layout::Return:
-            return {{960, 165, 720, 195}, {1920, 45, 1575, 315}, {3720, 75, 3255, 285}, 7320, 0};
+            return 960;
         case ListScreenConfig::Layout::Query:
-            return {{120, 165, 720, 195}, {1080, 45, 1575, 315}, {2880, 75, 3255, 285}, 6480, 0};
+            return 120;
         case ListScreenConfig::Layout::Standard:
             break;
     }
-    return {{240, 210, 720, 195}, {1200, 90, 1575, 315}, {3000, 120, 3255, 285}, 6600, 45};
+    return 240;
 }
 
-constexpr int kButtonWidth = 990;
+constexpr int kButtonWidth = 990;  // twips
 constexpr int kButtonHeight = 360;
-constexpr int kButtonStep = 1200;
-
-QRect rectOf(const Box& b, const QWidget* w) {
-    // A widget is never squeezed below the height its style needs to show its text.
-    return QRect(twips(b.left), twips(b.top), twips(b.width),
-                 qMax(twips(b.height), w->sizeHint().height()));
-}
 
 }  // namespace
 
@@ -107,13 +95,17 @@ void ListScreen::buildControls() {
         m_chooser->setCompleter(nullptr);
     }
 
+    m_chooser->setMinimumWidth(twips(1575));
+
     m_value = new QLineEdit(this);
     m_value->setObjectName(QStringLiteral("Text1"));
+    m_value->setMinimumWidth(twips(3255));
 
     auto button = [this](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
+        b->setMinimumSize(twips(kButtonWidth), twips(kButtonHeight));
         return b;
     };
     m_filter = button("cmdFilter", QStringLiteral("筛选(&A)"));
@@ -179,38 +171,34 @@ void ListScreen::buildControls() {
             &ListScreen::DG_HeadClick);
     if (!m_config.editorName.isEmpty())
         connect(m_grid, &QTableView::doubleClicked, this, &ListScreen::DG_DblClick);
+    layOutControls();
 }
 
-void ListScreen::placeControls() {
-    const FilterRow row = filterRow(m_config.layout);
-    m_label->setGeometry(twips(row.label.left), twips(row.label.top), twips(row.label.width),
-                         qMax(twips(row.label.height), m_label->sizeHint().height()));
-    m_chooser->setGeometry(rectOf(row.chooser, m_chooser));
-    m_value->setGeometry(rectOf(row.value, m_value));
-    int left = row.buttonsLeft;
-    int bottom = qMax(m_chooser->geometry().bottom(), m_value->geometry().bottom());
-    for (QPushButton* b : {m_filter, m_back, m_print, m_close}) {
-        b->setGeometry(rectOf({left, row.buttonsTop, kButtonWidth, kButtonHeight}, b));
-        bottom = qMax(bottom, b->geometry().bottom());
-        left += kButtonStep;
-    }
-    int top = qMax(twips(row.label.top + 300), bottom + 3);
-    if (m_gridCaption) {
-        const int h = m_gridCaption->sizeHint().height() + 4;
-        m_gridCaption->setGeometry(twips(5), top, width() - twips(5), h);
-        top += h;
-    }
-    int bottomOfGrid = height();
-    if (!m_loadStatus->isHidden()) {
-        // A strip under the grid while loading, and after a load that stopped short.
-        const int h = qMax(m_loadStatus->sizeHint().height(), m_cancelLoad->sizeHint().height());
-        bottomOfGrid = qMax(top, height() - h - 2);
-        const int labelWidth = m_loadStatus->sizeHint().width() + twips(120);
-        m_loadStatus->setGeometry(twips(120), bottomOfGrid + 1, labelWidth, h);
-        m_cancelLoad->setGeometry(twips(120) + labelWidth, bottomOfGrid + 1,
-                                  qMax(twips(kButtonWidth), m_cancelLoad->sizeHint().width()), h);
-    }
-    m_grid->setGeometry(twips(5), top, qMax(0, width() - twips(5)), qMax(0, bottomOfGrid - top));
+// The filter row flows with the window's width: in a narrow window (a tile of 平铺) the buttons
+// go on to a line of their own instead of out of sight.
+void ListScreen::layOutControls() {
+    auto* filters = new FlowLayout;
+    filters->setContentsMargins(twips(filterIndent(m_config.layout)), 0, twips(60), 0);
+    filters->setSpacing(twips(105));
+    for (QWidget* w : std::initializer_list<QWidget*>{m_label, m_chooser, m_value, m_filter, m_back,
+                                                      m_print, m_close})
+        filters->addWidget(w);
+
+    // A strip under the grid while loading, and after a load that stopped short.
+    auto* status = new QHBoxLayout;
+    status->setContentsMargins(twips(120), 0, 0, 0);
+    status->addWidget(m_loadStatus);
+    status->addWidget(m_cancelLoad);
+    status->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, twips(45), 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(filters);
+    layout->addSpacing(3);
+    if (m_gridCaption) layout->addWidget(m_gridCaption);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(status);
 }
 
 void ListScreen::showEvent(QShowEvent* event) {
@@ -219,11 +207,6 @@ void ListScreen::showEvent(QShowEvent* event) {
     m_loaded = true;
     FitToMainWindow(this);
     DataRefresh();
-}
-
-void ListScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    placeControls();
 }
 
 QString ListScreen::sortState() const {
@@ -307,12 +290,13 @@ void ListScreen::setLoadingControls(bool loading) {
     m_grid->horizontalHeader()->setSectionsClickable(!loading);
     m_cancelLoad->setVisible(loading);
     m_cancelLoad->setEnabled(loading);
+    layout()->activate();  // the grid gives the strip its room now, not on the next turn
 }
 
 void ListScreen::showLoadStatus(const QString& text) {
     m_loadStatus->setText(text);
     m_loadStatus->setHidden(text.isEmpty());
-    placeControls();
+    layout()->activate();
 }
 
 void ListScreen::cmdCancelLoad_Click() {

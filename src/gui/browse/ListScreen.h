@@ -75,11 +75,10 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildControls();
-    void placeControls();
+    void layOutControls();
     void fillChooser();
     QString chooserText() const;
     void setChooserText(const QString& text);
