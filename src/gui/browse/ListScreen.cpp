@@ -25,10 +25,8 @@
 #include "gui/util/ScreenRegistry.h"
 #include "gui/util/SpreadsheetExport.h"
 #include "gui/util/WindowHelpers.h"
+#include "lists/ListController.h"
 #include "lists/ListModel.h"
-#include "lists/jobs/ListLoadJob.h"
-#include "lists/jobs/ListViewJob.h"
-#include "lists/read/ListLoader.h"
 #include "lists/storage/ListData.h"
 #include "util/Messages.h"
 
@@ -36,12 +34,6 @@ namespace {
 
 const QString kSortAscending = QStringLiteral("排序-升");
 const QString kSortDescending = QStringLiteral("排序-降");
-
-// Below this many rows a sort or a filter takes a few milliseconds: done at once.
-int& inlineViewRows() {
-    static int rows = 50000;
-    return rows;
-}
 
 // A change that ends within this time never shows the busy line.
 constexpr int kBusyDelayMs = 50;
@@ -73,14 +65,14 @@ ListScreen::ListScreen(ListScreenConfig config, QWidget* parent)
     resize(twips(12450), twips(6915));
 }
 
-ListScreen::~ListScreen() {
-    // The workers may still be reading; from here on they post nothing to this window.
-    if (m_job) m_job->detach();
-    if (m_viewJob) m_viewJob->detach();
+ListScreen::~ListScreen() = default;
+
+bool ListScreen::isLoading() const {
+    return m_controller->isLoading();
 }
 
-void ListScreen::setInlineViewRows(int rows) {
-    inlineViewRows() = rows;
+bool ListScreen::isBusy() const {
+    return m_controller->isBusy();
 }
 
 void ListScreen::buildControls() {
@@ -134,18 +126,19 @@ void ListScreen::buildControls() {
     m_busyDelay->setSingleShot(true);
     m_busyDelay->setInterval(kBusyDelayMs);
     connect(m_busyDelay, &QTimer::timeout, this, [this] {
-        if (m_viewJob) showLoadStatus(m_busyText);
+        if (m_controller->isBusy()) showLoadStatus(m_busyText);
     });
 
     m_model = new ListModel(this);
     for (const auto& [column, shown] : m_config.shownAs) m_model->setShownText(column, shown);
-    connect(m_model, &ListModel::loadSettled, this, &ListScreen::settleLoad);
+    m_controller = new ListController(m_model, this);
+    connect(m_controller, &ListController::batchShown, this, &ListScreen::showBatch);
+    connect(m_controller, &ListController::loadSettled, this, &ListScreen::showSettled);
+    connect(m_controller, &ListController::viewChanged, this, &ListScreen::showViewChanged);
     m_grid = new ListGrid(this);
     m_grid->setObjectName(QStringLiteral("DG"));
     m_grid->setModel(m_model);
-    connect(m_grid, &ListGrid::painted, this, [this] {
-        if (std::exchange(m_firstPaintAwaited, false) && m_job) m_job->firstBatchShown();
-    });
+    connect(m_grid, &ListGrid::painted, m_controller, &ListController::gridPainted);
     m_grid->setItemDelegate(new GridCellDelegate(m_grid));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -214,63 +207,29 @@ QString ListScreen::sortState() const {
 }
 
 void ListScreen::DataRefresh() {
-    // A load still running is of an older generation from here on: the model drops what it
-    // still sends, and it stops at its next row.
-    if (m_job) m_job->cancel();
-    // A sort or filter still computing is of the rows being replaced.
-    if (m_viewJob) m_viewJob->detach();
-    m_viewJob.reset();
     m_busyDelay->stop();
-    const quint64 generation = m_model->beginLoad();
-    m_loadGeneration = generation;
-    m_firstBatchPending = true;
-    m_firstPaintAwaited = false;
-    ListLoadJob::Request request{CurrentDb().settings(), m_config.statement, m_config.values, {}};
-    request.batching.screenFirst = m_config.screenFirst;
-    request.holdAfterFirstBatch = true;
-    m_job = ListLoadJob::start(
-        this, std::move(request),
-        [this, generation](std::shared_ptr<ListData> batch) {
-            receiveBatch(generation, std::move(batch));
-        },
-        [this, generation](const ListReadOutcome& outcome) { endLoad(generation, outcome); });
+    m_controller->reload(CurrentDb().settings(), m_config.statement, m_config.values,
+                         m_config.screenFirst);
     setLoadingControls(true);
     showLoadStatus(QStringLiteral("正在读取…"));
 }
 
-void ListScreen::receiveBatch(quint64 generation, std::shared_ptr<ListData> batch) {
-    if (!m_model->appendBatch(generation, std::move(batch))) return;
-    const bool first = std::exchange(m_firstBatchPending, false);
-    if (first) {
-        // The first batch has replaced the previous rows: unsorted from here.
-        m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-        fitColumnsToContents(m_grid);
-    }
+void ListScreen::showUnsorted() {
+    m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    fitColumnsToContents(m_grid);
+}
+
+void ListScreen::showBatch(bool first) {
+    // The first batch has replaced the previous rows: unsorted from here.
+    if (first) showUnsorted();
     // The chooser is filled once, as soon as a load brings columns.
     if (m_chooser->count() == 0) fillChooser();
     showLoadStatus(QStringLiteral("正在读取… %1 行").arg(m_model->listData().rowCount()));
-    // The load waits with the rest until these rows are painted, in a turn of their own.
-    if (first && m_job->holdsAfterFirstBatch()) m_firstPaintAwaited = true;
 }
 
-void ListScreen::endLoad(quint64 generation, const ListReadOutcome& outcome) {
-    if (generation != m_loadGeneration || !m_job) return;
-    m_loadOutcome = outcome;
-    // The load counts as running until the model has every row in (settleLoad).
-    m_model->finishLoad(generation, outcome.columns);
-}
-
-void ListScreen::settleLoad(quint64 generation) {
-    if (generation != m_loadGeneration || !m_job) return;
-    const ListReadOutcome outcome = std::move(m_loadOutcome);
-    m_loadOutcome = {};
-    m_job.reset();
+void ListScreen::showSettled(const ListReadOutcome& outcome, bool noBatch) {
     setLoadingControls(false);
-    if (m_firstBatchPending) {
-        m_firstBatchPending = false;
-        m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-        fitColumnsToContents(m_grid);
-    }
+    if (noBatch) showUnsorted();
     if (m_chooser->count() == 0) fillChooser();
     const int rows = m_model->listData().rowCount();
     m_loadNote.clear();
@@ -300,9 +259,7 @@ void ListScreen::showLoadStatus(const QString& text) {
 }
 
 void ListScreen::cmdCancelLoad_Click() {
-    if (!m_job) return;
-    m_job->cancel();
-    m_cancelLoad->setEnabled(false);
+    if (m_controller->cancelLoad()) m_cancelLoad->setEnabled(false);
 }
 
 void ListScreen::fillChooser() {
@@ -350,27 +307,16 @@ void ListScreen::cmdFilter_Click() {
 }
 
 void ListScreen::runViewChange(std::shared_ptr<ListViewChange> change, const QString& busyText) {
-    if (m_model->listData().rowCount() < inlineViewRows()) {
-        change->compute();
-        m_model->apply(change);
-        return;
-    }
-    // An older change still computing is overtaken: the model would refuse its result anyway.
-    if (m_viewJob) m_viewJob->detach();
+    if (!m_controller->run(std::move(change))) return;  // done at once
     m_busyText = busyText;
-    m_viewJob =
-        ListViewJob::start(this, std::move(change),
-                           [this](std::shared_ptr<ListViewChange> done) { viewChangeDone(done); });
     if (m_loadStatus->isHidden() || m_loadStatus->text() == m_loadNote)
         m_busyDelay->start();
     else
         showLoadStatus(busyText);  // the line of an earlier change is still up: update it
 }
 
-void ListScreen::viewChangeDone(const std::shared_ptr<ListViewChange>& change) {
-    m_viewJob.reset();
+void ListScreen::showViewChanged() {
     m_busyDelay->stop();
-    m_model->apply(change);
     showLoadStatus(m_loadNote);
 }
 
@@ -385,10 +331,7 @@ void ListScreen::cmdPrint_Click() {
 }
 
 void ListScreen::cmdClose_Click() {
-    if (m_job) m_job->detach();
-    m_job.reset();
-    if (m_viewJob) m_viewJob->detach();
-    m_viewJob.reset();
+    m_controller->stop();
     m_model->setListData(nullptr);
     closeScreen(this);
 }
