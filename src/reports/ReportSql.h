@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+class Database;
+
+// A report's statement as it is written: identifiers in braces, each value bound in the order
+// its place appears in the text, and the few expressions the dialects spell differently.
+class ReportSql {
+public:
+    explicit ReportSql(const Database& db);
+
+    ReportSql& operator<<(const QString& text) {
+        m_sql += text;
+        return *this;
+    }
+    // A bound value in the statement's text.
+    ReportSql& value(const QVariant& v);
+    // A bound date-time, typed where a server cannot infer it from what it is compared with.
+    ReportSql& moment(const QVariant& v);
+
+    // A stored amount as whole cents, rounded once; NULL is 0.
+    QString cents(const QString& expression) const;
+    // The return's day, month or year as sortable text: "2026-03-18", "2026-03", "2026".
+    QString dateKey(const QString& column, int length) const;
+    // Seconds from `from` to `to`, both date-time expressions.
+    QString secondsBetween(const QString& from, const QString& to) const;
+    // A contract's customer text next to the customer's own columns, as the view joins them.
+    QString customerText(const QString& alias) const;
+
+    const QString& sql() const { return m_sql; }
+    const QVariantList& values() const { return m_values; }
+
+private:
+    QString m_dialect;
+    QString m_sql;
+    QVariantList m_values;
+};
+
+// A sum read back from any driver: an integer, a double or a numeric's text; NULL is 0.
+qint64 centsOf(const QVariant& v);

@@ -1,0 +1,90 @@
+#include "reports/RevenueReport.h"
+
+#include "audit/AuditLog.h"
+#include "data/Database.h"
+#include "data/Schema.h"
+#include "reports/ReportSql.h"
+
+namespace {
+
+// The key's expression, its values bound in place. A contract joins no customer or trail row
+// twice: each is read as the first of its matches.
+void appendKey(ReportSql& q, RevenueReport::Grouping grouping) {
+    using G = RevenueReport::Grouping;
+    switch (grouping) {
+        case G::Day:
+            q << q.dateKey(QStringLiteral("r.{归还日期}"), 10);
+            return;
+        case G::Month:
+            q << q.dateKey(QStringLiteral("r.{归还日期}"), 7);
+            return;
+        case G::Year:
+            q << q.dateKey(QStringLiteral("r.{归还日期}"), 4);
+            return;
+        case G::Car:
+            q << QStringLiteral("r.{车牌ID}");
+            return;
+        case G::MemberType:
+            q << QStringLiteral("(select min(c.{会员类型}) from {%1} c where %2)")
+                     .arg(schema::kCustomers, q.customerText(QStringLiteral("r")));
+            return;
+        case G::Clerk:
+            // The clerk who took the car back and settled the money.
+            q << QStringLiteral("(select min(a.{管理员}) from {%1} a where a.{数据表} = ")
+                     .arg(schema::kAuditLog);
+            q.value(schema::kContracts)
+                << QStringLiteral(" and a.{记录ID} = r.{ID} and a.{操作} = ");
+            q.value(AuditLog::kReturn) << QStringLiteral(")");
+            return;
+    }
+}
+
+}  // namespace
+
+Result<QList<RevenueReport::Line>> RevenueReport::load(Database& db, const ReportPeriod& period,
+                                                       Grouping grouping) {
+    ReportSql q(db);
+    q << QStringLiteral("select k, count(*), sum(total), sum(overtime), sum(other) from (select ");
+    appendKey(q, grouping);
+    q << QStringLiteral(" as k, ") << q.cents(QStringLiteral("r.{实际租车费用}"))
+      << QStringLiteral(" as total, ") << q.cents(QStringLiteral("r.{超时时间} * v.{超时费用}"))
+      << QStringLiteral(" as overtime, ") << q.cents(QStringLiteral("r.{加油费}"))
+      << QStringLiteral(" + ") << q.cents(QStringLiteral("r.{罚单}")) << QStringLiteral(" + ")
+      << q.cents(QStringLiteral("r.{维修费用}")) << QStringLiteral(" + ")
+      << q.cents(QStringLiteral("r.{其它费用}"))
+      << QStringLiteral(
+             " as other from {%1} r left join {%2} v on v.{车牌号码} = r.{车牌ID} "
+             "where r.{合同状态} = ")
+             .arg(schema::kContracts, schema::kCars);
+    q.value(schema::kContractReturned) << QStringLiteral(" and r.{归还日期} >= ");
+    q.moment(period.start()) << QStringLiteral(" and r.{归还日期} < ");
+    q.moment(period.end()) << QStringLiteral(") t group by k order by k");
+
+    Result<Recordset> rs = db.OpenRecordset(q.sql(), q.values());
+    if (!rs) return rs.failure();
+    QList<Line> lines;
+    for (int r = 0; r < rs->recordCount(); ++r) {
+        Line l;
+        l.key = rs->value(r, 0).toString().trimmed();
+        l.contracts = rs->value(r, 1).toInt();
+        l.total = Money::fromCents(centsOf(rs->value(r, 2)));
+        l.overtime = Money::fromCents(centsOf(rs->value(r, 3)));
+        l.other = Money::fromCents(centsOf(rs->value(r, 4)));
+        l.rent = l.total - l.overtime - l.other;
+        lines << l;
+    }
+    return lines;
+}
+
+RevenueReport::Line RevenueReport::sum(const QList<Line>& lines) {
+    Line s;
+    s.key = QStringLiteral("合计");
+    for (const Line& l : lines) {
+        s.contracts += l.contracts;
+        s.rent = s.rent + l.rent;
+        s.overtime = s.overtime + l.overtime;
+        s.other = s.other + l.other;
+        s.total = s.total + l.total;
+    }
+    return s;
+}

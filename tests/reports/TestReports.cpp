@@ -1,0 +1,229 @@
+#include <QtTest>
+
+#include "reports/CustomerRanking.h"
+#include "reports/DepositReport.h"
+#include "reports/OverdueReport.h"
+#include "reports/ReportsFixture.h"
+#include "reports/RevenueReport.h"
+#include "reports/UtilisationReport.h"
+#include "support/VerifyResult.h"
+
+Q_DECLARE_METATYPE(RevenueReport::Grouping)
+Q_DECLARE_METATYPE(ReportPeriod)
+
+namespace {
+
+const ReportPeriod kMarch{QDate(2026, 3, 1), QDate(2026, 3, 31)};
+
+// "key contracts total rent overtime other", amounts with two decimals.
+QString textOf(const RevenueReport::Line& l) {
+    return QStringLiteral("%1 %2 %3 %4 %5 %6")
+        .arg(l.key.isEmpty() ? QStringLiteral("-") : l.key)
+        .arg(l.contracts)
+        .arg(l.total.fixedText(), l.rent.fixedText(), l.overtime.fixedText(), l.other.fixedText());
+}
+
+}  // namespace
+
+class TestReports : public QObject {
+    Q_OBJECT
+
+private slots:
+    void revenueSplitAndGrouped_data() {
+        QTest::addColumn<ReportPeriod>("period");
+        QTest::addColumn<RevenueReport::Grouping>("grouping");
+        QTest::addColumn<QStringList>("lines");
+        using G = RevenueReport::Grouping;
+        // 03-01 00:00:00 opens March, 04-01 00:00:00 is April's; 23:59:59 stays on its day.
+        QTest::newRow("by day") << kMarch << G::Day
+                                << QStringList{"2026-03-01 1 500.00 480.00 0.00 20.00",
+                                               "2026-03-03 1 200.00 200.00 0.00 0.00",
+                                               "2026-03-10 1 300.10 250.00 40.00 10.10",
+                                               "2026-03-11 1 263.33 230.00 25.50 7.83"};
+        QTest::newRow("by month") << ReportPeriod{QDate(2026, 2, 1), QDate(2026, 4, 30)} << G::Month
+                                  << QStringList{"2026-02 1 999.99 999.99 0.00 0.00",
+                                                 "2026-03 4 1263.43 1160.00 65.50 37.93",
+                                                 "2026-04 1 100.00 100.00 0.00 0.00"};
+        QTest::newRow("by year") << ReportPeriod{QDate(2026, 1, 1), QDate(2026, 12, 31)} << G::Year
+                                 << QStringList{"2026 6 2363.42 2259.99 65.50 37.93"};
+        QTest::newRow("a day alone, its last second in")
+            << ReportPeriod{QDate(2026, 3, 10), QDate(2026, 3, 10)} << G::Day
+            << QStringList{"2026-03-10 1 300.10 250.00 40.00 10.10"};
+        QTest::newRow("by car") << kMarch << G::Car
+                                << QStringList{"京B00001 2 800.10 730.00 40.00 30.10",
+                                               "京B00002 1 263.33 230.00 25.50 7.83",
+                                               "京B00003 1 200.00 200.00 0.00 0.00"};
+        QTest::newRow("by member type") << kMarch << G::MemberType
+                                        << QStringList{"普通会员 2 800.10 730.00 40.00 30.10",
+                                                       "金卡会员 2 463.33 430.00 25.50 7.83"};
+        QTest::newRow("by clerk, one without a trail row")
+            << kMarch << G::Clerk
+            << QStringList{"- 1 200.00 200.00 0.00 0.00", "王店员 2 800.10 730.00 40.00 30.10",
+                           "赵店长 1 263.33 230.00 25.50 7.83"};
+        QTest::newRow("nothing returned")
+            << ReportPeriod{QDate(2026, 5, 1), QDate(2026, 5, 31)} << G::Day << QStringList{};
+    }
+    void revenueSplitAndGrouped() {
+        QFETCH(ReportPeriod, period);
+        QFETCH(RevenueReport::Grouping, grouping);
+        QFETCH(QStringList, lines);
+        ReportsFixture shop;
+        const auto loaded = RevenueReport::load(shop.db->db(), period, grouping);
+        QVERIFY_RESULT(loaded);
+        QStringList got;
+        for (const RevenueReport::Line& l : *loaded) got << textOf(l);
+        // Texts sort by each server's collation; the lines are the same in any order.
+        if (grouping == RevenueReport::Grouping::MemberType ||
+            grouping == RevenueReport::Grouping::Clerk) {
+            got.sort();
+            lines.sort();
+        }
+        QCOMPARE(got, lines);
+    }
+
+    void revenueSumsItsLines() {
+        ReportsFixture shop;
+        const auto loaded =
+            RevenueReport::load(shop.db->db(), kMarch, RevenueReport::Grouping::Day);
+        QVERIFY_RESULT(loaded);
+        QCOMPARE(textOf(RevenueReport::sum(*loaded)),
+                 QStringLiteral("合计 4 1263.43 1160.00 65.50 37.93"));
+    }
+
+    void utilisationCutToThePeriodLessRepairDays() {
+        ReportsFixture shop;
+        const auto loaded = UtilisationReport::load(shop.db->db(), kMarch, ReportsFixture::now());
+        QVERIFY_RESULT(loaded);
+        const QList<UtilisationReport::Line>& cars = *loaded;
+        QCOMPARE(cars.size(), 5);
+        struct Expected {
+            const char* plate;
+            qint64 rentedSeconds;
+            double available;
+            int repairDays;
+        };
+        const Expected expected[] = {
+            // R0 inside for 0 s, R1 57599 s, R3 to the period's end 4 h, O2 to it 280 h.
+            {"京B00001", 57599 + 4 * 3600 + 280 * 3600, 744, 0},
+            // R2 15 h; O1 overdue runs on to now: 120 h; R4 ended in February.
+            {"京B00002", 135 * 3600, 744, 0},
+            {"京B00003", 24 * 3600, 672, 3},
+            {"京B00004", 0, 744, 0},
+            {"京B00005", 26 * 3600, 744, 0},
+        };
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(cars[i].plate, QString::fromUtf8(expected[i].plate));
+            QCOMPARE(qRound64(cars[i].rentedHours * 3600), expected[i].rentedSeconds);
+            QCOMPARE(cars[i].availableHours, expected[i].available);
+            QCOMPARE(cars[i].repairDays, expected[i].repairDays);
+        }
+        QCOMPARE(cars[2].ratio(), 24.0 / 672);
+        QCOMPARE(qRound64(UtilisationReport::fleetRatio(cars) * 1e6),
+                 qRound64(1745999.0 / 3600 / 3648 * 1e6));
+        QStringList idle;
+        for (const auto& l : UtilisationReport::idlest(cars, 3)) idle << l.plate;
+        QCOMPARE(idle, (QStringList{"京B00004", "京B00005", "京B00003"}));
+    }
+
+    void repairDaysOfThePeriod_data() {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<int>("days");
+        // From the report's day (03-20) to the repair's end, inside March.
+        QTest::newRow("ends inside") << "2026-03-22" << 3;
+        QTest::newRow("ends after the period") << "2026-04-10" << 12;
+        QTest::newRow("no end day") << "" << 12;
+        QTest::newRow("ended before today") << "2026-03-05" << 0;
+    }
+    void repairDaysOfThePeriod() {
+        QFETCH(QString, end);
+        QFETCH(int, days);
+        ReportsFixture shop;
+        QVERIFY(shop.db->exec(
+            QStringLiteral("update {车辆信息} set {维修结束日期} = ? where {车牌号码} = ?"),
+            {end.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(end),
+             QStringLiteral("京B00003")}));
+        const auto loaded = UtilisationReport::load(shop.db->db(), kMarch, ReportsFixture::now());
+        QVERIFY_RESULT(loaded);
+        QCOMPARE(loaded->at(2).repairDays, days);
+        QCOMPARE(loaded->at(2).availableHours, double(31 - days) * 24);
+    }
+
+    void depositsHeldByOpenContracts() {
+        ReportsFixture shop;
+        const auto loaded = DepositReport::load(shop.db->db());
+        QVERIFY_RESULT(loaded);
+        QStringList got;
+        for (const auto& l : *loaded)
+            got << l.contractNo + QLatin1Char(' ') + l.plate + QLatin1Char(' ') +
+                       l.deposit.fixedText();
+        QCOMPARE(got,
+                 (QStringList{"O1 京B00002 3000.10", "O3 京B00005 500.00", "O2 京B00001 1999.99"}));
+        QCOMPARE(loaded->at(0).pickUp, ReportsFixture::at(3, 15, 12));
+        QCOMPARE(loaded->at(0).plannedReturn, ReportsFixture::at(3, 18, 12));
+        QCOMPARE(DepositReport::total(*loaded).fixedText(), QStringLiteral("5500.09"));
+    }
+
+    void overdueByDaysLate() {
+        ReportsFixture shop;
+        const auto loaded = OverdueReport::load(shop.db->db(), ReportsFixture::now());
+        QVERIFY_RESULT(loaded);
+        QCOMPARE(loaded->contracts.size(), 2);
+        QCOMPARE(loaded->contracts[0].contractNo, QStringLiteral("O1"));
+        QCOMPARE(loaded->contracts[0].hoursLate, 48);
+        QCOMPARE(loaded->contracts[0].overtime->fixedText(), QStringLiteral("1224.00"));
+        QCOMPARE(loaded->contracts[1].contractNo, QStringLiteral("O3"));
+        QCOMPARE(loaded->byDays.size(), 2);
+        QCOMPARE(loaded->byDays[0].daysLate, 1);
+        QCOMPARE(loaded->byDays[0].contracts, 1);
+        QCOMPARE(loaded->byDays[0].overtime.fixedText(), QStringLiteral("18.00"));
+        QCOMPARE(loaded->byDays[1].daysLate, 2);
+        QCOMPARE(loaded->byDays[1].overtime.fixedText(), QStringLiteral("1224.00"));
+        QCOMPARE(loaded->overtime.fixedText(), QStringLiteral("1242.00"));
+    }
+
+    void daysLateCountEveryBegunDay_data() {
+        QTest::addColumn<qint64>("hours");
+        QTest::addColumn<qint64>("days");
+        QTest::newRow("an hour") << qint64(1) << qint64(1);
+        QTest::newRow("a day") << qint64(24) << qint64(1);
+        QTest::newRow("a day and an hour") << qint64(25) << qint64(2);
+        QTest::newRow("not late") << qint64(0) << qint64(0);
+    }
+    void daysLateCountEveryBegunDay() {
+        QFETCH(qint64, hours);
+        QFETCH(qint64, days);
+        QCOMPARE(OverdueReport::daysLate(hours), days);
+    }
+
+    void customersRanked_data() {
+        QTest::addColumn<int>("by");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("lines");
+        const QString zhang = ReportsFixture::zhang(), li = ReportsFixture::li();
+        const QString wang = QStringLiteral("王五 110101197003034567");
+        QTest::newRow("by revenue")
+            << int(CustomerRanking::By::Revenue) << 10
+            << QStringList{zhang + " 800.10 2", li + " 463.33 4", wang + " 0.00 1"};
+        // R3 picked up on 03-31 counts as March's rental though its revenue is April's.
+        QTest::newRow("by rentals, the first two")
+            << int(CustomerRanking::By::Rentals) << 2
+            << QStringList{li + " 463.33 4", zhang + " 800.10 2"};
+    }
+    void customersRanked() {
+        QFETCH(int, by);
+        QFETCH(int, count);
+        QFETCH(QStringList, lines);
+        ReportsFixture shop;
+        const auto loaded =
+            CustomerRanking::load(shop.db->db(), kMarch, CustomerRanking::By(by), count);
+        QVERIFY_RESULT(loaded);
+        QStringList got;
+        for (const auto& l : *loaded)
+            got << l.customer + QLatin1Char(' ') + l.revenue.fixedText() + QLatin1Char(' ') +
+                       QString::number(l.rentals);
+        QCOMPARE(got, lines);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReports)
+#include "TestReports.moc"
