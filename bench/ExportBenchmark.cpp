@@ -11,9 +11,9 @@
 #include "BenchContext.h"
 #include "ListBenchmarks.h"
 #include "Measure.h"
-#include "browse/ListData.h"
-#include "browse/ListModel.h"
-#include "browse/TableSnapshot.h"
+#include "lists/storage/ListData.h"
+#include "lists/ListModel.h"
+#include "lists/storage/TableSnapshot.h"
 #include "gui/browse/ListScreen.h"
 #include "gui/util/SpreadsheetExport.h"
 

@@ -16,13 +16,13 @@
 #include "Measure.h"
 #include "ScreenOpener.h"
 #include "ServerData.h"
-#include "browse/ListData.h"
-#include "browse/ListLoader.h"
-#include "browse/ListModel.h"
 #include "data/Database.h"
 #include "gui/browse/ListScreen.h"
 #include "gui/browse/ListScreenConfig.h"
 #include "gui/util/WindowHelpers.h"
+#include "lists/ListModel.h"
+#include "lists/read/ListLoader.h"
+#include "lists/storage/ListData.h"
 #include "util/NumberText.h"
 
 namespace {
@@ -238,12 +238,12 @@ void runLoadBenchmarks(BenchContext& ctx, ScreenOpener& opener) {
 LoadedList openQueryScreen(const BenchContext& ctx, ScreenOpener& opener) {
     const ListScreenConfig config = screenConfig(QStringLiteral("frmFind"));
     LoadedList list;
-    ListLoader::Result loaded = ListLoader::load(*ctx.db, config.statement, config.values);
-    if (!loaded.ok) {
-        std::fprintf(stderr, "query screen: %s\n", qPrintable(loaded.error));
+    auto loaded = ListLoader::load(*ctx.db, config.statement, config.values);
+    if (!loaded.ok()) {
+        std::fprintf(stderr, "query screen: %s\n", qPrintable(loaded.failure().text));
         return list;
     }
-    list.data = loaded.data;
+    list.data = *loaded;
     opener.open(config, list.data->rowCount(), &list.screen);
     return list;
 }

@@ -15,10 +15,8 @@ public:
         return z ^ (z >> 31);
     }
 
-    // 0 .. n-1
-    std::uint64_t below(std::uint64_t n) {
-        return static_cast<std::uint64_t>((static_cast<unsigned __int128>(next()) * n) >> 64);
-    }
+    // 0 .. n-1: the upper half of the 128-bit product next() * n
+    std::uint64_t below(std::uint64_t n) { return mulHigh(next(), n); }
     // lo .. hi, both included
     long long between(long long lo, long long hi) {
         return lo + static_cast<long long>(below(static_cast<std::uint64_t>(hi - lo + 1)));
@@ -33,5 +31,15 @@ public:
     }
 
 private:
+    // In 32-bit halves: standard C++ has no 128-bit integer.
+    static std::uint64_t mulHigh(std::uint64_t a, std::uint64_t b) {
+        const std::uint64_t aLow = a & 0xFFFFFFFFu, aHigh = a >> 32;
+        const std::uint64_t bLow = b & 0xFFFFFFFFu, bHigh = b >> 32;
+        const std::uint64_t lowLow = aLow * bLow, highLow = aHigh * bLow;
+        const std::uint64_t lowHigh = aLow * bHigh, highHigh = aHigh * bHigh;
+        const std::uint64_t middle = (lowLow >> 32) + (highLow & 0xFFFFFFFFu) + lowHigh;
+        return highHigh + (highLow >> 32) + (middle >> 32);
+    }
+
     std::uint64_t m_state;
 };

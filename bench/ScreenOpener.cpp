@@ -9,7 +9,7 @@
 
 #include "Measure.h"
 #include "TurnTrace.h"
-#include "browse/ListModel.h"
+#include "lists/ListModel.h"
 #include "gui/browse/ListScreen.h"
 #include "gui/browse/ListScreenConfig.h"
 

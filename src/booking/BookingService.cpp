@@ -6,7 +6,7 @@
 #include "data/Database.h"
 #include "data/Transaction.h"
 #include "rental/RentalRules.h"
-#include "util/Messages.h"
+#include "util/WriteStatus.h"
 
 namespace {
 
@@ -56,21 +56,19 @@ BookingService::Status BookingService::ended(Outcome outcome, const QString& tex
             return {outcome, {kNotFoundMessage}};
         case Outcome::NotOpen:
             return {outcome, {kNotOpenMessage}};
-        case Outcome::Busy:
-            return {outcome, {msg::kDatabaseBusy, Failure::Kind::Busy}};
         case Outcome::Invalid:
         case Outcome::Conflict:
             return {outcome, {text}};
+        case Outcome::Busy:
+            return failed({QString(), Failure::Kind::Busy});
         case Outcome::DatabaseError:
             break;
     }
-    return {Outcome::DatabaseError, {msg::kDatabaseFailed}};
+    return failed({});
 }
 
 BookingService::Status BookingService::failed(const Failure& failure) {
-    if (failure.kind == Failure::Kind::Busy) return ended(Outcome::Busy);
-    return {Outcome::DatabaseError,
-            {failure.text.isEmpty() ? msg::kDatabaseFailed : failure.text, failure.kind}};
+    return failedWrite<Status>(failure);
 }
 
 // SQLite's BEGIN IMMEDIATE already keeps every other writer out; a server locks the car's row,

@@ -8,7 +8,7 @@
 #include "rental/Money.h"
 #include "rental/RentalEvents.h"
 #include "rental/RentalRules.h"
-#include "util/Messages.h"
+#include "util/WriteStatus.h"
 
 namespace {
 
@@ -81,9 +81,9 @@ RentalService::Status RentalService::ended(Outcome outcome) {
         case Outcome::Changed:
             return {outcome, {kChangedMessage}};
         case Outcome::Busy:
-            return {outcome, {msg::kDatabaseBusy, Failure::Kind::Busy}};
+            return failed({QString(), Failure::Kind::Busy});
         case Outcome::NotPermitted:
-            return {outcome, {msg::kManagerOnly, Failure::Kind::NotPermitted}};
+            return failed({msg::kManagerOnly, Failure::Kind::NotPermitted});
         case Outcome::Booked:
         case Outcome::OwnBooking:
         case Outcome::BookingClosed:
@@ -94,7 +94,7 @@ RentalService::Status RentalService::ended(Outcome outcome) {
         case Outcome::DatabaseError:
             break;
     }
-    return {Outcome::DatabaseError, {msg::kDatabaseFailed}};
+    return failed({});
 }
 
 RentalService::Status RentalService::refused(Outcome outcome, const QString& message) {
@@ -119,10 +119,9 @@ RentalService::Status RentalService::checkCustomerAndCar(const RentalContract& c
 }
 
 RentalService::Status RentalService::failed(const Failure& failure) {
-    if (failure.kind == Failure::Kind::Busy) return ended(Outcome::Busy);
+    // A refusal of the actor's right is the service's own outcome; the rest as any write's.
     if (failure.kind == Failure::Kind::NotPermitted) return {Outcome::NotPermitted, failure};
-    return {Outcome::DatabaseError,
-            {failure.text.isEmpty() ? msg::kDatabaseFailed : failure.text, failure.kind}};
+    return failedWrite<Status>(failure);
 }
 
 Result<> RentalService::readCarAndStatus(qint64 id, QString* plate, QString* status, bool* found) {

@@ -89,6 +89,8 @@ private slots:
     void logFailureUndoesTheWrite();
     void neverOutsideATransaction();
     void upgradeStepAddsTheTable();
+    void readableChanges_data();
+    void readableChanges();
 };
 
 qint64 TestAuditLog::write(const QString& kind) {
@@ -359,6 +361,35 @@ void TestAuditLog::upgradeStepAddsTheTable() {
     }
     QVERIFY(write(QStringLiteral("car add")) > 0);
     QCOMPARE(logRows(), 1);
+}
+
+void TestAuditLog::readableChanges_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("amount and text")
+        << R"({"日租金":{"new":250,"old":200},"车辆颜色":{"new":"黑","old":"白"}})"
+        << "日租金: 200.00 → 250.00; 车辆颜色: 白 → 黑";
+    QTest::newRow("amount to the cent") << R"({"押金":{"new":1999.5,"old":0.1}})"
+                                        << "押金: 0.10 → 1999.50";
+    QTest::newRow("numbers that are no money")
+        << R"({"出车里程":{"new":12500,"old":12000},"打折率":{"new":0.85,"old":1}})"
+        << "出车里程: 12000 → 12500; 打折率: 1 → 0.85";
+    QTest::newRow("added: nothing before") << R"({"备注":{"new":"新车","old":null}})"
+                                           << "备注: (空) → 新车";
+    QTest::newRow("password") << R"({"名称":{"new":"乙","old":"甲"},"密码":"密码已更改"})"
+                              << "名称: 甲 → 乙; 密码已更改";
+    QTest::newRow("restore") << R"({"备份文件":"a.sqlite"})"
+                             << "备份文件: a.sqlite";
+    QTest::newRow("nothing changed") << "{}"
+                                     << "";
+    QTest::newRow("no JSON") << "旧的记录"
+                             << "旧的记录";
+}
+
+void TestAuditLog::readableChanges() {
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QCOMPARE(AuditLog::readableChanges(stored), shown);
 }
 
 QTEST_GUILESS_MAIN(TestAuditLog)

@@ -13,7 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "browse/TableSnapshot.h"
+#include "lists/storage/TableSnapshot.h"
 
 namespace workbook {
 

@@ -12,11 +12,6 @@
 #include <QTimer>
 #include <utility>
 
-#include "browse/ListData.h"
-#include "browse/ListLoadJob.h"
-#include "browse/ListLoader.h"
-#include "browse/ListModel.h"
-#include "browse/ListViewJob.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "gui/util/DbMessages.h"
@@ -27,6 +22,11 @@
 #include "gui/util/ScreenRegistry.h"
 #include "gui/util/SpreadsheetExport.h"
 #include "gui/util/WindowHelpers.h"
+#include "lists/ListModel.h"
+#include "lists/jobs/ListLoadJob.h"
+#include "lists/jobs/ListViewJob.h"
+#include "lists/read/ListLoader.h"
+#include "lists/storage/ListData.h"
 #include "util/Messages.h"
 
 namespace {
@@ -146,6 +146,7 @@ void ListScreen::buildControls() {
     });
 
     m_model = new ListModel(this);
+    for (const auto& [column, shown] : m_config.shownAs) m_model->setShownText(column, shown);
     connect(m_model, &ListModel::loadSettled, this, &ListScreen::settleLoad);
     m_grid = new ListGrid(this);
     m_grid->setObjectName(QStringLiteral("DG"));
@@ -249,7 +250,7 @@ void ListScreen::DataRefresh() {
         [this, generation](std::shared_ptr<ListData> batch) {
             receiveBatch(generation, std::move(batch));
         },
-        [this, generation](const ListLoader::Outcome& outcome) { endLoad(generation, outcome); });
+        [this, generation](const ListReadOutcome& outcome) { endLoad(generation, outcome); });
     setLoadingControls(true);
     showLoadStatus(QStringLiteral("正在读取…"));
 }
@@ -269,7 +270,7 @@ void ListScreen::receiveBatch(quint64 generation, std::shared_ptr<ListData> batc
     if (first && m_job->holdsAfterFirstBatch()) m_firstPaintAwaited = true;
 }
 
-void ListScreen::endLoad(quint64 generation, const ListLoader::Outcome& outcome) {
+void ListScreen::endLoad(quint64 generation, const ListReadOutcome& outcome) {
     if (generation != m_loadGeneration || !m_job) return;
     m_loadOutcome = outcome;
     // The load counts as running until the model has every row in (settleLoad).
@@ -278,7 +279,7 @@ void ListScreen::endLoad(quint64 generation, const ListLoader::Outcome& outcome)
 
 void ListScreen::settleLoad(quint64 generation) {
     if (generation != m_loadGeneration || !m_job) return;
-    const ListLoader::Outcome outcome = std::move(m_loadOutcome);
+    const ListReadOutcome outcome = std::move(m_loadOutcome);
     m_loadOutcome = {};
     m_job.reset();
     setLoadingControls(false);
@@ -292,10 +293,10 @@ void ListScreen::settleLoad(quint64 generation) {
     m_loadNote.clear();
     if (outcome.cancelled)
         m_loadNote = QStringLiteral("已取消读取,只显示已读取的 %1 行。").arg(rows);
-    else if (!outcome.ok && rows > 0)
+    else if (!outcome.status && rows > 0)
         m_loadNote = QStringLiteral("读取出错,只显示已读取的 %1 行。").arg(rows);
     showLoadStatus(m_loadNote);
-    if (!outcome.ok && !outcome.cancelled) showError(Failure{outcome.error});
+    if (!outcome.status) showError(outcome.status.failure());
     emit loadFinished();
 }
 

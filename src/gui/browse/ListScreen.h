@@ -3,9 +3,9 @@
 #include <QWidget>
 #include <memory>
 
-#include "browse/ListLoader.h"
 #include "gui/browse/ListGrid.h"
 #include "gui/browse/ListScreenConfig.h"
+#include "lists/read/ListLoader.h"
 
 class ListData;
 class ListFilter;
@@ -85,7 +85,7 @@ private:
     void setChooserText(const QString& text);
     void followCurrentColumn();
     void receiveBatch(quint64 generation, std::shared_ptr<ListData> batch);
-    void endLoad(quint64 generation, const ListLoader::Outcome& outcome);
+    void endLoad(quint64 generation, const ListReadOutcome& outcome);
     void settleLoad(quint64 generation);
     void setLoadingControls(bool loading);
     void showLoadStatus(const QString& text);
@@ -109,9 +109,9 @@ private:
     std::shared_ptr<ListLoadJob> m_job;  // the running load; null when none
     quint64 m_loadGeneration = 0;
     bool m_firstBatchPending = false;
-    bool m_firstPaintAwaited = false;   // the load holds until the grid has painted its first rows
-    ListLoader::Outcome m_loadOutcome;  // of a load whose last rows are still being put in
-    QString m_loadNote;                 // what the strip says once a load has ended
+    bool m_firstPaintAwaited = false;  // the load holds until the grid has painted its first rows
+    ListReadOutcome m_loadOutcome;     // of a load whose last rows are still being put in
+    QString m_loadNote;                // what the strip says once a load has ended
     std::shared_ptr<ListViewJob> m_viewJob;  // the newest sort or filter on a worker
     QTimer* m_busyDelay = nullptr;           // shows the busy line only for a long change
     QString m_busyText;

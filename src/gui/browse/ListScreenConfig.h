@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QVariantList>
 
@@ -16,6 +18,8 @@ struct ListScreenConfig {
     QString editorName;   // edit screen a double-click opens; empty for none
     Layout layout = Layout::Standard;
     // On a server, a screenful is read first by a statement of its own: for a join read whole,
-    // whose plan computes a hash of one side before the first row (see ListLoader::Batching).
+    // whose plan computes a hash of one side before the first row (see ListBatching).
     bool screenFirst = false;
+    // Columns shown in a readable form of what they store; the export keeps what is stored.
+    QList<QPair<QString, QString (*)(const QString&)>> shownAs = {};
 };

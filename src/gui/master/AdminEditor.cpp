@@ -21,27 +21,14 @@ const QString kPasswordColumn = QStringLiteral("密码");
 AdminEditor::AdminEditor(QWidget* parent) : MasterEditor(editorFields(), parent) {}
 
 EditorFields AdminEditor::editorFields() {
-    EditorField name;
-    name.label = QStringLiteral("名称(*)");
-    name.control = QStringLiteral("Text2");
-    name.column = kNameColumn;
-    name.initialText = kNameColumn;
-    name.required = true;
-
-    EditorField password;
-    password.label = QStringLiteral("密码(*)");
-    password.control = QStringLiteral("Text3");
-    password.kind = EditorField::Kind::Password;
-    password.column = kPasswordColumn;
-    // No initial text: behind the mask it would pass for a password.
-    password.required = true;
-    password.col = 1;
-
-    EditorFields form;
-    form.windowName = screens::kAdminEditor;
-    form.title = QStringLiteral("管理员信息编辑");
-    form.table = schema::kAdmins;
-    form.fields = {name, password};
+    using F = FieldRow;
+    EditorFields form{screens::kAdminEditor, QStringLiteral("管理员信息编辑"), schema::kAdmins};
+    // The password has no initial text: behind the mask it would pass for a password.
+    form.setFields({
+        {"名称(*)", "Text2", "名称", 0, 0, F::Required},
+        {"密码(*)", "Text3", "密码", 0, 1, F::Required | F::NoInitialText,
+         EditorField::Kind::Password},
+    });
     form.canDelete = false;
     return form;
 }

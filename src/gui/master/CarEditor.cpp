@@ -25,53 +25,28 @@ CarEditor::CarEditor(QWidget* parent) : MasterEditor(editorFields(), parent) {}
 
 EditorFields CarEditor::editorFields() {
     using K = EditorField::Kind;
-    auto line = [](const char* label, const char* control, const char* column, bool required,
-                   bool digits, int row, int col) {
-        EditorField f;
-        f.label = QString::fromUtf8(label);
-        f.control = QString::fromLatin1(control);
-        f.column = QString::fromUtf8(column);
-        f.initialText = f.column;
-        f.required = required;
-        f.digits = digits;
-        f.row = row;
-        f.col = col;
-        return f;
-    };
-    EditorField status = line("汽车状态", "Text6", "汽车状态", true, false, 2, 1);
-    status.kind = K::Combo;
+    using F = FieldRow;
+    EditorFields form{screens::kCarEditor, QStringLiteral("车辆信息编辑"), schema::kCars};
+    // The status drop-down comes first: the required-field check reports it before the plate.
+    form.setFields({
+        {"汽车状态", "Text6", "汽车状态", 2, 1, F::Required, K::Combo},
+        {"车牌号码(*)", "Text2", "车牌号码", 0, 0, F::Required | F::Wide},
+        {"车辆类型(*)", "Text3", "车辆类型", 1, 0, F::Required},
+        {"车辆名称(*)", "Text4", "车辆名称", 1, 1, F::Required},
+        {"车辆颜色", "Text5", "车辆颜色", 2, 0},
+        {"押金(*)", "Text7", "押金", 3, 0, F::Required | F::Digits},
+        {"日租金(*)", "Text8", "日租金", 3, 1, F::Required | F::Digits},
+        {"周末租金(*)", "Text9", "周末租金", 4, 0, F::Required | F::Digits},
+        {"周租金(*)", "Text10", "周租金", 4, 1, F::Required | F::Digits},
+        {"月租金(*)", "Text11", "月租金", 5, 0, F::Required | F::Digits},
+        {"超时费用(*)", "Text12", "超时费用", 5, 1, F::Required | F::Digits},
+        // The planned last day of a repair, yyyy-MM-dd; rentals and bookings up to it are refused.
+        {"维修结束日期", "txtRepairEnd", "维修结束日期", 6, 0, F::NoInitialText},
+        {"车辆描述", "Text13", "车辆描述", 7, 0, F::Wide, K::MultiLine},
+    });
+    EditorField& status = form.field(kStatusColumn);
     status.items = {schema::kCarAvailable, schema::kCarInUse, schema::kCarRepair};
     status.initialText = schema::kCarAvailable;
-    EditorField plate = line("车牌号码(*)", "Text2", "车牌号码", true, false, 0, 0);
-    plate.wide = true;
-    // The planned last day of a repair, yyyy-MM-dd; rentals and bookings up to it are refused.
-    EditorField repairEnd =
-        line("维修结束日期", "txtRepairEnd", "维修结束日期", false, false, 6, 0);
-    repairEnd.initialText.clear();
-    EditorField description = line("车辆描述", "Text13", "车辆描述", false, false, 7, 0);
-    description.kind = K::MultiLine;
-    description.wide = true;
-
-    EditorFields form;
-    form.windowName = screens::kCarEditor;
-    form.title = QStringLiteral("车辆信息编辑");
-    form.table = schema::kCars;
-    // The status drop-down comes first: the required-field check reports it before the plate.
-    form.fields = {
-        status,
-        plate,
-        line("车辆类型(*)", "Text3", "车辆类型", true, false, 1, 0),
-        line("车辆名称(*)", "Text4", "车辆名称", true, false, 1, 1),
-        line("车辆颜色", "Text5", "车辆颜色", false, false, 2, 0),
-        line("押金(*)", "Text7", "押金", true, true, 3, 0),
-        line("日租金(*)", "Text8", "日租金", true, true, 3, 1),
-        line("周末租金(*)", "Text9", "周末租金", true, true, 4, 0),
-        line("周租金(*)", "Text10", "周租金", true, true, 4, 1),
-        line("月租金(*)", "Text11", "月租金", true, true, 5, 0),
-        line("超时费用(*)", "Text12", "超时费用", true, true, 5, 1),
-        repairEnd,
-        description,
-    };
     return form;
 }
 

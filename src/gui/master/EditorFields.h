@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 
 // One input of a master-data editor. The editor creates its inputs in the order of its field
 // list, and that order is what the required-field check walks; the grid position only places
@@ -27,11 +28,37 @@ struct EditorField {
     bool narrow = false;  // half the width of the other inputs
 };
 
+// One row of an editor's field table: every editor lists its inputs in this shape, and sets what
+// only one kind of input has (a drop-down's entries, a lookup's query) on the field afterwards.
+struct FieldRow {
+    // How the input behaves, combined with |.
+    enum Flag : unsigned {
+        Required = 1,
+        Digits = 2,         // EditorField::digits
+        Wide = 4,           // spans both columns
+        Narrow = 8,         // half the width
+        NoInitialText = 16  // starts empty instead of showing its column's name
+    };
+
+    const char* label;
+    const char* control;  // objectName
+    const char* column;
+    int row;
+    int col;
+    unsigned flags = 0;  // Flag values
+    EditorField::Kind kind = EditorField::Kind::Line;
+};
+
 // Everything that tells one master-data editor from another.
 struct EditorFields {
     QString windowName;  // "frm汽车Edit"
     QString title;       // caption in add mode
     QString table;
-    QList<EditorField> fields;
+    QList<EditorField> fields = {};
     bool canDelete = true;
+
+    // The inputs of `rows`, in that order; each shows its column's name until a row is loaded.
+    void setFields(std::initializer_list<FieldRow> rows);
+    // The field of `column`, which must be among them.
+    EditorField& field(const QString& column);
 };

@@ -6,26 +6,12 @@
 MemberTypeEditor::MemberTypeEditor(QWidget* parent) : MasterEditor(editorFields(), parent) {}
 
 EditorFields MemberTypeEditor::editorFields() {
-    EditorField name;
-    name.label = QStringLiteral("会员类型名称(*)");
-    name.control = QStringLiteral("Text2");
-    name.column = QStringLiteral("会员类型名称");
-    name.initialText = name.column;
-    name.required = true;
-
-    EditorField rate;
-    rate.label = QStringLiteral("打折率(*)");
-    rate.control = QStringLiteral("Text3");
-    rate.column = QStringLiteral("打折率");
-    rate.initialText = rate.column;
-    rate.required = true;
-    rate.digits = true;
-    rate.col = 1;
-
-    EditorFields form;
-    form.windowName = screens::kMemberTypeEditor;
-    form.title = QStringLiteral("会员类型信息编辑");
-    form.table = schema::kMemberTypes;
-    form.fields = {name, rate};
+    using F = FieldRow;
+    EditorFields form{screens::kMemberTypeEditor, QStringLiteral("会员类型信息编辑"),
+                      schema::kMemberTypes};
+    form.setFields({
+        {"会员类型名称(*)", "Text2", "会员类型名称", 0, 0, F::Required},
+        {"打折率(*)", "Text3", "打折率", 0, 1, F::Required | F::Digits},
+    });
     return form;
 }

@@ -253,7 +253,9 @@ void RentalEditWindow::cmdSave_Click() {
         return;
     }
     emit contractStored(*id);
-    printContract(this, CurrentDb(), m_contractNo->text().trimmed(), m_explanation->text());
+    // The customer signed the paper of the rent-out; a correction is printed when asked for.
+    if (ShowMsg(msg::kAskPrint, msgstyle::kQuestion) == msgstyle::kYes)
+        printContract(this, CurrentDb(), m_contractNo->text().trimmed(), m_explanation->text());
     accept();
 }
 

@@ -14,6 +14,7 @@
 #include "gui/util/WindowHelpers.h"
 #include "rental/RentalService.h"
 #include "util/Messages.h"
+#include "util/NumberText.h"
 
 RentalWindow::RentalWindow(const QString& name, const QString& title, QWidget* parent)
     : QDialog(parent) {
@@ -119,7 +120,7 @@ bool RentalWindow::readQuantity(QLineEdit* box, double* out) {
 }
 
 bool RentalWindow::readOdometer(QLineEdit* box, std::optional<qint64>* out) {
-    const QString text = box->text().trimmed();
+    const QString text = halfWidth(box->text()).trimmed();
     if (text.isEmpty()) {
         out->reset();
         return true;

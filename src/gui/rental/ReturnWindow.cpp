@@ -171,7 +171,7 @@ void ReturnWindow::showContract(const std::optional<RentalContract>& contract) {
 void ReturnWindow::showHandOverDifference() {
     HandOver back;
     bool ok = false;
-    const qint64 km = m_odometer->text().trimmed().toLongLong(&ok);
+    const qint64 km = halfWidth(m_odometer->text()).trimmed().toLongLong(&ok);
     if (ok) back.odometerKm = km;
     back.fuelEighths = m_fuelLevel->value();
     QStringList parts;

@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "browse/ListConnections.h"
 #include "data/ConnectionSetup.h"
 #include "data/Database.h"
 #include "data/Settings.h"
@@ -19,6 +18,7 @@
 #include "gui/util/BusyWaitIndicator.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/GuiPrompts.h"
+#include "lists/jobs/ListLoadJob.h"
 #include "shell/AdminAccounts.h"
 
 static void initIconResources() {
@@ -93,7 +93,7 @@ int runApplication(QApplication& app) {
         main->showMaximized();
         main->showDesk();
         // The first list of the session then finds its server connection open.
-        listconnections::prepare(CurrentDb().settings());
+        ListLoadJob::prepareConnection(CurrentDb().settings());
         BackupCommands::backupAtLogin();
     });
     login->show();

@@ -8,7 +8,7 @@
 #include <QSet>
 #include <QThread>
 
-#include "browse/TableSnapshot.h"
+#include "lists/storage/TableSnapshot.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/SpreadsheetExport.h"
 #include "gui/util/WindowHelpers.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "browse/XlsxWriter.h"
+#include "lists/export/XlsxWriter.h"
 
 class QDateTime;
 class QWidget;

@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-#include "browse/ListModel.h"
+#include "lists/ListModel.h"
 #include "gui/browse/ListScreen.h"
 #include "gui/util/RecordCondition.h"
 #include "gui/util/ScreenRegistry.h"

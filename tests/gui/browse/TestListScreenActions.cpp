@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "ListScreenFixture.h"
-#include "browse/ListModel.h"
+#include "lists/ListModel.h"
 #include "data/Database.h"
 #include "gui/browse/BrowseScreens.h"
 #include "gui/browse/ListScreen.h"

@@ -14,10 +14,10 @@
 #include <memory>
 
 #include "ListScreenFixture.h"
-#include "browse/ListData.h"
-#include "browse/ListLoadJob.h"
-#include "browse/ListModel.h"
-#include "browse/ListViewJob.h"
+#include "lists/storage/ListData.h"
+#include "lists/jobs/ListLoadJob.h"
+#include "lists/ListModel.h"
+#include "lists/jobs/ListViewJob.h"
 #include "data/Database.h"
 #include "gui/browse/BrowseScreens.h"
 #include "gui/browse/ListScreen.h"

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "gui/browse/UsrCombo.h"
+#include "gui/print/PaperPreview.h"
 #include "gui/rental/RentalEditWindow.h"
 #include "gui/rental/WindowDriver.h"
 #include "gui/support/GuiTestSupport.h"
@@ -373,6 +374,32 @@ private slots:
         QCOMPARE(m_shop->contractCount(), 0);
         QCOMPARE(m_shop->carStatus(RentalFixture::kPlate), QStringLiteral("正常"));
         QVERIFY(!w.isVisible());
+    }
+
+    // The paper the customer signed came out at the rent-out: a correction asks first.
+    void aCorrectionAsksBeforePrinting_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("previews");
+        QTest::newRow("printed") << int(msgstyle::kYes) << 1;
+        QTest::newRow("not printed") << int(msgstyle::kNo) << 0;
+    }
+
+    void aCorrectionAsksBeforePrinting() {
+        QFETCH(int, answer);
+        QFETCH(int, previews);
+        const qint64 id = m_shop->rentOut();
+        PreviewSeam::clear();
+        RentalEditWindow w;
+        setRecordCondition(&w, id);
+        w.show();
+        lookup(w, "Text3")->setText(RentalFixture::kOtherPlate);
+        DialogSeam::queueAnswer(answer);
+        click(w, "cmdSave");
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{QStringLiteral("是否打印?")});
+        QCOMPARE(PreviewSeam::opened().size(), previews);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(m_shop->contractValue(id, QStringLiteral("车牌ID")).toString(),
+                 RentalFixture::kOtherPlate);
     }
 
     void editModeSavesAnotherCar() {

@@ -8,7 +8,7 @@
 #include <QTableView>
 #include <QtTest>
 
-#include "browse/ListModel.h"
+#include "lists/ListModel.h"
 #include "gui/browse/ListScreen.h"
 #include "gui/browse/UsrCombo.h"
 #include "gui/rental/WindowDriver.h"

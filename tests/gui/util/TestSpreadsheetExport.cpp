@@ -14,8 +14,8 @@
 #include <memory>
 #include <thread>
 
-#include "browse/TableSnapshot.h"
-#include "browse/XlsxWriter.h"
+#include "lists/storage/TableSnapshot.h"
+#include "lists/export/XlsxWriter.h"
 #include "gui/support/GuiTestSupport.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/SpreadsheetExport.h"
