@@ -55,7 +55,8 @@ public:
     // Logs that `actor` was refused `tried` (an action above) on row `id` of `table`, both empty
     // for what is no row's write: 变更内容 is {"尝试": tried}.
     static Result<> recordRefusal(Database& db, const Actor& actor, const QString& tried,
-                                  const QString& table = QString(), const QVariant& id = QVariant());
+                                  const QString& table = QString(),
+                                  const QVariant& id = QVariant());
 
     // The changed fields as stored in 变更内容: {"列": {"old": …, "new": …}, …}.
     static QJsonObject changes(const QString& table, const Row& before, const Row& after);

@@ -22,8 +22,8 @@ bool isEmptyValue(const QVariant& v) {
     return !v.isValid() || v.isNull() || v.toString().trimmed().isEmpty();
 }
 
-Result<> appendRefusal(Database& db, const Actor& actor, const QString& tried,
-                       const QString& table, const QVariant& id) {
+Result<> appendRefusal(Database& db, const Actor& actor, const QString& tried, const QString& table,
+                       const QVariant& id) {
     Transaction tx(db);
     if (!tx.isActive()) return tx.failure();
     if (const Result<> logged = AuditLog::recordRefusal(db, actor, tried, table, id); !logged)
@@ -79,20 +79,21 @@ Result<> lockAdministrators(Database& db) {
         return db.ExeSql(
             QStringLiteral("lock table {%1} in share row exclusive mode").arg(schema::kAdmins));
     if (dialect == QLatin1String("mssql")) {
-        const FirstValue held = db.GetFirstValue(
-            QStringLiteral("select count(*) from {%1} with (tablockx, holdlock)")
-                .arg(schema::kAdmins));
+        const FirstValue held =
+            db.GetFirstValue(QStringLiteral("select count(*) from {%1} with (tablockx, holdlock)")
+                                 .arg(schema::kAdmins));
         if (held.failed()) return held.failure();
     }
     // SQLite: the write transaction began IMMEDIATE and keeps every other writer out.
     return {};
 }
 
-Result<> keepsAManager(Database& db) {
-    const FirstValue managers = db.GetFirstValue(
-        QStringLiteral("select count(*) from {%1} where {%2} = ?")
-            .arg(schema::kAdmins, schema::kRoleColumn),
-        {roleText(Role::Manager)});
+Result<> keepsAManager(Database& db, const AuditLog::Row& before) {
+    if (before.value(schema::kRoleColumn).toString() != roleText(Role::Manager)) return {};
+    const FirstValue managers =
+        db.GetFirstValue(QStringLiteral("select count(*) from {%1} where {%2} = ?")
+                             .arg(schema::kAdmins, schema::kRoleColumn),
+                         {roleText(Role::Manager)});
     if (managers.failed()) return managers.failure();
     if (managers.number().value_or(0) < 1)
         return Failure{msg::kLastManager, Failure::Kind::NotPermitted};

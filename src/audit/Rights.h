@@ -38,7 +38,8 @@ Result<> requireManager(Database& db, const Actor& actor, const QString& tried);
 // Inside the open transaction of a write of 管理员信息: takes the table so that no other desk's
 // change of an account comes between this write and the check after it.
 Result<> lockAdministrators(Database& db);
-// After such a write: the refusal when no manager is left.
-Result<> keepsAManager(Database& db);
+// After such a write of an account that held `before`: the refusal when it was a manager and
+// no manager is left.
+Result<> keepsAManager(Database& db, const AuditLog::Row& before);
 
 }  // namespace rights

@@ -84,9 +84,9 @@ Result<> MasterTable::holdAccounts() {
     return rights::lockAdministrators(m_db);
 }
 
-Result<> MasterTable::leavesAManager() {
+Result<> MasterTable::leavesAManager(const AuditLog::Row& before) {
     if (m_table != schema::kAdmins) return {};
-    return rights::keepsAManager(m_db);
+    return rights::keepsAManager(m_db, before);
 }
 
 // The update and its trail row, inside the caller's transaction `tx`, which a refusal ends.
@@ -109,7 +109,7 @@ Result<> MasterTable::updateRow(const Actor& actor, Transaction& tx, qint64 id,
                 AuditLog::record(m_db, actor, AuditLog::kSave, m_table, id, *before);
             !logged)
             return logged;
-        if (const Result<> kept = leavesAManager(); !kept) return kept;
+        if (const Result<> kept = leavesAManager(*before); !kept) return kept;
     }
     return updated;
 }
@@ -161,7 +161,7 @@ Result<> MasterTable::remove(const Actor& actor, qint64 id) {
                 AuditLog::record(m_db, actor, AuditLog::kDelete, m_table, id, *before);
             !logged)
             return logged;
-        if (const Result<> kept = leavesAManager(); !kept) return kept;
+        if (const Result<> kept = leavesAManager(*before); !kept) return kept;
     }
     return committed(tx, removed);
 }

@@ -62,7 +62,7 @@ private:
     Result<> updateRow(const Actor& actor, Transaction& tx, qint64 id, const QStringList& columns,
                        const QVariantList& values);
     Result<> holdAccounts();
-    Result<> leavesAManager();
+    Result<> leavesAManager(const QVariantMap& before);
     Database& m_db;
     QString m_table;
 };

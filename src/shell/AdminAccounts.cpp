@@ -38,10 +38,10 @@ bool passwordMatches(const QString& stored, const QString& typed) {
 }  // namespace
 
 AdminAccounts::CheckResult AdminAccounts::check(const QString& name, const QString& password) {
-    const Result<Recordset> rs = m_db.OpenRecordset(
-        QStringLiteral("select {ID}, {密码}, {%2} from {%1} where {名称} = ?")
-            .arg(schema::kAdmins, schema::kRoleColumn),
-        {name});
+    const Result<Recordset> rs =
+        m_db.OpenRecordset(QStringLiteral("select {ID}, {密码}, {%2} from {%1} where {名称} = ?")
+                               .arg(schema::kAdmins, schema::kRoleColumn),
+                           {name});
     if (!rs) return {Check::Failed, {}, rs.failure(), std::nullopt};
     CheckResult result{Check::Refused, {}, {}, std::nullopt};
     if (rs->recordCount() != 1) {
@@ -98,10 +98,10 @@ Result<> AdminAccounts::create(const Actor& actor, const QString& name, const QS
     if (!tx.isActive()) return tx.failure();
     if (!rights::mayWrite(actor, schema::kAdmins, rights::Write::Add))
         return rights::refuse(m_db, tx, actor, AuditLog::kAdd, schema::kAdmins);
-    const Result<> inserted = m_db.ExeSql(
-        QStringLiteral("insert into {%1} ({名称}, {密码}, {%2}) values (?, ?, ?)")
-            .arg(schema::kAdmins, schema::kRoleColumn),
-        {name, hashed, roleText(role)});
+    const Result<> inserted =
+        m_db.ExeSql(QStringLiteral("insert into {%1} ({名称}, {密码}, {%2}) values (?, ?, ?)")
+                        .arg(schema::kAdmins, schema::kRoleColumn),
+                    {name, hashed, roleText(role)});
     if (!inserted) return inserted;
     if (const Result<> logged =
             AuditLog::recordInsert(m_db, actor, AuditLog::kAdd, schema::kAdmins);
@@ -117,17 +117,16 @@ Result<bool> AdminAccounts::createFirst(const QString& name, const QString& pass
     if (!tx.isActive()) return tx.failure();
     // Another desk may be creating its first administrator at the same moment: the count and the
     // insert must not interleave with its own.
-    if (const Result<> locked = rights::lockAdministrators(m_db); !locked)
-        return locked.failure();
+    if (const Result<> locked = rights::lockAdministrators(m_db); !locked) return locked.failure();
     const FirstValue existing =
         m_db.GetFirstValue(QStringLiteral("select count(*) from {%1}").arg(schema::kAdmins));
     if (existing.failed()) return existing.failure();
     if (existing.number().value_or(0) > 0) return false;
     // The first account is the shop's manager: only a manager can make the others.
-    const Result<> inserted = m_db.ExeSql(
-        QStringLiteral("insert into {%1} ({名称}, {密码}, {%2}) values (?, ?, ?)")
-            .arg(schema::kAdmins, schema::kRoleColumn),
-        {name, hashed, roleText(Role::Manager)});
+    const Result<> inserted =
+        m_db.ExeSql(QStringLiteral("insert into {%1} ({名称}, {密码}, {%2}) values (?, ?, ?)")
+                        .arg(schema::kAdmins, schema::kRoleColumn),
+                    {name, hashed, roleText(Role::Manager)});
     if (!inserted) return inserted.failure();
     if (const Result<> committed = tx.commit(); !committed) return committed.failure();
     return true;
