@@ -29,9 +29,9 @@ RentalContract contract(const QString& customer) {
     c.pickUp = QDateTime(QDate(2024, 6, 7), QTime(10, 0));
     c.plannedReturn = QDateTime(QDate(2024, 6, 10), QTime(10, 0));
     c.documents = QStringLiteral("是");
-    c.fee = 720;
+    c.fee = testsupport::yuan(720);
     c.remark = QStringLiteral("首次租车");
-    c.depositCollected = 2720;
+    c.depositCollected = testsupport::yuan(2720);
     return c;
 }
 
@@ -163,8 +163,8 @@ qint64 TestAuditLog::write(const QString& kind) {
     RentalService service(db);
     if (kind == QLatin1String("contract save")) {
         RentalContract c = contract(m_customer);
-        c.fee = 680;
-        c.depositCollected = 2680;
+        c.fee = testsupport::yuan(680);
+        c.depositCollected = testsupport::yuan(2680);
         return service.saveContract(kAdministrator, id, c) ? id : -1;
     }
     if (kind == QLatin1String("return")) {
@@ -172,10 +172,10 @@ qint64 TestAuditLog::write(const QString& kind) {
         r.pickUp = contract(m_customer).pickUp;
         r.plannedReturn = contract(m_customer).plannedReturn;
         r.actualReturn = QDateTime(QDate(2024, 6, 10), QTime(11, 30));
-        r.fuel = 50;
+        r.fuel = testsupport::yuan(50);
         r.overtimeHours = 3;
         r.remark = QStringLiteral("油箱未满");
-        r.actualCharge = 830;
+        r.actualCharge = testsupport::yuan(830);
         return service.returnCar(kAdministrator, id, r) ? id : -1;
     }
     if (kind == QLatin1String("contract delete"))

@@ -211,7 +211,7 @@ void DeskWindow::showFigures() {
     m_free->setNum(m_figures.cars.available);
     m_inUse->setNum(m_figures.cars.inUse);
     m_repair->setNum(m_figures.cars.repair);
-    m_deposit->setText(Money::fromCents(m_figures.depositCents).fixedText());
+    m_deposit->setText(m_figures.deposit.fixedText());
     fillList(m_dueToday, m_figures.dueToday);
     fillList(m_overdue, m_figures.overdue);
     m_chart->setDays(m_figures.days);
@@ -231,7 +231,7 @@ void DeskWindow::fillList(QTableWidget* list, const QList<DeskContract>& contrac
             c.phone,
             c.plannedReturn.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
             c.overdue ? QString::number(c.hoursLate) : QString(),
-            c.overtimeCents ? Money::fromCents(*c.overtimeCents).fixedText() : QString()};
+            c.overtime ? c.overtime->fixedText() : QString()};
         for (int col = 0; col < cells.size(); ++col) {
             auto* item = new QTableWidgetItem(cells[col]);
             if (c.overdue) item->setForeground(Qt::red);

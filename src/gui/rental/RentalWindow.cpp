@@ -55,8 +55,8 @@ void setShownText(QWidget* w, const QString& text) {
         c->setCurrentText(text);
 }
 
-QString amountText(const std::optional<double>& v, const QString& noAmount) {
-    return v ? Money::fromNumber(*v).text() : noAmount;
+QString amountText(const std::optional<Money>& v, const QString& noAmount) {
+    return v ? v->text() : noAmount;
 }
 
 }  // namespace
