@@ -30,12 +30,12 @@ EditorFields AdminEditor::editorFields() {
         {"名称(*)", "Text2", "名称", 0, 0, F::Required},
         {"密码(*)", "Text3", "密码", 0, 1, F::Required | F::NoInitialText,
          EditorField::Kind::Password},
-        {"角色(*)", "Combo1", "角色", 1, 0, F::Required | F::Narrow, EditorField::Kind::Combo},
+        {"角色", "Combo1", "角色", 1, 0, F::Narrow, EditorField::Kind::Combo},
     });
     // A new account is a clerk unless the manager makes it otherwise.
     EditorField& role = form.field(schema::kRoleColumn);
     role.items = QStringList{kManagerRoleText, kClerkRoleText};
-    role.initialText = kClerkRoleText;
+    role.initialText = QString();
     form.canDelete = false;
     return form;
 }
@@ -64,13 +64,16 @@ bool AdminEditor::valuesToWrite(bool inserting, QStringList* columns, QVariantLi
     }
     const int role = fieldIndex(schema::kRoleColumn);
     if (inserting || isChanged(role)) {
-        if (!roleFromText(value(schema::kRoleColumn))) {
+        // A new account left without a role is a clerk.
+        const QString chosen = value(schema::kRoleColumn);
+        const QString text = inserting && chosen.isEmpty() ? kClerkRoleText : chosen;
+        if (!roleFromText(text)) {
             ShowMsg(kUnknownRole, msgstyle::kInformation);
             input(role)->setFocus(Qt::OtherFocusReason);
             return false;
         }
         *columns << schema::kRoleColumn;
-        *values << value(schema::kRoleColumn);
+        *values << text;
     }
     const QString password = value(kPasswordColumn);
     if (!inserting && password.isEmpty()) return true;  // keeps the stored password

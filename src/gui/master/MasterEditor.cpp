@@ -229,7 +229,7 @@ void MasterEditor::loadRecord() {
     const std::optional<qint64> id = recordId();
     if (!id) {
         m_cmdSave->setEnabled(false);
-        m_cmdDelData->setEnabled(false);
+        manageronly::setEnabled(m_cmdDelData, false);
         ClearInputs(this);
         return;
     }

@@ -130,7 +130,7 @@ QWidget* RentalEditWindow::firstInput() const {
 void RentalEditWindow::showContract(const std::optional<RentalContract>& contract) {
     if (!contract) {
         m_cmdSave->setEnabled(false);
-        m_cmdDelData->setEnabled(false);
+        manageronly::setEnabled(m_cmdDelData, false);
         startNewContract();
         fillFromBooking();
         return;

@@ -12,9 +12,8 @@ namespace manageronly {
 
 namespace {
 
-// Set on what this file disabled, so that a manager's login enables only that, not a button
-// its window keeps disabled for a reason of its own.
-const char* const kDisabledForRole = "carrental_disabledForRole";
+// Whether the item's own window wants it enabled; a manager sees that, a clerk never more.
+const char* const kWanted = "carrental_enabledForManager";
 
 class Login : public QObject {
     Q_OBJECT
@@ -30,23 +29,13 @@ Login& login() {
 template <typename T>
 void apply(T* item) {
     const bool manager = LoginActor().isManager();
-    if (!manager) {
-        if (item->isEnabled()) {
-            item->setEnabled(false);
-            item->setProperty(kDisabledForRole, true);
-        }
-        item->setToolTip(msg::kManagerOnly);
-        return;
-    }
-    if (item->property(kDisabledForRole).toBool()) {
-        item->setEnabled(true);
-        item->setProperty(kDisabledForRole, QVariant());
-    }
-    item->setToolTip(QString());
+    item->setEnabled(manager && item->property(kWanted).toBool());
+    item->setToolTip(manager ? QString() : msg::kManagerOnly);
 }
 
 template <typename T>
 void follow(T* item) {
+    item->setProperty(kWanted, item->isEnabled());
     apply(item);
     QObject::connect(&login(), &Login::changed, item, [item] { apply(item); });
 }
@@ -55,16 +44,17 @@ void follow(T* item) {
 
 void mark(QAction* action) {
     // A menu shows its items' tooltips only when asked to.
-    for (QObject* o = action->parent(); o; o = o->parent())
-        if (auto* menu = qobject_cast<QMenu*>(o)) {
-            menu->setToolTipsVisible(true);
-            break;
-        }
+    if (auto* menu = qobject_cast<QMenu*>(action->parent())) menu->setToolTipsVisible(true);
     follow(action);
 }
 
 void mark(QWidget* widget) {
     follow(widget);
+}
+
+void setEnabled(QWidget* widget, bool enabled) {
+    widget->setProperty(kWanted, enabled);
+    apply(widget);
 }
 
 void loginChanged() {

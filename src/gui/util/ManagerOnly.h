@@ -10,6 +10,9 @@ namespace manageronly {
 
 void mark(QAction* action);
 void mark(QWidget* widget);
+// What a marked button's own window wants (a delete in add mode is off for everyone); the
+// role still decides for a clerk.
+void setEnabled(QWidget* widget, bool enabled);
 // Applies the new login's role to everything marked; the login calls it after each login.
 void loginChanged();
 
