@@ -209,6 +209,39 @@ QString receiptHtml(const ReceiptPaper& p, double points) {
     return document(body, points);
 }
 
+QString reportHtml(const ReportPaper& p, double points) {
+    QString body = QStringLiteral(
+                       "<p style='font-size:%1pt'><b>%2</b></p><p style='font-size:%3pt'><b>%4</b>"
+                       "</p><p>%5&nbsp;&nbsp;&nbsp;打印时间: %6</p>")
+                       .arg(QString::number(points * 1.6), esc(p.shop.name),
+                            QString::number(points * 1.4), esc(p.title), esc(p.period),
+                            when(p.printedAt));
+    body += QStringLiteral(
+        "<table width='100%' cellspacing='0' cellpadding='3' border='1' "
+        "style='border-collapse:collapse; border-color:#444'><tr>");
+    for (const QString& h : p.headers)
+        body += QStringLiteral("<td bgcolor='#eeeeee'><b>%1</b></td>").arg(esc(h));
+    body += QStringLiteral("</tr>");
+    for (const QStringList& row : p.rows) {
+        body += QStringLiteral("<tr>");
+        for (const QString& cell : row) body += QStringLiteral("<td>%1</td>").arg(esc(cell));
+        body += QStringLiteral("</tr>");
+    }
+    body += QStringLiteral("</table>");
+    for (const QString& note : p.notes) body += QStringLiteral("<p>%1</p>").arg(esc(note));
+    return document(body, points);
+}
+
+QString documentTitle(const ContractPaper& p) {
+    return p.contractNo;
+}
+QString documentTitle(const ReceiptPaper& p) {
+    return p.contractNo;
+}
+QString documentTitle(const ReportPaper& p) {
+    return p.title;
+}
+
 // The document set at `points`.
 void layOut(QTextDocument* doc, const std::function<QString(double)>& html, double points) {
     QFont font(paperFontFamily());
@@ -272,7 +305,7 @@ Result<QByteArray> pdfOf(const Paper& paper, const QPageLayout& layout) {
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
         writer.setResolution(300);
-        writer.setTitle(paper.contractNo);
+        writer.setTitle(documentTitle(paper));
         if (!writer.setPageLayout(layout))
             return Failure{QStringLiteral("无法使用纸张尺寸 %1。").arg(layout.pageSize().name())};
         if (const Result<> painted = renderPaper(paper, &writer); !painted)
@@ -320,6 +353,18 @@ Result<> renderPaper(const ReceiptPaper& paper, QPagedPaintDevice* device) {
     if (const Result<> fits = papertexts::check(paper); !fits) return fits;
     return paint([&](double points) { return receiptHtml(paper, points); }, paper.contractNo,
                  device);
+}
+
+Result<> renderPaper(const ReportPaper& paper, QPagedPaintDevice* device) {
+    return paint([&](double points) { return reportHtml(paper, points); }, paper.title, device);
+}
+
+Result<QByteArray> paperPdf(const ReportPaper& paper, const QPageLayout& layout) {
+    return pdfOf(paper, layout);
+}
+
+Result<> writePdf(const ReportPaper& paper, const QString& path, const QPageLayout& layout) {
+    return writePaperPdf(paper, path, layout);
 }
 
 Result<QByteArray> paperPdf(const ContractPaper& paper, const QPageLayout& layout) {

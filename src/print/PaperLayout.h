@@ -20,17 +20,21 @@ QPageLayout paperPageLayout(const QPageSize& size = QPageSize(QPageSize::A4));
 // be laid out: nothing painted is never reported as done.
 Result<> renderPaper(const ContractPaper& paper, QPagedPaintDevice* device);
 Result<> renderPaper(const ReceiptPaper& paper, QPagedPaintDevice* device);
+Result<> renderPaper(const ReportPaper& paper, QPagedPaintDevice* device);
 
 // The paper as a PDF on `layout`, its text layer fixed (restoreIdeographs): the document that is
 // saved, and the one a printer is sent.
 Result<QByteArray> paperPdf(const ContractPaper& paper, const QPageLayout& layout);
 Result<QByteArray> paperPdf(const ReceiptPaper& paper, const QPageLayout& layout);
+Result<QByteArray> paperPdf(const ReportPaper& paper, const QPageLayout& layout);
 
 // The paper as a PDF file at `path`, readable by its owner only: it holds the customer's data.
 // A new private file replaces whatever is at `path`, a link included (never what it points at).
 Result<> writePdf(const ContractPaper& paper, const QString& path,
                   const QPageLayout& layout = paperPageLayout());
 Result<> writePdf(const ReceiptPaper& paper, const QString& path,
+                  const QPageLayout& layout = paperPageLayout());
+Result<> writePdf(const ReportPaper& paper, const QString& path,
                   const QPageLayout& layout = paperPageLayout());
 
 // The family the papers are set in: one that covers simplified Chinese.

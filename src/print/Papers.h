@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -87,4 +88,15 @@ struct ReceiptPaper {
     QString distance;    // "480 公里"; "未记录" without both readings
     QString fuelChange;  // "少 2 格", "多 1 格", "相同"; "未记录" without both readings
     QString clerk;
+};
+
+// A report as printed: its title and period, the table as shown, the totals under it.
+struct ReportPaper {
+    ShopInfo shop;
+    QString title;
+    QString period;
+    QDateTime printedAt;
+    QStringList headers;
+    QList<QStringList> rows;
+    QStringList notes;
 };

@@ -141,16 +141,22 @@ void open(QWidget* parent, const PaperJob& job) {
 }
 
 template <typename Paper>
-PaperJob jobOf(const QString& title, const Paper& paper) {
+PaperJob jobOf(const QString& title, const QString& fileName, const Paper& paper) {
     PaperJob job;
-    job.title = title + QLatin1Char(' ') + paper.contractNo;
-    job.fileName = title + QLatin1Char('-') + paper.contractNo + QStringLiteral(".pdf");
+    job.title = title;
+    job.fileName = fileName;
     job.render = [paper](QPagedPaintDevice* device) { return renderPaper(paper, device); };
     job.pdf = [paper](const QPageLayout& layout) { return paperPdf(paper, layout); };
     job.savePdf = [paper](const QString& path, const QPageLayout& layout) {
         return writePdf(paper, path, layout);
     };
     return job;
+}
+
+template <typename Paper>
+PaperJob jobOf(const QString& title, const Paper& paper) {
+    return jobOf(title + QLatin1Char(' ') + paper.contractNo,
+                 title + QLatin1Char('-') + paper.contractNo + QStringLiteral(".pdf"), paper);
 }
 
 }  // namespace
@@ -174,6 +180,14 @@ void printReceipt(QWidget* parent, Database& db, const QString& contractNo,
         return;
     }
     open(parent, jobOf(QStringLiteral("还车结算单"), *paper));
+}
+
+void printReport(QWidget* parent, const ReportPaper& paper) {
+    open(parent, jobOf(paper.title,
+                       paper.title + QLatin1Char('-') +
+                           paper.printedAt.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                           QStringLiteral(".pdf"),
+                       paper));
 }
 
 namespace PreviewSeam {

@@ -11,6 +11,7 @@
 class Database;
 class QPagedPaintDevice;
 class QWidget;
+struct ReportPaper;
 struct ReturnRecord;
 
 // A paper ready for the preview: what it is called and how it is painted, saved or printed, on
@@ -37,6 +38,9 @@ void printContract(QWidget* parent, Database& db, const QString& contractNo,
 // or with the return about to be confirmed (`pending`).
 void printReceipt(QWidget* parent, Database& db, const QString& contractNo,
                   const ReturnRecord* pending = nullptr);
+
+// A report in a print preview, to print or save as PDF.
+void printReport(QWidget* parent, const ReportPaper& paper);
 
 // The preview window's seam. While the dialog seam scripts the dialogs, no preview is shown:
 // each job is recorded instead. A test may also put an opener of its own in place.

@@ -20,6 +20,7 @@
 #include "data/Database.h"
 #include "gui/backup/BackupCommands.h"
 #include "gui/desk/DeskWindow.h"
+#include "gui/reports/ReportWindow.h"
 #include "gui/shell/Application.h"
 #include "gui/shell/LoginWindow.h"
 #include "gui/util/Dialogs.h"
@@ -191,6 +192,14 @@ void MainWindow::buildMenus() {
     listItem(query, "mnuSystemmaintenance", QStringLiteral("查询分析(&P)"), screens::kQuery);
     manageronly::mark(listItem(query, "mnuAuditLog", caption::kAuditLog, screens::kAuditList));
 
+    // Reading only: open to every role.
+    QMenu* reportMenu = menu("mnuReports", QStringLiteral("统计报表"));
+    for (const ReportDefinition& report : reports::catalogue()) {
+        QAction* a = reportMenu->addAction(report.title);
+        a->setObjectName(QStringLiteral("mnu") + report.name);
+        connect(a, &QAction::triggered, this, [this, report] { showReport(report); });
+    }
+
     QMenu* windows = menu("mnuWindowTop", QStringLiteral("窗口(&W)"));
     item(windows, "mnCloseAc", QStringLiteral("关闭当前窗体"), &MainWindow::mnCloseAc_Click)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
@@ -259,6 +268,20 @@ QWidget* MainWindow::showList(const QString& name) {
     FitToMainWindow(screen);
     SetFormCaptions();
     return screen;
+}
+
+QWidget* MainWindow::showReport(const ReportDefinition& report) {
+    QMdiSubWindow* open = m_screens.value(report.name);
+    if (open && m_area->subWindowList().contains(open)) {
+        m_area->setActiveSubWindow(open);
+        return open->widget();
+    }
+    auto* window = new ReportWindow(report);
+    QMdiSubWindow* sub = addChildWindow(m_area, window);
+    m_screens.insert(report.name, sub);
+    sub->show();
+    window->refresh();
+    return window;
 }
 
 void MainWindow::showDesk() {

@@ -8,6 +8,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+struct ReportDefinition;
 
 // mdiFrm: the menu bar and the area the list screens open in. It only routes menu commands.
 // 重新登陆 logs in again in place: the new administrator's role holds at once, in every open
@@ -21,6 +22,8 @@ public:
     QMdiArea* mdiArea() const { return m_area; }
     // Shows a list screen inside the window, bringing an open one to the front.
     QWidget* showList(const QString& name);
+    // Shows a report of 统计报表, bringing an open one to the front.
+    QWidget* showReport(const ReportDefinition& report);
     // Shows an edit screen modally in add mode.
     void showEditorModal(const QString& name);
 

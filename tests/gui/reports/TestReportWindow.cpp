@@ -1,0 +1,187 @@
+#include <QComboBox>
+#include <QDateEdit>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtCharts/QAbstractAxis>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtTest>
+
+#include "gui/print/PaperPreview.h"
+#include "gui/reports/ReportWindow.h"
+#include "gui/shell/MainWindow.h"
+#include "gui/support/GuiTestSupport.h"
+#include "gui/util/Dialogs.h"
+#include "gui/util/SpreadsheetExport.h"
+#include "print/PaperLayout.h"
+#include "print/PdfReader.h"
+#include "reports/ReportsFixture.h"
+#include "support/VerifyResult.h"
+#include "support/WorkbookReader.h"
+
+namespace {
+
+const ReportDefinition& definition(const QString& title) {
+    for (const ReportDefinition& d : reports::catalogue())
+        if (d.title == title) return d;
+    qFatal("no such report");
+}
+
+QStringList rowsOf(const QTableWidget* grid) {
+    QStringList rows;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < grid->columnCount(); ++c) cells << grid->item(r, c)->text();
+        rows << cells.join(QLatin1Char(' '));
+    }
+    return rows;
+}
+
+// An access key pressed where the focus is; its button clicks a moment later, once `done` holds.
+bool accessKey(QWidget* window, Qt::Key key, const std::function<bool()>& done) {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, key,
+                    Qt::AltModifier);
+    return QTest::qWaitFor(done);
+}
+
+// March's revenue by day, asked for as a clerk does: the grouping chosen, 查询 by its access key.
+std::unique_ptr<ReportWindow> marchRevenue() {
+    auto window = std::make_unique<ReportWindow>(definition(QStringLiteral("营业收入")));
+    window->setClock([] { return ReportsFixture::now(); });
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    if (!QTest::qWaitForWindowActive(window.get())) return nullptr;
+    window->findChild<QComboBox*>(QStringLiteral("cboGrouping"))->setCurrentIndex(0);
+    if (!accessKey(window.get(), Qt::Key_Q, [&] { return !window->table().columns.isEmpty(); }))
+        return nullptr;
+    return window;
+}
+
+}  // namespace
+
+class TestReportWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { testsupport::initGuiEnvironment(); }
+    void cleanup() {
+        DialogSeam::clear();
+        PreviewSeam::clear();
+        ExportSeam::setOutputDirectory(QString());
+        ExportSeam::setOpener({});
+    }
+
+    void menuBeforeWindowsOpensEachReport() {
+        ReportsFixture shop;
+        MainWindow main;
+        QList<QAction*> top = main.menuBar()->actions();
+        int reportsAt = -1, windowsAt = -1;
+        for (int i = 0; i < top.size(); ++i) {
+            if (top[i]->objectName() == QLatin1String("mnuReports")) reportsAt = i;
+            if (top[i]->objectName() == QLatin1String("mnuWindowTop")) windowsAt = i;
+        }
+        QVERIFY(reportsAt >= 0);
+        QCOMPARE(reportsAt + 1, windowsAt);
+        QCOMPARE(top[reportsAt]->text(), QStringLiteral("统计报表"));
+        const QList<QAction*> items = top[reportsAt]->menu()->actions();
+        QStringList captions;
+        for (QAction* a : items) captions << a->text();
+        QCOMPARE(captions,
+                 (QStringList{"营业收入", "车辆利用率", "押金台账", "逾期统计", "客户排行"}));
+        for (const ReportDefinition& d : reports::catalogue()) {
+            main.findChild<QAction*>(QStringLiteral("mnu") + d.name)->trigger();
+            auto* window = main.mdiArea()->findChild<ReportWindow*>(d.name);
+            QVERIFY2(window, qPrintable(d.name));
+            QCOMPARE(window->table().title, d.title);
+            QCOMPARE(window->findChild<QDateEdit*>(QStringLiteral("dtFrom"))->isVisibleTo(window),
+                     d.hasPeriod);
+        }
+        QVERIFY(DialogSeam::shown().isEmpty());
+    }
+
+    void tableAndChartOfThePeriod() {
+        ReportsFixture shop;
+        auto window = marchRevenue();
+        QVERIFY(window);
+        auto* grid = window->findChild<QTableWidget*>(QStringLiteral("grdReport"));
+        QCOMPARE(grid->horizontalHeaderItem(5)->text(), QStringLiteral("合计"));
+        QCOMPARE(rowsOf(grid), (QStringList{"2026-03-01 1 480.00 0.00 20.00 500.00",
+                                            "2026-03-03 1 200.00 0.00 0.00 200.00",
+                                            "2026-03-10 1 250.00 40.00 10.10 300.10",
+                                            "2026-03-11 1 230.00 25.50 7.83 263.33"}));
+        QVERIFY(window->findChild<QLabel*>(QStringLiteral("lblNotes"))
+                    ->text()
+                    .contains(QStringLiteral("共 1263.43 元")));
+        QChart* chart = window->findChild<QChartView*>(QStringLiteral("chartReport"))->chart();
+        QCOMPARE(chart->title(), QStringLiteral("营业收入  2026-03-01 至 2026-03-31"));
+        QCOMPARE(chart->series().size(), 3);  // a line each for rent, overtime, other
+        QStringList axes;
+        for (QAbstractAxis* axis : chart->axes()) axes << axis->titleText();
+        QCOMPARE(axes, (QStringList{"日期", "金额(元)"}));
+
+        // Another grouping, the same period.
+        window->findChild<QComboBox*>(QStringLiteral("cboGrouping"))->setCurrentIndex(3);
+        QVERIFY(
+            accessKey(window.get(), Qt::Key_Q, [&] { return window->table().rows.size() == 3; }));
+        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("京B00001"));
+        QCOMPARE(grid->item(0, 5)->text(), QStringLiteral("800.10"));
+    }
+
+    void periodEndingBeforeItStartsIsRefused() {
+        ReportsFixture shop;
+        auto window = marchRevenue();
+        QVERIFY(window);
+        window->findChild<QDateEdit*>(QStringLiteral("dtTo"))->setDate(QDate(2026, 2, 1));
+        QVERIFY(accessKey(window.get(), Qt::Key_Q, [] { return !DialogSeam::shown().isEmpty(); }));
+        QCOMPARE(DialogSeam::shown().first().text, QStringLiteral("开始日期不能晚于结束日期!"));
+    }
+
+    void exportedAsShown() {
+        ReportsFixture shop;
+        QTemporaryDir dir;
+        QString written;
+        ExportSeam::setOutputDirectory(dir.path());
+        ExportSeam::setOpener([&](const QString& path) {
+            written = path;
+            return true;
+        });
+        auto window = marchRevenue();
+        QVERIFY(window);
+        QVERIFY(accessKey(window.get(), Qt::Key_E, [&] { return !written.isEmpty(); }));
+        const QJsonArray sheets = workbook::readBack(written);
+        QCOMPARE(sheets.size(), 1);
+        const QJsonArray rows = sheets[0].toObject()[QStringLiteral("rows")].toArray();
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(rows[0].toArray()[5].toObject(), workbook::textCell(QStringLiteral("合计")));
+        QCOMPARE(rows[3].toArray()[0].toObject(), workbook::textCell(QStringLiteral("2026-03-10")));
+        QCOMPARE(rows[3].toArray()[1].toObject(), workbook::numberCell(1));
+        QCOMPARE(rows[3].toArray()[5].toObject(), workbook::numberCell(300.10));
+    }
+
+    void printedAndSavedAsPdf() {
+        ReportsFixture shop;
+        auto window = marchRevenue();
+        QVERIFY(window);
+        QVERIFY(
+            accessKey(window.get(), Qt::Key_P, [] { return !PreviewSeam::opened().isEmpty(); }));
+        const PaperJob& job = PreviewSeam::opened().first();
+        QCOMPARE(job.title, QStringLiteral("营业收入"));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(job.fileName);
+        QVERIFY_RESULT(job.savePdf(pdf, paperPageLayout()));
+        const QString text = pdfreader::squeezed(pdfreader::text(pdf));
+        for (const char* expected : {"营业收入", "2026-03-01至2026-03-31", "租金", "超时费",
+                                     "2026-03-10", "300.10", "共1263.43元"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+        QCOMPARE(pdfreader::firstRadical(text), char16_t(0));
+    }
+};
+
+QTEST_MAIN(TestReportWindow)
+#include "TestReportWindow.moc"
