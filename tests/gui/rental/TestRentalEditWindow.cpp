@@ -375,6 +375,8 @@ private slots:
 
         click(w, "cmdDelData");  // answered No
         QCOMPARE(DialogSeam::shownTexts(), QStringList{QStringLiteral("是否删除该记录?")});
+        // Enter keeps the contract.
+        QCOMPARE(DialogSeam::shown().first().style, msgstyle::kQuestion | msgstyle::kDefaultNo);
         QCOMPARE(m_shop->contractCount(), 1);
 
         DialogSeam::queueAnswer(msgstyle::kYes);
