@@ -233,7 +233,9 @@ private slots:
         QCOMPARE(int(st.st_mode & 07777), 0700);
         QCOMPARE(st.st_uid, ::geteuid());
         QCOMPARE(file.absolutePath(), QFileInfo(exportDirectory()).absoluteFilePath());
-        QFile::remove(file.filePath());
+        // The run's folder goes with its file: the temporary directory keeps nothing of a test.
+        QVERIFY(QFile::remove(file.filePath()));
+        QVERIFY(QDir().rmdir(file.absolutePath()));
     }
 
     // A link planted at the name, even one that points nowhere yet, is never written through:
