@@ -9,6 +9,8 @@
 #include "data/Database.h"
 #include "data/Recordset.h"
 #include "data/Schema.h"
+#include "data/SchemaCheck.h"
+#include "data/SchemaUpgrade.h"
 #include "master/MasterTable.h"
 #include "rental/RentalFixture.h"
 #include "rental/RentalService.h"
@@ -383,6 +385,47 @@ private slots:
         QCOMPARE(checked.check, AdminAccounts::Check::Accepted);
         QCOMPARE(checked.actor.name, QStringLiteral("甲"));
         QCOMPARE(int(checked.actor.role), role);
+    }
+
+    // A shop's database of the version before the roles, with accounts and rows in every table:
+    // the upgrade makes every account a manager and changes no other cell.
+    void upgradeMakesEveryAccountAManager() {
+        Shop shop;
+        QVERIFY(shop.db->exec(
+            QStringLiteral("insert into {管理员信息} ({名称}, {密码}) values (?, ?)"),
+            {QStringLiteral("O'Brien; 乙"), QVariant(QMetaType::fromType<QString>())}));
+        QVERIFY(shop.db->exec(QStringLiteral("alter table {管理员信息} drop column {角色}")));
+        QVERIFY(shop.db->exec(QStringLiteral("update {数据库版本} set {版本} = ?"),
+                              {schema::kRolesVersion - 1}));
+        const QStringList before = shop.everything();
+        QCOMPARE(before.filter(schema::kAdmins + QLatin1Char('|')).size(), 3);
+
+        const Result<SchemaStatus> status = prepareSchema(shop.db->db());
+        QVERIFY_RESULT(status);
+        QCOMPARE(status->version, schema::kSchemaVersion);
+        const QStringList after = shop.everything();
+        QCOMPARE(after.size(), before.size());
+        for (int i = 0; i < before.size(); ++i) {
+            const bool account = before.at(i).startsWith(schema::kAdmins + QLatin1Char('|'));
+            QCOMPARE(after.at(i), account ? before.at(i) + QStringLiteral("|店长") : before.at(i));
+        }
+        // From then on a new account is a clerk.
+        QVERIFY(shop.db->exec(QStringLiteral("insert into {管理员信息} ({名称}) values (?)"),
+                              {QStringLiteral("丙")}));
+        QCOMPARE(shop.db
+                     ->scalar(QStringLiteral("select {角色} from {管理员信息} where {名称} = ?"),
+                              {QStringLiteral("丙")})
+                     .toString(),
+                 kClerkRoleText);
+    }
+
+    // A database that says it is past the roles' step but lacks the column is refused.
+    void roleColumnRequiredFromItsVersion() {
+        TestDatabase db;
+        QVERIFY(db.exec(QStringLiteral("alter table {管理员信息} drop column {角色}")));
+        const Result<SchemaReport> report = inspectSchema(db.db());
+        QVERIFY_RESULT(report);
+        QCOMPARE(report->missing, QStringList{QStringLiteral("表 管理员信息 的列 角色")});
     }
 
     // A new account is a clerk unless made otherwise.
