@@ -115,6 +115,12 @@ void BookingEditor::buildControls() {
     connect(cmdClose, &QPushButton::clicked, this, &BookingEditor::cmdClose_Click);
 }
 
+void BookingEditor::offer(const QString& plate, const QDateTime& start, const QDateTime& end) {
+    m_car->setText(plate);
+    m_start->setDateTime(start);
+    m_end->setDateTime(end);
+}
+
 void BookingEditor::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // Only the first time: a message box closing shows the window again.

@@ -20,6 +20,10 @@ public:
     explicit BookingEditor(QWidget* parent = nullptr,
                            BookingService::Clock clock = &QDateTime::currentDateTime);
 
+    // A new booking offered for `plate` from `start` to `end` (the fleet calendar's free span);
+    // the booking's own checks still decide when it is saved.
+    void offer(const QString& plate, const QDateTime& start, const QDateTime& end);
+
 public slots:
     void cmdSave_Click();
     void cmdCancelBooking_Click();

@@ -19,6 +19,7 @@
 #include "data/ConnectionSettings.h"
 #include "data/Database.h"
 #include "gui/backup/BackupCommands.h"
+#include "gui/booking/FleetCalendarWindow.h"
 #include "gui/desk/DeskWindow.h"
 #include "gui/reports/ReportWindow.h"
 #include "gui/shell/Application.h"
@@ -187,6 +188,7 @@ void MainWindow::buildMenus() {
     listItem(business, "mnuqczlxxManage", QStringLiteral("还车管理"), screens::kReturnList);
     editItem(business, "mnuydEdit", QStringLiteral("预订登记"), screens::kBookingEditor);
     listItem(business, "mnuydManage", QStringLiteral("预订管理"), screens::kBookingList);
+    item(business, "mnuFleetCalendar", QStringLiteral("车辆排班"), &MainWindow::showFleetCalendar);
 
     QMenu* query = menu("mnu5", QStringLiteral("查询分析"));
     listItem(query, "mnuSystemmaintenance", QStringLiteral("查询分析(&P)"), screens::kQuery);
@@ -268,6 +270,20 @@ QWidget* MainWindow::showList(const QString& name) {
     FitToMainWindow(screen);
     SetFormCaptions();
     return screen;
+}
+
+QWidget* MainWindow::showFleetCalendar() {
+    QMdiSubWindow* open = m_screens.value(FleetCalendarWindow::kName);
+    if (open && m_area->subWindowList().contains(open)) {
+        m_area->setActiveSubWindow(open);
+        return open->widget();
+    }
+    auto* window = new FleetCalendarWindow;
+    QMdiSubWindow* sub = addChildWindow(m_area, window);
+    m_screens.insert(FleetCalendarWindow::kName, sub);
+    sub->show();
+    window->refresh();
+    return window;
 }
 
 QWidget* MainWindow::showReport(const ReportDefinition& report) {

@@ -22,6 +22,8 @@ public:
     QMdiArea* mdiArea() const { return m_area; }
     // Shows a list screen inside the window, bringing an open one to the front.
     QWidget* showList(const QString& name);
+    // Shows 车辆排班, bringing an open one to the front.
+    QWidget* showFleetCalendar();
     // Shows a report of 统计报表, bringing an open one to the front.
     QWidget* showReport(const ReportDefinition& report);
     // Shows an edit screen modally in add mode.
