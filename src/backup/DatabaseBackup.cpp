@@ -13,6 +13,7 @@
 #include "data/Schema.h"
 #include "data/SchemaCheck.h"
 #include "data/SchemaUpgrade.h"
+#include "util/Messages.h"
 #include "util/PrivateFile.h"
 
 namespace {
@@ -202,8 +203,9 @@ Result<sqlitecopy::Contents> DatabaseBackup::inspect(const QString& backupFile,
                        progress);
 }
 
-Result<> DatabaseBackup::restore(const QString& backupFile, QString* keptCopy,
+Result<> DatabaseBackup::restore(const Actor& actor, const QString& backupFile, QString* keptCopy,
                                  const sqlitecopy::Progress& progress) {
+    if (!actor.isManager()) return Failure{msg::kManagerOnly, Failure::Kind::NotPermitted};
     const BackupFolder folder(m_databasePath);
     if (const Result<> ready = folder.ensure(); !ready) return ready.failure();
     // The checks run on the very copy that is restored, so what was checked is what goes in.

@@ -53,8 +53,10 @@ public:
     // connection would, keeps a copy of the current database in the backups folder (its path in
     // *keptCopy), then replaces the database's contents with the copy's. The caller closes its
     // connections before and opens them again after. On a failure or a stop by `progress` before
-    // the replacement is done, the database has not changed.
-    Result<> restore(const QString& backupFile, QString* keptCopy = nullptr,
+    // the replacement is done, the database has not changed. Only a manager restores (else
+    // NotPermitted, nothing touched); the caller logs a refusal through rights::requireManager
+    // before it closes its connections.
+    Result<> restore(const Actor& actor, const QString& backupFile, QString* keptCopy = nullptr,
                      const sqlitecopy::Progress& progress = {});
 
     // Removes the scratch folders a restore killed in the middle left in the backups folder;

@@ -1,6 +1,7 @@
 #include "rental/RentalService.h"
 
 #include "audit/AuditLog.h"
+#include "audit/Rights.h"
 #include "booking/BookingService.h"
 #include "data/Database.h"
 #include "data/Schema.h"
@@ -81,6 +82,8 @@ RentalService::Status RentalService::ended(Outcome outcome) {
             return {outcome, {kChangedMessage}};
         case Outcome::Busy:
             return failed({QString(), Failure::Kind::Busy});
+        case Outcome::NotPermitted:
+            return failed({msg::kManagerOnly, Failure::Kind::NotPermitted});
         case Outcome::Booked:
         case Outcome::OwnBooking:
         case Outcome::BookingClosed:
@@ -116,6 +119,8 @@ RentalService::Status RentalService::checkCustomerAndCar(const RentalContract& c
 }
 
 RentalService::Status RentalService::failed(const Failure& failure) {
+    // A refusal of the actor's right is the service's own outcome; the rest as any write's.
+    if (failure.kind == Failure::Kind::NotPermitted) return {Outcome::NotPermitted, failure};
     return failedWrite<Status>(failure);
 }
 
@@ -335,6 +340,9 @@ RentalService::Status RentalService::saveContract(const Actor& actor, qint64 id,
     if (!found) return ended(Outcome::NotFound);
     const Result<AuditLog::Row> before = AuditLog::read(m_db, schema::kContracts, id);
     if (!before) return failed(before.failure());
+    if (!rights::mayWrite(actor, schema::kContracts, rights::Write::Change, {}, {}, *before))
+        return failed(
+            rights::refuse(m_db, tx, actor, AuditLog::kSaveContract, schema::kContracts, id));
     if (status == schema::kContractOpen) {
         // A customer or car the contract already had is not asked again.
         const FirstValue oldCustomer = m_db.GetFirstValue(
@@ -388,6 +396,9 @@ RentalService::Status RentalService::saveContract(const Actor& actor, qint64 id,
 RentalService::Status RentalService::deleteContract(const Actor& actor, qint64 id) {
     Transaction tx(m_db);
     if (!tx.isActive()) return failed(tx.failure());
+    if (!rights::mayWrite(actor, schema::kContracts, rights::Write::Delete))
+        return failed(
+            rights::refuse(m_db, tx, actor, AuditLog::kDeleteContract, schema::kContracts, id));
     QString plate, status;
     bool found = false;
     if (const Result<> read = readCarAndStatus(id, &plate, &status, &found); !read)

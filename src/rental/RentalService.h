@@ -34,6 +34,7 @@ public:
         Booked,           // another customer's open booking overlaps the rental's period
         OwnBooking,       // the customer's own open booking overlaps it: ask, then fulfil it
         BookingClosed,    // a booking to fulfil was done or cancelled meanwhile
+        NotPermitted,     // the actor may not (a clerk deleting, or correcting a returned one)
     };
 
     // How a write ended and, for any ending but Done, the clerk's message: the outcome's own, or

@@ -213,7 +213,7 @@ void TestAuditLog::everyWriteLeavesOneRow_data() {
         << "administrator add"
         << "新增"
         << "管理员信息"
-        << R"({"名称":{"old":null,"new":"李四"},"密码":"密码已更改"})";
+        << R"({"名称":{"old":null,"new":"李四"},"密码":"密码已更改","角色":{"old":null,"new":"店员"}})";
     QTest::newRow("administrator password") << "administrator password"
                                             << "修改"
                                             << "管理员信息"

@@ -315,7 +315,13 @@ void TestDatabaseBackup::restoreGoodBackup() {
     now = now.addSecs(600);
     resetCurrentDb();
     QString kept;
-    QVERIFY_RESULT(backup.restore(*copy, &kept));
+    // A clerk may not restore: nothing is replaced and no copy is kept.
+    const Result<> refused = backup.restore(testsupport::kClerk, *copy, &kept);
+    QVERIFY(!refused);
+    QCOMPARE(refused.failure().kind, Failure::Kind::NotPermitted);
+    QVERIFY(kept.isEmpty());
+    QCOMPARE(count(*otherDesk, QStringLiteral("车辆信息")), 3);
+    QVERIFY_RESULT(backup.restore(testsupport::kManager, *copy, &kept));
 
     Database reopened(t.settings());
     QVERIFY_RESULT(reopened.open());
@@ -438,7 +444,8 @@ void TestDatabaseBackup::refusedBackups() {
     const Result<sqlitecopy::Contents> shown =
         withoutBlocking(file, [&] { return backup.inspect(file); });
     QVERIFY(!shown);
-    const Result<> restored = withoutBlocking(file, [&] { return backup.restore(file); });
+    const Result<> restored =
+        withoutBlocking(file, [&] { return backup.restore(testsupport::kManager, file); });
     QVERIFY(!restored);
     for (const QString& part : message) {
         QVERIFY2(shown.failure().text.contains(part), qPrintable(shown.failure().text));
@@ -531,7 +538,7 @@ void TestDatabaseBackup::olderBackupsAreRestored() {
     QVERIFY_RESULT(shown);
     QCOMPARE(shown->schemaVersion, version);
     resetCurrentDb();
-    QVERIFY_RESULT(backup.restore(file));
+    QVERIFY_RESULT(backup.restore(testsupport::kManager, file));
     Database reopened(t.settings());
     QVERIFY_RESULT(reopened.open());
     QCOMPARE(reopened.GetFirstValue(QStringLiteral("select {版本} from {数据库版本}")).text(),
@@ -558,7 +565,8 @@ void TestDatabaseBackup::cancelledRestoreLeavesTheDatabase() {
     // A whole restore first, to learn how often its progress is asked.
     QVERIFY(fill(5000));
     int whole = 0;
-    QVERIFY_RESULT(backup.restore(*copy, nullptr, [&](int, int) { return ++whole > 0; }));
+    QVERIFY_RESULT(backup.restore(testsupport::kManager, *copy, nullptr,
+                                  [&](int, int) { return ++whole > 0; }));
     QVERIFY(whole > 10);
     QVERIFY(fill(5000));
     QCOMPARE(count(t.db(), QStringLiteral("车辆信息")), 3000);
@@ -567,8 +575,8 @@ void TestDatabaseBackup::cancelledRestoreLeavesTheDatabase() {
 
     const int stopCall = 1 + int(stopAt * whole);
     int calls = 0;
-    const Result<> restored =
-        backup.restore(*copy, nullptr, [&](int, int) { return ++calls < stopCall; });
+    const Result<> restored = backup.restore(testsupport::kManager, *copy, nullptr,
+                                             [&](int, int) { return ++calls < stopCall; });
     QVERIFY(calls >= stopCall);  // a stop asked as a copy completes comes at the next call
     QVERIFY(!restored);
     QCOMPARE(restored.failure().text, sqlitecopy::kCancelled);
@@ -590,10 +598,11 @@ void TestDatabaseBackup::killedRestoreIsCleanedUpByTheNextBackup() {
     if (child == 0) {
         // Killed once the chosen file is copied into the scratch folder and its check is running.
         int calls = 0;
-        const Result<> restored = backup.restore(*copy, nullptr, [&](int done, int total) {
-            if (total == 0 && ++calls > 1) ::raise(SIGKILL);
-            return done >= 0;
-        });
+        const Result<> restored =
+            backup.restore(testsupport::kManager, *copy, nullptr, [&](int done, int total) {
+                if (total == 0 && ++calls > 1) ::raise(SIGKILL);
+                return done >= 0;
+            });
         ::_exit(restored ? 0 : 1);
     }
     int status = 0;

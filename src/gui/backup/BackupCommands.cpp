@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+#include "audit/AuditLog.h"
+#include "audit/Rights.h"
 #include "backup/DatabaseBackup.h"
 #include "backup/ServerBackup.h"
 #include "data/Database.h"
@@ -248,6 +250,10 @@ bool restoreFromFile(QWidget* parent) {
         ShowMsg(QStringLiteral("只有登录的管理员才能恢复数据库!"), msgstyle::kInformation);
         return false;
     }
+    if (const Result<> allowed =
+            rights::requireManager(CurrentDb(), LoginActor(), AuditLog::kRestore);
+        !allowed)
+        return showError(allowed);
     const Database* db = embeddedDatabase();
     if (!db) return false;
     const ConnectionSettings settings = db->settings();
@@ -285,7 +291,8 @@ bool restoreFromFile(QWidget* parent) {
     const bool restoreCancelled =
         WaitLine(parent, QStringLiteral("正在恢复数据库…"))
             .run([&](const sqlitecopy::Progress& progress) {
-                restored = DatabaseBackup(settings.database).restore(file, &kept, progress);
+                restored =
+                    DatabaseBackup(settings.database).restore(LoginActor(), file, &kept, progress);
             });
     auto reopened = std::make_unique<Database>(settings);
     Result<> opened = reopened->open();

@@ -18,6 +18,7 @@
 #include "gui/rental/RentalForm.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
+#include "gui/util/ManagerOnly.h"
 #include "gui/util/RecordCondition.h"
 #include "gui/util/ScreenNames.h"
 #include "gui/util/WindowHelpers.h"
@@ -101,6 +102,7 @@ void RentalEditWindow::buildControls() {
     m_cmdSave = newButton(this, "cmdSave", caption::kSave);
     auto* cmdAddNew = newButton(this, "cmdAddNew", caption::kAdd);
     m_cmdDelData = newButton(this, "cmdDelData", caption::kDelete);
+    manageronly::mark(m_cmdDelData);
     QPushButton* cmdClose = newCloseButton();
     m_cmdPrint = newButton(this, "cmdPrint", QStringLiteral("打印合同(&P)"));
     m_cmdPrint->setEnabled(false);
@@ -128,7 +130,7 @@ QWidget* RentalEditWindow::firstInput() const {
 void RentalEditWindow::showContract(const std::optional<RentalContract>& contract) {
     if (!contract) {
         m_cmdSave->setEnabled(false);
-        m_cmdDelData->setEnabled(false);
+        manageronly::setEnabled(m_cmdDelData, false);
         startNewContract();
         fillFromBooking();
         return;
@@ -261,7 +263,8 @@ void RentalEditWindow::cmdSave_Click() {
 }
 
 void RentalEditWindow::cmdDelData_Click() {
-    if (ShowMsg(msg::kAskDelete, msgstyle::kQuestion | msgstyle::kDefaultNo) != msgstyle::kYes) return;
+    if (ShowMsg(msg::kAskDelete, msgstyle::kQuestion | msgstyle::kDefaultNo) != msgstyle::kYes)
+        return;
     const std::optional<qint64> id = recordIdOf(this);
     if (!id) {
         ShowMsg(msg::kAddModeCannotDelete, msgstyle::kInformation);

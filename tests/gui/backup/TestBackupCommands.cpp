@@ -240,6 +240,8 @@ private slots:
             QVERIFY_RESULT(backup.open());
             // As the version before bookings left it.
             QVERIFY_RESULT(backup.ExeSql(QStringLiteral("drop table {预订信息}")));
+            QVERIFY_RESULT(
+                backup.ExeSql(QStringLiteral("alter table {管理员信息} drop column {角色}")));
             QVERIFY_RESULT(backup.ExeSql(QStringLiteral("update {数据库版本} set {版本} = 4")));
             backup.close();
         }
