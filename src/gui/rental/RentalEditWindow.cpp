@@ -103,6 +103,9 @@ void RentalEditWindow::buildControls() {
     auto* cmdAddNew = newButton(this, "cmdAddNew", caption::kAdd);
     m_cmdDelData = newButton(this, "cmdDelData", caption::kDelete);
     manageronly::mark(m_cmdDelData);
+    // A clerk corrects an open contract; a returned one is the manager's.
+    manageronly::mark(m_cmdSave);
+    manageronly::setManagersOnly(m_cmdSave, false);
     QPushButton* cmdClose = newCloseButton();
     m_cmdPrint = newButton(this, "cmdPrint", QStringLiteral("打印合同(&P)"));
     m_cmdPrint->setEnabled(false);
@@ -129,7 +132,8 @@ QWidget* RentalEditWindow::firstInput() const {
 
 void RentalEditWindow::showContract(const std::optional<RentalContract>& contract) {
     if (!contract) {
-        m_cmdSave->setEnabled(false);
+        manageronly::setEnabled(m_cmdSave, false);
+        manageronly::setManagersOnly(m_cmdSave, false);
         manageronly::setEnabled(m_cmdDelData, false);
         startNewContract();
         fillFromBooking();
@@ -137,6 +141,7 @@ void RentalEditWindow::showContract(const std::optional<RentalContract>& contrac
     }
     const RentalContract& c = *contract;
     m_record = c;
+    manageronly::setManagersOnly(m_cmdSave, c.status != schema::kContractOpen);
     m_cmdPrint->setEnabled(true);
     // The contract's own car is out, so a list of free cars alone would refuse it on leaving.
     m_plate->setDataSource(

@@ -14,6 +14,8 @@ namespace {
 
 // Whether the item's own window wants it enabled; a manager sees that, a clerk never more.
 const char* const kWanted = "carrental_enabledForManager";
+// Cleared while what the item does now is a clerk's work too.
+const char* const kManagersOnly = "carrental_managersOnly";
 
 class Login : public QObject {
     Q_OBJECT
@@ -28,14 +30,15 @@ Login& login() {
 
 template <typename T>
 void apply(T* item) {
-    const bool manager = LoginActor().isManager();
-    item->setEnabled(manager && item->property(kWanted).toBool());
-    item->setToolTip(manager ? QString() : msg::kManagerOnly);
+    const bool allowed = LoginActor().isManager() || !item->property(kManagersOnly).toBool();
+    item->setEnabled(allowed && item->property(kWanted).toBool());
+    item->setToolTip(allowed ? QString() : msg::kManagerOnly);
 }
 
 template <typename T>
 void follow(T* item) {
     item->setProperty(kWanted, item->isEnabled());
+    item->setProperty(kManagersOnly, true);
     apply(item);
     QObject::connect(&login(), &Login::changed, item, [item] { apply(item); });
 }
@@ -54,6 +57,11 @@ void mark(QWidget* widget) {
 
 void setEnabled(QWidget* widget, bool enabled) {
     widget->setProperty(kWanted, enabled);
+    apply(widget);
+}
+
+void setManagersOnly(QWidget* widget, bool managersOnly) {
+    widget->setProperty(kManagersOnly, managersOnly);
     apply(widget);
 }
 
