@@ -60,7 +60,7 @@ private slots:
         QStringList top;
         for (QAction* a : m_window->menuBar()->actions()) top << a->text();
         QCOMPARE(top, (QStringList{"系统设置(&F)", "车辆信息(&A)", "会员管理", "日常业务",
-                                   "查询分析", "窗口(&W)", "关于"}));
+                                   "查询分析", "统计报表", "窗口(&W)", "关于"}));
         auto menu = [&](const char* name) {
             return m_window->findChild<QMenu*>(QString::fromUtf8(name));
         };
@@ -71,7 +71,8 @@ private slots:
         QCOMPARE(menuTexts(menu("mnu2")), (QStringList{"客户信息添加", "客户信息管理", "-",
                                                        "类型信息管理", "类型信息添加"}));
         QCOMPARE(menuTexts(menu("mnu4")), (QStringList{"今日业务", "租车", "租车信息管理",
-                                                       "还车管理", "预订登记", "预订管理"}));
+                                                       "还车管理", "预订登记", "预订管理",
+                                                       "车辆排班"}));
         QCOMPARE(m_window->findChild<QAction*>(QStringLiteral("mnuDesk"))->shortcut(),
                  QKeySequence(QStringLiteral("Ctrl+T")));
         QCOMPARE(menuTexts(menu("mnu5")), (QStringList{"查询分析(&P)", "操作日志"}));
