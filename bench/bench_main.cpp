@@ -18,6 +18,7 @@
 #include "BackupBenchmark.h"
 #include "BenchContext.h"
 #include "DashboardBenchmark.h"
+#include "ReportBenchmark.h"
 #include "DataGenerator.h"
 #include "ExportBenchmark.h"
 #include "ListBenchmarks.h"
@@ -249,6 +250,7 @@ int main(int argc, char* argv[]) {
         }
         if (wanted("memory")) runMemoryBenchmarks(ctx);
         if (wanted("dashboard")) runDashboardBenchmark(ctx);
+        if (wanted("report")) runReportBenchmark(ctx);
         if (wanted("backup")) runBackupBenchmark(ctx);
         if (wanted("paper")) runPaperBenchmark(ctx);
     }

@@ -6,8 +6,7 @@
 #include "data/Schema.h"
 #include "reports/ReportSql.h"
 
-Result<QList<CustomerRanking::Line>> CustomerRanking::load(Database& db, const ReportPeriod& period,
-                                                           By by, int count) {
+ReportSql CustomerRanking::statement(const Database& db, const ReportPeriod& period, By by) {
     ReportSql q(db);
     q << QStringLiteral(
              "select k, sum(revenue) as revenue, sum(rentals) as rentals from (select "
@@ -24,6 +23,12 @@ Result<QList<CustomerRanking::Line>> CustomerRanking::load(Database& db, const R
     q.moment(period.end()) << QStringLiteral(") t group by k order by %1 desc, k")
                                   .arg(by == By::Revenue ? QStringLiteral("revenue")
                                                          : QStringLiteral("rentals"));
+    return q;
+}
+
+Result<QList<CustomerRanking::Line>> CustomerRanking::load(Database& db, const ReportPeriod& period,
+                                                           By by, int count) {
+    const ReportSql q = statement(db, period, by);
 
     QList<Line> lines;
     const Result<> read = db.forEachRow(q.sql(), q.values(), [&](const QSqlQuery& row) {

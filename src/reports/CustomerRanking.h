@@ -8,6 +8,7 @@
 #include "util/Result.h"
 
 class Database;
+class ReportSql;
 
 // 客户排行: per customer, the revenue of the contracts returned in a period (by 归还日期, as the
 // revenue report counts) and the rentals picked up in it.
@@ -21,6 +22,8 @@ public:
         int rentals = 0;
     };
 
+    // What load() sends; the benchmark runs it in the engine's own shell.
+    static ReportSql statement(const Database& db, const ReportPeriod& period, By by);
     // Highest first, ties by customer; at most `count` lines.
     static Result<QList<Line>> load(Database& db, const ReportPeriod& period, By by, int count);
 };

@@ -4,12 +4,17 @@
 #include "data/Schema.h"
 #include "reports/ReportSql.h"
 
-Result<QList<DepositReport::Line>> DepositReport::load(Database& db) {
+ReportSql DepositReport::statement(const Database& db) {
     ReportSql q(db);
     q << QStringLiteral("select {合同编号}, {车牌ID}, {客户ID}, {租车时间}, {还车时间}, ")
       << q.cents(QStringLiteral("{实收押金费用}"))
       << QStringLiteral(" from {%1} where {合同状态} = ").arg(schema::kContracts);
     q.value(schema::kContractOpen) << QStringLiteral(" order by {租车时间}, {ID}");
+    return q;
+}
+
+Result<QList<DepositReport::Line>> DepositReport::load(Database& db) {
+    const ReportSql q = statement(db);
     Result<Recordset> rs = db.OpenRecordset(q.sql(), q.values());
     if (!rs) return rs.failure();
     QList<Line> lines;

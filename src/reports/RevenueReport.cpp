@@ -41,8 +41,8 @@ void appendKey(ReportSql& q, RevenueReport::Grouping grouping) {
 
 }  // namespace
 
-Result<QList<RevenueReport::Line>> RevenueReport::load(Database& db, const ReportPeriod& period,
-                                                       Grouping grouping) {
+ReportSql RevenueReport::statement(const Database& db, const ReportPeriod& period,
+                                   Grouping grouping) {
     ReportSql q(db);
     q << QStringLiteral("select k, count(*), sum(total), sum(overtime), sum(other) from (select ");
     appendKey(q, grouping);
@@ -59,7 +59,12 @@ Result<QList<RevenueReport::Line>> RevenueReport::load(Database& db, const Repor
     q.value(schema::kContractReturned) << QStringLiteral(" and r.{归还日期} >= ");
     q.moment(period.start()) << QStringLiteral(" and r.{归还日期} < ");
     q.moment(period.end()) << QStringLiteral(") t group by k order by k");
+    return q;
+}
 
+Result<QList<RevenueReport::Line>> RevenueReport::load(Database& db, const ReportPeriod& period,
+                                                       Grouping grouping) {
+    const ReportSql q = statement(db, period, grouping);
     Result<Recordset> rs = db.OpenRecordset(q.sql(), q.values());
     if (!rs) return rs.failure();
     QList<Line> lines;

@@ -8,6 +8,7 @@
 #include "util/Result.h"
 
 class Database;
+class ReportSql;
 
 // 营业收入: what the contracts returned in a period brought in, counted by the return's date
 // (归还日期) as the home screen counts it, grouped by one key.
@@ -28,5 +29,7 @@ public:
 
     // In the key's order; a day, month or year without a return has no line.
     static Result<QList<Line>> load(Database& db, const ReportPeriod& period, Grouping grouping);
+    // What load() sends; the benchmark runs it in the engine's own shell.
+    static ReportSql statement(const Database& db, const ReportPeriod& period, Grouping grouping);
     static Line sum(const QList<Line>& lines);
 };

@@ -20,9 +20,8 @@ int repairDays(const ReportPeriod& period, const QDate& today, const QString& st
 
 }  // namespace
 
-Result<QList<UtilisationReport::Line>> UtilisationReport::load(Database& db,
-                                                               const ReportPeriod& period,
-                                                               const QDateTime& now) {
+ReportSql UtilisationReport::statement(const Database& db, const ReportPeriod& period,
+                                       const QDateTime& now) {
     ReportSql q(db);
     // A contract's end: its return, or while open its planned return until that has passed.
     auto appendEnd = [&] {
@@ -52,7 +51,13 @@ Result<QList<UtilisationReport::Line>> UtilisationReport::load(Database& db,
     q.moment(period.start()) << QStringLiteral(
         ") r on r.p = v.{车牌号码} group by v.{车牌号码}, v.{车辆名称}, "
         "v.{汽车状态}, v.{维修结束日期} order by v.{车牌号码}");
+    return q;
+}
 
+Result<QList<UtilisationReport::Line>> UtilisationReport::load(Database& db,
+                                                               const ReportPeriod& period,
+                                                               const QDateTime& now) {
+    const ReportSql q = statement(db, period, now);
     Result<Recordset> rs = db.OpenRecordset(q.sql(), q.values());
     if (!rs) return rs.failure();
     QList<Line> lines;

@@ -8,6 +8,7 @@
 #include "util/Result.h"
 
 class Database;
+class ReportSql;
 
 // 车辆利用率: per car, the hours it was out within a period over the hours it could have been.
 // A contract counts from pick-up to its return (an open one to its planned return, or to now
@@ -29,6 +30,9 @@ public:
 
     // Every car by plate.
     static Result<QList<Line>> load(Database& db, const ReportPeriod& period, const QDateTime& now);
+    // What load() sends; the benchmark runs it in the engine's own shell.
+    static ReportSql statement(const Database& db, const ReportPeriod& period,
+                               const QDateTime& now);
     // Hours rented over hours available across the fleet.
     static double fleetRatio(const QList<Line>& lines);
     // The `count` cars that stood idle longest, longest first.
