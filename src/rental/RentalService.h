@@ -34,6 +34,7 @@ public:
         Booked,           // another customer's open booking overlaps the rental's period
         OwnBooking,       // the customer's own open booking overlaps it: ask, then fulfil it
         BookingClosed,    // a booking to fulfil was done or cancelled meanwhile
+        NoPaymentMethod,  // money moves and no payment method was chosen
     };
 
     // How a write ended and, for any ending but Done, the clerk's message: the outcome's own, or
@@ -96,7 +97,10 @@ public:
     // Closes open contract `id` as "归还" with the return's values and frees its car. The
     // deposit collected stays as stored. AlreadyReturned when it is no longer "出租";
     // HandOverRefused for a fuel level outside 0–8 or an odometer below the rent-out reading.
-    Status returnCar(const Actor& actor, qint64 id, const ReturnRecord& record);
+    // The top-up or refund goes into the ledger; of a refund, record.violationDeposit (never
+    // more) is kept back as the contract's hold, described in *hold when asked.
+    Status returnCar(const Actor& actor, qint64 id, const ReturnRecord& record,
+                     ReturnHold* hold = nullptr);
 
     // Whether a contract of car `plate` is still "出租".
     Result<bool> hasOpenContract(const QString& plate);

@@ -121,7 +121,7 @@ void TestBookingSchema::previousVersionGetsBookingsKeepingEveryRow() {
     c.plannedReturn = c.pickUp.addDays(3);
     c.fee = testsupport::yuan(720);
     QVERIFY(RentalService(tdb.db()).rentOut(testsupport::kManager, c));
-    const int previous = upgradeSteps().last().version - 1;
+    const int previous = 4;  // the version before the bookings
     QVERIFY(tdb.dropTable(schema::kBookings));
     if (tdb.isServer()) QVERIFY(tdb.exec(QStringLiteral("drop extension btree_gist")));
     QVERIFY(tdb.exec(QStringLiteral("update {数据库版本} set {版本} = ?"), {previous}));
@@ -134,7 +134,7 @@ void TestBookingSchema::previousVersionGetsBookingsKeepingEveryRow() {
     QVERIFY2(status, qPrintable(status.failure().text));
     QCOMPARE(status->version, schema::kSchemaVersion);
     QCOMPARE(status->notices, QStringList());
-    QCOMPARE(progress.size(), 1);
+    QCOMPARE(progress.size(), schema::kSchemaVersion - previous);
     QCOMPARE(allRows(tdb.db()), before);
     if (tdb.isServer()) {
         QCOMPARE(tdb.scalar(QStringLiteral("select count(*) from pg_constraint where conname = ?"),

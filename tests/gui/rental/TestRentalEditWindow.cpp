@@ -38,6 +38,7 @@ class TestRentalEditWindow : public QObject {
         picker(w, "Text6")->setDateTime(start);
         picker(w, "Text7")->setDateTime(end);
         child<QComboBox>(w, "Text8")->setCurrentText(QStringLiteral("是"));
+        child<QComboBox>(w, "cboPayMethod")->setCurrentText(QStringLiteral("现金"));
         edit(w, "Text1")->setText(deposit);
     }
     double storedContractValue(const char* column) {
@@ -423,6 +424,7 @@ private slots:
         w.show();
         lookup(w, "Text3")->setText(RentalFixture::kOtherPlate);
         edit(w, "Text1")->setText(QStringLiteral("1000"));
+        child<QComboBox>(w, "cboPayMethod")->setCurrentText(QStringLiteral("现金"));
         click(w, "cmdSave");
         QVERIFY(!w.isVisible());
         QCOMPARE(m_shop->contractValue(id, QStringLiteral("车牌ID")).toString(),
