@@ -8,6 +8,8 @@ namespace schema {
 
 // The version of the database's structure this program speaks; see schema/upgrade-<N>-*.sql.
 constexpr int kSchemaVersion = 7;
+// The step that gave administrators their role.
+constexpr int kRolesVersion = 6;
 inline const QString kVersionTable = QStringLiteral("数据库版本");
 inline const QString kVersionColumn = QStringLiteral("版本");
 
@@ -26,6 +28,10 @@ inline const QString kLedger = QStringLiteral("收付款记录");
 inline const QString kViolationHolds = QStringLiteral("违章押金");
 
 inline const QString kId = QStringLiteral("ID");
+
+// 管理员信息: the account's name and role ("店长" or "店员", see audit/Actor.h).
+inline const QString kAdminName = QStringLiteral("名称");
+inline const QString kRoleColumn = QStringLiteral("角色");
 
 // Car status (汽车状态).
 inline const QString kCarAvailable = QStringLiteral("正常");

@@ -5,8 +5,11 @@
 #include "data/Database.h"
 #include "data/Settings.h"
 #include "rental/DailyClose.h"
+#include "rental/DepositRule.h"
+#include "rental/FeeLookup.h"
 #include "rental/Ledger.h"
 #include "rental/RentalFixture.h"
+#include "rental/ReturnPricing.h"
 #include "rental/ViolationHold.h"
 #include "rental/Violations.h"
 #include "support/TestSupport.h"
@@ -32,30 +35,47 @@ class TestViolationLedger : public QObject {
 
     Database& db() { return m_shop->db->db(); }
 
-    // Rents out the fixture's car from `pickUp` for a day with `deposit`, and returns it at
-    // `back` (unless invalid) for `charge`; the contract's ID.
-    qint64 rental(const QString& plate, const QDateTime& pickUp, Money deposit,
-                  const QDateTime& back = {}, Money charge = {}, Money hold = {},
-                  ReturnHold* kept = nullptr) {
+    // Rents `plate` out from `pickUp` for a day, priced as the editor prices it, collecting the
+    // deposit the shop asks plus `extra`; the contract's ID.
+    qint64 rentOut(const QString& plate, const QDateTime& pickUp, Money extra = {}) {
         RentalContract c = m_shop->weekendRental(plate);
         c.pickUp = pickUp;
         c.plannedReturn = pickUp.addDays(1);
-        c.depositCollected = deposit;
+        const FeeResult fee =
+            FeeLookup(db()).price({plate, c.customer, c.mode, c.pickUp, c.plannedReturn});
+        c.fee = fee.discountedFee;
+        c.depositCollected = depositToCollect(std::nullopt, fee.coverAmount).deposit + extra;
         c.paymentMethod = kWeChat;
         qint64 id = -1;
         const RentalService::Status out = RentalService(db()).rentOut(kClerk, c, &id);
         if (!out) qWarning("rent-out: %s", qPrintable(out.failure.text));
-        if (!back.isValid()) return id;
+        return id;
+    }
+
+    // Takes contract `id` back at `back` (its planned return when invalid) with other charges
+    // that leave `refund` of its deposit to give back (negative: a top-up owed), keeping
+    // `hold` back as the setting asks; the actual charge.
+    Money takeBack(qint64 id, Money refund, Money hold = {}, ReturnHold* kept = nullptr,
+                   const QDateTime& back = {}) {
+        RentalContract c;
+        if (!RentalService(db()).loadContract(id, &c)) return Money();
         ReturnRecord r;
         r.pickUp = c.pickUp;
         r.plannedReturn = c.plannedReturn;
-        r.actualReturn = back;
-        r.actualCharge = charge;
+        r.actualReturn = back.isValid() ? back : c.plannedReturn;
         r.paymentMethod = kCash;
         r.violationDeposit = hold;
+        ReturnInput input;
+        input.period = {c.plate, c.customer, c.mode, r.pickUp, r.actualReturn};
+        input.depositCollected = c.depositCollected.value_or(Money());
+        const Money rent = ReturnPricing(db()).quote(input).settlement.actualCharge;
+        r.other = input.depositCollected - refund - rent;
+        if (r.other < Money()) qWarning("no such refund: the rent alone is %s", qPrintable(rent.text()));
+        input.charges.other = r.other;
+        r.actualCharge = ReturnPricing(db()).quote(input).settlement.actualCharge;
         const RentalService::Status in = RentalService(db()).returnCar(kClerk, id, r, kept);
         if (!in) qWarning("return: %s", qPrintable(in.failure.text));
-        return id;
+        return r.actualCharge;
     }
 
     qint64 addViolation(const QString& plate, const QDateTime& when, Money fine) {
@@ -105,11 +125,11 @@ private slots:
     void matchesTheRentalAtItsEdges() {
         QFETCH(QDateTime, when);
         QFETCH(int, rental);
-        const qint64 returned =
-            this->rental(RentalFixture::kPlate, at(3, 9), yuan(2000), at(5, 18), yuan(500));
-        const qint64 open = this->rental(RentalFixture::kPlate, at(8, 10), yuan(2000));
+        const qint64 returned = rentOut(RentalFixture::kPlate, at(3, 9));
+        takeBack(returned, yuan(100), {}, nullptr, at(5, 18));
+        const qint64 open = rentOut(RentalFixture::kPlate, at(8, 10));
         // Another car's rental over the same days is never the match.
-        this->rental(RentalFixture::kOtherPlate, at(1, 9), yuan(100), at(29, 9), yuan(100));
+        takeBack(rentOut(RentalFixture::kOtherPlate, at(1, 9)), yuan(100), {}, nullptr, at(29, 9));
         const Result<std::optional<RentalMatch>> match =
             ViolationService(db()).findRental(RentalFixture::kPlate, when, at(30, 12));
         QVERIFY2(match, qPrintable(match.failure().text));
@@ -121,8 +141,8 @@ private slots:
     }
 
     void registersAndChangesStateWithTrail() {
-        const qint64 contract =
-            rental(RentalFixture::kPlate, at(3, 9), yuan(2000), at(5, 18), yuan(500));
+        const qint64 contract = rentOut(RentalFixture::kPlate, at(3, 9));
+        takeBack(contract, yuan(100), {}, nullptr, at(5, 18));
         const qint64 id = addViolation(RentalFixture::kPlate, at(4, 8), yuan(200));
         const qint64 shops = addViolation(RentalFixture::kPlate, at(6, 8), yuan(100));
         QCOMPARE(m_shop->db->scalar(QStringLiteral("select {合同ID} from {违章记录} where {ID} = ?"), {id})
@@ -148,33 +168,33 @@ private slots:
         QVERIFY(!ViolationService(db()).add(kClerk, later, at(30, 12)));
     }
 
-    // Deposit 2000; the charge decides the refund, of which at most the setting is kept back;
-    // at the release the fines of the contract are taken off the hold.
+    // The refund the return leaves decides the hold, never more than the setting; at the release
+    // the fines of the contract are taken off the hold.
     void holdsAndReleases_data() {
-        QTest::addColumn<double>("charge");
+        QTest::addColumn<double>("refund");  // negative: a top-up
         QTest::addColumn<double>("setting");
         QTest::addColumn<double>("fines");
         QTest::addColumn<double>("kept");
         QTest::addColumn<double>("refunded");  // at the release
         QTest::addColumn<double>("owed");      // at the release
-        QTest::newRow("no fines") << 1200.0 << 500.0 << 0.0 << 500.0 << 500.0 << 0.0;
-        QTest::newRow("fines below the hold") << 1200.0 << 500.0 << 200.0 << 500.0 << 300.0 << 0.0;
-        QTest::newRow("fines above the hold") << 1200.0 << 500.0 << 650.5 << 500.0 << 0.0 << 150.5;
+        QTest::newRow("no fines") << 800.0 << 500.0 << 0.0 << 500.0 << 500.0 << 0.0;
+        QTest::newRow("fines below the hold") << 800.0 << 500.0 << 200.0 << 500.0 << 300.0 << 0.0;
+        QTest::newRow("fines above the hold") << 800.0 << 500.0 << 650.5 << 500.0 << 0.0 << 150.5;
         QTest::newRow("refund smaller than the hold")
-            << 1800.0 << 500.0 << 0.0 << 200.0 << 200.0 << 0.0;
-        QTest::newRow("no refund, no hold") << 2300.0 << 500.0 << 0.0 << 0.0 << 0.0 << 0.0;
-        QTest::newRow("no setting, no hold") << 1200.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0;
+            << 200.0 << 500.0 << 0.0 << 200.0 << 200.0 << 0.0;
+        QTest::newRow("a top-up, no hold") << -300.0 << 500.0 << 0.0 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("no setting, no hold") << 800.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0;
     }
     void holdsAndReleases() {
-        QFETCH(double, charge);
+        QFETCH(double, refund);
         QFETCH(double, setting);
         QFETCH(double, fines);
         QFETCH(double, kept);
         QFETCH(double, refunded);
         QFETCH(double, owed);
         ReturnHold hold;
-        const qint64 id = rental(RentalFixture::kPlate, at(3, 9), yuan(2000), at(5, 18),
-                                 yuan(charge), yuan(setting), &hold);
+        const qint64 id = rentOut(RentalFixture::kPlate, at(3, 9));
+        const Money charge = takeBack(id, yuan(refund), yuan(setting), &hold, at(5, 18));
         QCOMPARE(hold.amount, yuan(kept));
         HoldService holds(db());
         const Result<std::optional<Hold>> stored = holds.holdOf(id);
@@ -183,7 +203,7 @@ private slots:
         if (kept == 0) {
             QCOMPARE(holds.release(kClerk, id, kCash, at(30, 9)).outcome,
                      HoldService::Outcome::NotFound);
-            QCOMPARE(*ledger::contractTotal(db(), id), yuan(charge));
+            QCOMPARE(*ledger::contractTotal(db(), id), charge);
             return;
         }
         QCOMPARE(hold.due, QDate(2024, 7, 5));
@@ -205,7 +225,7 @@ private slots:
         QCOMPARE(holds.dueBy(QDate(2024, 7, 5))->size(), 0);
         // After the release the ledger holds what the customer paid in all: the charge and the
         // fines.
-        QCOMPARE(*ledger::contractTotal(db(), id), yuan(charge) + yuan(fines));
+        QCOMPARE(*ledger::contractTotal(db(), id), charge + yuan(fines));
         QCOMPARE(trailRows(QStringLiteral("退还违章押金")), 1);
         QCOMPARE(holds.release(kClerk, id, kCash, at(30, 9)).outcome,
                  HoldService::Outcome::AlreadyReleased);
@@ -214,9 +234,11 @@ private slots:
     // Desks release the same holds at once: each hold is released by one desk, once.
     void desksReleaseEachHoldOnce() {
         QList<qint64> contracts;
-        for (int i = 0; i < 4; ++i)
-            contracts << rental(RentalFixture::kPlate, at(1 + i, 9), yuan(2000), at(1 + i, 18),
-                                yuan(1200), yuan(500));
+        QList<Money> charges;
+        for (int i = 0; i < 4; ++i) {
+            contracts << rentOut(RentalFixture::kPlate, at(1 + i * 2, 9));
+            charges << takeBack(contracts.last(), yuan(800), yuan(500));
+        }
         constexpr int kDesks = 4;
         QAtomicInt done, again, other;
         const QStringList errors = testsupport::runDesksTogether(
@@ -241,8 +263,8 @@ private slots:
                               {QStringLiteral("违章押金退还")})
                      .toLongLong(),
                  contracts.size());
-        for (const qint64 id : contracts)
-            QCOMPARE(*ledger::contractTotal(db(), id), yuan(1200));
+        for (int i = 0; i < contracts.size(); ++i)
+            QCOMPARE(*ledger::contractTotal(db(), contracts.at(i)), charges.at(i));
     }
 
     void moneyNeedsAMethod() {
@@ -264,28 +286,32 @@ private slots:
         QDateTime day = at(1, 9);
         for (int i = 0; i < 24; ++i) {
             const QString plate = i % 2 ? RentalFixture::kOtherPlate : RentalFixture::kPlate;
-            const Money deposit = Money::fromCents(random.bounded(0, 300000));
-            const Money charge = Money::fromCents(random.bounded(0, 300000));
-            const Money setting = Money::fromCents(random.bounded(0, 2) * random.bounded(1, 80000));
-            const bool back = i < 22;
-            ReturnHold hold;
-            const qint64 id = rental(plate, day, deposit, back ? day.addSecs(3600 * 7) : QDateTime(),
-                                     charge, setting, &hold);
+            const qint64 id = rentOut(plate, day, Money::fromCents(random.bounded(0, 300000)));
             QVERIFY(id > 0);
-            moved[id] = back ? charge + hold.amount : deposit;
-            if (back) {
-                const Money refund = deposit - charge;
-                QCOMPARE(hold.amount, refund > Money() ? (setting < refund ? setting : refund) : Money());
+            const Money deposit = *ledger::contractTotal(db(), id);
+            if (i >= 22) {  // still out
+                moved[id] = deposit;
+                continue;
             }
-            day = day.addSecs(3600 * 8);
+            // Anything from a top-up of 1500 to a refund of 1500.
+            const Money refund = Money::fromCents(random.bounded(-150000, 150000));
+            const Money setting = Money::fromCents(random.bounded(0, 2) * random.bounded(1, 80000));
+            ReturnHold hold;
+            const Money charge = takeBack(id, refund, setting, &hold);
+            QCOMPARE(hold.amount, refund > Money() ? (setting < refund ? setting : refund) : Money());
+            moved[id] = charge + hold.amount;
+            day = day.addDays(1);
         }
         for (auto it = moved.begin(); it != moved.end(); ++it)
             QCOMPARE(*ledger::contractTotal(db(), it.key()), *it);
     }
 
     void dailyCloseTotalsTheDesk() {
-        rental(RentalFixture::kPlate, at(3, 9), yuan(2000), at(5, 18), yuan(1200), yuan(500));
-        rental(RentalFixture::kOtherPlate, at(3, 9), yuan(800), at(5, 18), yuan(900));
+        const qint64 first = rentOut(RentalFixture::kPlate, at(3, 9));
+        const qint64 second = rentOut(RentalFixture::kOtherPlate, at(3, 9));
+        const Money deposits = *ledger::contractTotal(db(), first) + *ledger::contractTotal(db(), second);
+        takeBack(first, yuan(800), yuan(500));
+        takeBack(second, yuan(-100));
         const Result<DailyClose> close = dailyClose(db(), QDate::currentDate(), kClerk.name);
         QVERIFY2(close, qPrintable(close.failure().text));
         QCOMPARE(close->rentOuts, 2);
@@ -296,12 +322,12 @@ private slots:
         QCOMPARE(close->byMethod.at(0).name, kCash);
         QCOMPARE(close->byMethod.at(0).amount, yuan(100 - 800 + 500));
         QCOMPARE(close->byMethod.at(1).name, kWeChat);
-        QCOMPARE(close->byMethod.at(1).amount, yuan(2800));
+        QCOMPARE(close->byMethod.at(1).amount, deposits);
         QStringList types;
         for (const DailyClose::Line& line : close->byType) types << line.name;
         QCOMPARE(types, (QStringList{QStringLiteral("押金"), QStringLiteral("补交"),
                                      QStringLiteral("退款"), QStringLiteral("违章押金留存")}));
-        QCOMPARE(close->total, yuan(2800 + 100 - 800 + 500));
+        QCOMPARE(close->total, deposits + yuan(100 - 800 + 500));
         const Result<DailyClose> other = dailyClose(db(), QDate::currentDate(), QStringLiteral("admin"));
         QVERIFY(other);
         QCOMPARE(other->rentOuts, 0);
