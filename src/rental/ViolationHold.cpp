@@ -1,6 +1,7 @@
 #include "rental/ViolationHold.h"
 
 #include "audit/AuditLog.h"
+#include "audit/Rights.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/Settings.h"
@@ -120,7 +121,10 @@ HoldService::Status HoldService::release(const Actor& actor, qint64 contractId,
                                          const QString& method, const QDateTime& at,
                                          HoldRelease* out) {
     if (!ledger::isPaymentMethod(method)) return {Outcome::NoMethod, {ledger::kNoMethodMessage}};
-    const auto failed = [](const Failure& f) { return failedWrite<Status>(f); };
+    const auto failed = [](const Failure& f) {
+        if (f.kind == Failure::Kind::NotPermitted) return Status{Outcome::NotPermitted, f};
+        return failedWrite<Status>(f);
+    };
     Transaction tx(m_db);
     if (!tx.isActive()) return failed(tx.failure());
     const FirstValue id = m_db.GetFirstValue(
@@ -131,6 +135,10 @@ HoldService::Status HoldService::release(const Actor& actor, qint64 contractId,
     const Result<AuditLog::Row> before =
         AuditLog::read(m_db, schema::kViolationHolds, id.value().toLongLong());
     if (!before) return failed(before.failure());
+    if (!rights::mayWrite(actor, schema::kViolationHolds, rights::Write::Change,
+                          {QStringLiteral("状态")}, {schema::kHoldReleased}, *before))
+        return failed(rights::refuse(m_db, tx, actor, kReleaseAction, schema::kViolationHolds,
+                                     id.value()));
     // The claim comes first: it takes the row, so a second desk waits here and then finds the
     // hold released.
     const Result<> claimed = m_db.ExeSql(

@@ -65,7 +65,7 @@ class HoldService {
     Q_DISABLE_COPY(HoldService)
 
 public:
-    enum class Outcome { Done, AlreadyReleased, NotFound, NoMethod, Busy, DatabaseError };
+    enum class Outcome { Done, AlreadyReleased, NotFound, NoMethod, NotPermitted, Busy, DatabaseError };
     struct Status {
         Outcome outcome = Outcome::Done;
         Failure failure;

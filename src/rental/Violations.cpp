@@ -1,6 +1,7 @@
 #include "rental/Violations.h"
 
 #include "audit/AuditLog.h"
+#include "audit/Rights.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/Transaction.h"
@@ -60,6 +61,8 @@ Result<qint64> ViolationService::add(const Actor& actor, const Violation& v,
     if (v.at > now) return Failure{kFutureTime};
     Transaction tx(m_db);
     if (!tx.isActive()) return tx.failure();
+    if (!rights::mayWrite(actor, schema::kViolations, rights::Write::Add))
+        return rights::refuse(m_db, tx, actor, kAddAction, schema::kViolations);
     const Result<std::optional<RentalMatch>> match = findRental(v.plate.trimmed(), v.at, now);
     if (!match) return match.failure();
     const QVariant contract = *match ? QVariant(qlonglong((*match)->contractId))
@@ -88,6 +91,9 @@ Result<> ViolationService::setState(const Actor& actor, qint64 id, const QString
     const Result<AuditLog::Row> before = AuditLog::read(m_db, schema::kViolations, id);
     if (!before) return before.failure();
     if (before->isEmpty()) return Failure{kNotFound};
+    if (!rights::mayWrite(actor, schema::kViolations, rights::Write::Change,
+                          {QStringLiteral("处理状态")}, {state}, *before))
+        return rights::refuse(m_db, tx, actor, kStateAction, schema::kViolations, id);
     const Result<> updated = m_db.ExeSql(
         QStringLiteral("update {%1} set {处理状态} = ? where {ID} = ?").arg(schema::kViolations),
         {state, id});

@@ -5,8 +5,6 @@
 #include "data/Database.h"
 #include "data/Settings.h"
 #include "rental/DailyClose.h"
-#include "rental/DepositRule.h"
-#include "rental/FeeLookup.h"
 #include "rental/Ledger.h"
 #include "rental/RentalFixture.h"
 #include "rental/ReturnPricing.h"
@@ -41,11 +39,10 @@ class TestViolationLedger : public QObject {
         RentalContract c = m_shop->weekendRental(plate);
         c.pickUp = pickUp;
         c.plannedReturn = pickUp.addDays(1);
-        const FeeResult fee =
-            FeeLookup(db()).price({plate, c.customer, c.mode, c.pickUp, c.plannedReturn});
-        c.fee = fee.discountedFee;
-        c.depositCollected = depositToCollect(std::nullopt, fee.coverAmount).deposit + extra;
+        c.depositCollected.reset();
         c.paymentMethod = kWeChat;
+        c = testsupport::pricedAsTheEditor(db(), c);
+        c.depositCollected = *c.depositCollected + extra;
         qint64 id = -1;
         const RentalService::Status out = RentalService(db()).rentOut(kClerk, c, &id);
         if (!out) qWarning("rent-out: %s", qPrintable(out.failure.text));

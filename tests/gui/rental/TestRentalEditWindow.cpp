@@ -381,6 +381,7 @@ private slots:
         const qint64 id = m_shop->rentOut();
         if (returned) {
             ReturnRecord back;
+            back.paymentMethod = QStringLiteral("现金");
             back.pickUp = RentalFixture::friday();
             back.plannedReturn = RentalFixture::monday();
             back.actualReturn = RentalFixture::monday();
