@@ -7,7 +7,9 @@
 namespace schema {
 
 // The version of the database's structure this program speaks; see schema/upgrade-<N>-*.sql.
-constexpr int kSchemaVersion = 5;
+constexpr int kSchemaVersion = 6;
+// The step that gave administrators their role.
+constexpr int kRolesVersion = 6;
 inline const QString kVersionTable = QStringLiteral("数据库版本");
 inline const QString kVersionColumn = QStringLiteral("版本");
 
@@ -23,6 +25,10 @@ inline const QString kBookings = QStringLiteral("预订信息");
 inline const QString kAuditLog = QStringLiteral("操作日志");
 
 inline const QString kId = QStringLiteral("ID");
+
+// 管理员信息: the account's name and role ("店长" or "店员", see audit/Actor.h).
+inline const QString kAdminName = QStringLiteral("名称");
+inline const QString kRoleColumn = QStringLiteral("角色");
 
 // Car status (汽车状态).
 inline const QString kCarAvailable = QStringLiteral("正常");

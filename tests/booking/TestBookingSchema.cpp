@@ -120,9 +120,12 @@ void TestBookingSchema::previousVersionGetsBookingsKeepingEveryRow() {
     c.pickUp = QDateTime(QDate(2024, 6, 7), QTime(10, 0));
     c.plannedReturn = c.pickUp.addDays(3);
     c.fee = testsupport::yuan(720);
+    c.depositCollected = testsupport::yuan(2720);
     QVERIFY(RentalService(tdb.db()).rentOut(testsupport::kManager, c));
-    const int previous = upgradeSteps().last().version - 1;
+    // The version before the bookings' step, without what that step and the later one add.
+    const int previous = 4;
     QVERIFY(tdb.dropTable(schema::kBookings));
+    QVERIFY(tdb.exec(QStringLiteral("alter table {管理员信息} drop column {角色}")));
     if (tdb.isServer()) QVERIFY(tdb.exec(QStringLiteral("drop extension btree_gist")));
     QVERIFY(tdb.exec(QStringLiteral("update {数据库版本} set {版本} = ?"), {previous}));
     const QStringList before = allRows(tdb.db());
@@ -134,7 +137,7 @@ void TestBookingSchema::previousVersionGetsBookingsKeepingEveryRow() {
     QVERIFY2(status, qPrintable(status.failure().text));
     QCOMPARE(status->version, schema::kSchemaVersion);
     QCOMPARE(status->notices, QStringList());
-    QCOMPARE(progress.size(), 1);
+    QCOMPARE(progress.size(), schema::kSchemaVersion - previous);
     QCOMPARE(allRows(tdb.db()), before);
     if (tdb.isServer()) {
         QCOMPARE(tdb.scalar(QStringLiteral("select count(*) from pg_constraint where conname = ?"),

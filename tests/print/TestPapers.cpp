@@ -1,7 +1,7 @@
 #include <QDir>
 #include <QElapsedTimer>
-#include <QPdfWriter>
 #include <QFile>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -298,41 +298,38 @@ private slots:
         QCOMPARE(paper->actualCharge, Money::fromNumber(720 + fuel + repair + 60));
         QCOMPARE(paper->remark, remark);
 
-        verifyPdf(readBack(*paper),
-                  {QStringLiteral("还车结算单"),
-                   QStringLiteral("青桐租车城东店"),
-                   kContractNo,
-                   customerName,
-                   RentalFixture::kPlate,
-                   QStringLiteral("轿车"),
-                   QStringLiteral("大众帕萨特"),
-                   QStringLiteral("珍珠白"),
-                   QStringLiteral("2024-06-07 10:00 至 2024-06-10 10:00"),
-                   QStringLiteral("租金720.00 元"),
-                   QStringLiteral("加油费") +
-                       Money::fromNumber(fuel).fixedText() +
-                       QStringLiteral(" 元"),
-                   QStringLiteral("罚单0.00 元"),
-                   QStringLiteral("维修费用") +
-                       Money::fromNumber(repair).fixedText() +
-                       QStringLiteral(" 元"),
-                   QStringLiteral("超时费用3 小时 × 20.00 元 = 60.00 元"),
-                   QStringLiteral("其它费用0.00 元"),
-                   QStringLiteral("实际租车费用") +
-                       paper->actualCharge.fixedText(),
-                   QStringLiteral("实收押金2720.00 元"),
-                   QStringLiteral("结算") + settlement,
-                   QStringLiteral("出车里程12000 公里"),
-                   QStringLiteral("还车里程12480 公里"),
-                   QStringLiteral("行驶里程480 公里"),
-                   QStringLiteral("出车油量6/8"),
-                   QStringLiteral("还车油量4/8"),
-                   QStringLiteral("油量变化少 2 格"),
-                   QStringLiteral("出车车况左后门划痕"),
-                   QStringLiteral("还车车况前保险杠凹陷"),
-                   remark,
-                   QStringLiteral("客户签字"),
-                   QStringLiteral("经办人: ") + kClerk.name});
+        verifyPdf(
+            readBack(*paper),
+            {QStringLiteral("还车结算单"),
+             QStringLiteral("青桐租车城东店"),
+             kContractNo,
+             customerName,
+             RentalFixture::kPlate,
+             QStringLiteral("轿车"),
+             QStringLiteral("大众帕萨特"),
+             QStringLiteral("珍珠白"),
+             QStringLiteral("2024-06-07 10:00 至 2024-06-10 10:00"),
+             QStringLiteral("租金720.00 元"),
+             QStringLiteral("加油费") + Money::fromNumber(fuel).fixedText() + QStringLiteral(" 元"),
+             QStringLiteral("罚单0.00 元"),
+             QStringLiteral("维修费用") + Money::fromNumber(repair).fixedText() +
+                 QStringLiteral(" 元"),
+             QStringLiteral("超时费用3 小时 × 20.00 元 = 60.00 元"),
+             QStringLiteral("其它费用0.00 元"),
+             QStringLiteral("实际租车费用") + paper->actualCharge.fixedText(),
+             QStringLiteral("实收押金2720.00 元"),
+             QStringLiteral("结算") + settlement,
+             QStringLiteral("出车里程12000 公里"),
+             QStringLiteral("还车里程12480 公里"),
+             QStringLiteral("行驶里程480 公里"),
+             QStringLiteral("出车油量6/8"),
+             QStringLiteral("还车油量4/8"),
+             QStringLiteral("油量变化少 2 格"),
+             QStringLiteral("出车车况左后门划痕"),
+             QStringLiteral("还车车况前保险杠凹陷"),
+             remark,
+             QStringLiteral("客户签字"),
+             QStringLiteral("经办人: ") + kClerk.name});
     }
 
     void receiptBeforeTheReturnIsConfirmed() {
@@ -528,18 +525,19 @@ private slots:
     void loadedTextsBeyondTheirBound() {
         rentOut(QStringLiteral("张三"));
         returnCar(0, 0, repeated(QStringLiteral("油箱未加满;"), papertexts::kMaxNote + 1));
-        const Result<ReceiptPaper> receipt = loadReceiptPaper(m_shop->db->db(), kClerk, kContractNo);
+        const Result<ReceiptPaper> receipt =
+            loadReceiptPaper(m_shop->db->db(), kClerk, kContractNo);
         QVERIFY(!receipt);
-        QCOMPARE(receipt.failure().text,
-                 papertexts::kTooLongMessage.arg(QStringLiteral("备注"))
-                     .arg(papertexts::kMaxNote + 1)
-                     .arg(papertexts::kMaxNote));
+        QCOMPARE(receipt.failure().text, papertexts::kTooLongMessage.arg(QStringLiteral("备注"))
+                                             .arg(papertexts::kMaxNote + 1)
+                                             .arg(papertexts::kMaxNote));
 
         QFile file(rentalTermsPath());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(repeated(QStringLiteral("条"), papertexts::kMaxTerms + 1).toUtf8());
         file.close();
-        const Result<ContractPaper> contract = loadContractPaper(m_shop->db->db(), kClerk, kContractNo);
+        const Result<ContractPaper> contract =
+            loadContractPaper(m_shop->db->db(), kClerk, kContractNo);
         QVERIFY(!contract);
         QVERIFY2(contract.failure().text.contains(QDir::toNativeSeparators(rentalTermsPath())),
                  qPrintable(contract.failure().text));
@@ -551,9 +549,10 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
         QTest::newRow("larger than a contract carries")
-            << QStringLiteral("large") << QStringLiteral("合同条款文件 %1 过大(%2 字节),最多 %3 字节。");
-        QTest::newRow("named pipe") << QStringLiteral("pipe")
-                                    << QStringLiteral("合同条款文件 %1 不是普通文件。");
+            << QStringLiteral("large")
+            << QStringLiteral("合同条款文件 %1 过大(%2 字节),最多 %3 字节。");
+        QTest::newRow("named pipe")
+            << QStringLiteral("pipe") << QStringLiteral("合同条款文件 %1 不是普通文件。");
         QTest::newRow("folder") << QStringLiteral("folder")
                                 << QStringLiteral("合同条款文件 %1 不是普通文件。");
     }
