@@ -65,6 +65,7 @@ struct Shop : RentalFixture {
         back.pickUp = friday();
         back.plannedReturn = monday();
         back.actualReturn = monday();
+        back.actualCharge = testsupport::yuan(720);  // as the return window prices it
         RentalService(db->db()).returnCar(kManager, returned, back);
         open = rentOut(kPlate);
     }
@@ -223,6 +224,7 @@ const QMap<QString, Action>& actions() {
              back.pickUp = Shop::friday();
              back.plannedReturn = Shop::monday();
              back.actualReturn = Shop::monday();
+             back.actualCharge = testsupport::yuan(720);
              return of(RentalService(s.db->db()).returnCar(a, s.open, back));
          }},
         {QStringLiteral("book and cancel"),

@@ -120,6 +120,7 @@ void TestBookingSchema::previousVersionGetsBookingsKeepingEveryRow() {
     c.pickUp = QDateTime(QDate(2024, 6, 7), QTime(10, 0));
     c.plannedReturn = c.pickUp.addDays(3);
     c.fee = testsupport::yuan(720);
+    c.depositCollected = testsupport::yuan(2720);
     QVERIFY(RentalService(tdb.db()).rentOut(testsupport::kManager, c));
     // The version before the bookings' step, without what that step and the later one add.
     const int previous = 4;

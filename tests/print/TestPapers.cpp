@@ -298,41 +298,38 @@ private slots:
         QCOMPARE(paper->actualCharge, Money::fromNumber(720 + fuel + repair + 60));
         QCOMPARE(paper->remark, remark);
 
-        verifyPdf(readBack(*paper),
-                  {QStringLiteral("还车结算单"),
-                   QStringLiteral("青桐租车城东店"),
-                   kContractNo,
-                   customerName,
-                   RentalFixture::kPlate,
-                   QStringLiteral("轿车"),
-                   QStringLiteral("大众帕萨特"),
-                   QStringLiteral("珍珠白"),
-                   QStringLiteral("2024-06-07 10:00 至 2024-06-10 10:00"),
-                   QStringLiteral("租金720.00 元"),
-                   QStringLiteral("加油费") +
-                       Money::fromNumber(fuel).fixedText() +
-                       QStringLiteral(" 元"),
-                   QStringLiteral("罚单0.00 元"),
-                   QStringLiteral("维修费用") +
-                       Money::fromNumber(repair).fixedText() +
-                       QStringLiteral(" 元"),
-                   QStringLiteral("超时费用3 小时 × 20.00 元 = 60.00 元"),
-                   QStringLiteral("其它费用0.00 元"),
-                   QStringLiteral("实际租车费用") +
-                       paper->actualCharge.fixedText(),
-                   QStringLiteral("实收押金2720.00 元"),
-                   QStringLiteral("结算") + settlement,
-                   QStringLiteral("出车里程12000 公里"),
-                   QStringLiteral("还车里程12480 公里"),
-                   QStringLiteral("行驶里程480 公里"),
-                   QStringLiteral("出车油量6/8"),
-                   QStringLiteral("还车油量4/8"),
-                   QStringLiteral("油量变化少 2 格"),
-                   QStringLiteral("出车车况左后门划痕"),
-                   QStringLiteral("还车车况前保险杠凹陷"),
-                   remark,
-                   QStringLiteral("客户签字"),
-                   QStringLiteral("经办人: ") + kClerk.name});
+        verifyPdf(
+            readBack(*paper),
+            {QStringLiteral("还车结算单"),
+             QStringLiteral("青桐租车城东店"),
+             kContractNo,
+             customerName,
+             RentalFixture::kPlate,
+             QStringLiteral("轿车"),
+             QStringLiteral("大众帕萨特"),
+             QStringLiteral("珍珠白"),
+             QStringLiteral("2024-06-07 10:00 至 2024-06-10 10:00"),
+             QStringLiteral("租金720.00 元"),
+             QStringLiteral("加油费") + Money::fromNumber(fuel).fixedText() + QStringLiteral(" 元"),
+             QStringLiteral("罚单0.00 元"),
+             QStringLiteral("维修费用") + Money::fromNumber(repair).fixedText() +
+                 QStringLiteral(" 元"),
+             QStringLiteral("超时费用3 小时 × 20.00 元 = 60.00 元"),
+             QStringLiteral("其它费用0.00 元"),
+             QStringLiteral("实际租车费用") + paper->actualCharge.fixedText(),
+             QStringLiteral("实收押金2720.00 元"),
+             QStringLiteral("结算") + settlement,
+             QStringLiteral("出车里程12000 公里"),
+             QStringLiteral("还车里程12480 公里"),
+             QStringLiteral("行驶里程480 公里"),
+             QStringLiteral("出车油量6/8"),
+             QStringLiteral("还车油量4/8"),
+             QStringLiteral("油量变化少 2 格"),
+             QStringLiteral("出车车况左后门划痕"),
+             QStringLiteral("还车车况前保险杠凹陷"),
+             remark,
+             QStringLiteral("客户签字"),
+             QStringLiteral("经办人: ") + kClerk.name});
     }
 
     void receiptBeforeTheReturnIsConfirmed() {

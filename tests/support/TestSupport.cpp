@@ -13,6 +13,9 @@
 #include "data/Database.h"
 #include "data/Recordset.h"
 #include "data/Settings.h"
+#include "rental/DepositRule.h"
+#include "rental/FeeLookup.h"
+#include "rental/RentalContract.h"
 #include "util/PasswordHash.h"
 #include "util/ProcessControl.h"
 
@@ -119,6 +122,15 @@ QStringList runDesksTogether(const ConnectionSettings& settings, int desks,
         if (!e.isEmpty()) failures << e;
     }
     return failures;
+}
+
+RentalContract pricedAsTheEditor(Database& db, RentalContract c) {
+    const FeeResult fee =
+        FeeLookup(db).price({c.plate, c.customer, c.mode, c.pickUp, c.plannedReturn});
+    if (!fee.ok()) qWarning("not priced: %s", qPrintable(fee.failure.text));
+    c.fee = fee.discountedFee;
+    c.depositCollected = depositToCollect(c.depositCollected, fee.coverAmount).deposit;
+    return c;
 }
 
 }  // namespace testsupport

@@ -35,9 +35,9 @@ struct FieldRow {
     // How the input behaves, combined with |.
     enum Flag : unsigned {
         Required = 1,
-        Digits = 2,         // EditorField::digits
-        Wide = 4,           // spans both columns
-        Narrow = 8,         // half the width
+        Digits = 2,          // EditorField::digits
+        Wide = 4,            // spans both columns
+        Narrow = 8,          // half the width
         NoInitialText = 16,  // starts empty instead of showing its column's name
         Money = 32 | Digits  // EditorField::money
     };

@@ -383,6 +383,7 @@ private slots:
             back.pickUp = RentalFixture::friday();
             back.plannedReturn = RentalFixture::monday();
             back.actualReturn = RentalFixture::monday();
+            back.actualCharge = testsupport::yuan(720);  // as the return window prices it
             QVERIFY(RentalService(m_shop->db->db()).returnCar(testsupport::kManager, id, back));
         }
         setLoginActor(manager ? testsupport::kManager : testsupport::kClerk);
