@@ -360,6 +360,27 @@ private slots:
         QCOMPARE(paper->fuelChange, QStringLiteral("未记录"));
     }
 
+    // An hourly price the shop's older data holds beyond the cent prints as stored, and the
+    // charge is rounded once: 4 × 12.345 = 49.38, not 4 × 12.35 = 49.40.
+    void overtimePriceBeyondTheCent() {
+        QVERIFY(m_shop->db->exec(
+            QStringLiteral("update {车辆信息} set {超时费用} = ? where {车牌号码} = ?"),
+            {12.345, RentalFixture::kPlate}));
+        rentOut(QStringLiteral("张三"));
+        ReturnRecord pending;
+        pending.pickUp = RentalFixture::friday();
+        pending.actualReturn = RentalFixture::monday();
+        pending.overtimeHours = 4;
+        pending.actualCharge = testsupport::yuan(769.38);
+        const Result<ReceiptPaper> paper =
+            loadReceiptPaper(m_shop->db->db(), kClerk, kContractNo, &pending);
+        QVERIFY_RESULT(paper);
+        QCOMPARE(paper->overtime, Money::fromCents(4938));
+        QCOMPARE(paper->rent, Money::fromCents(72000));
+        verifyPdf(readBack(*paper), {QStringLiteral("超时费用4 小时 × 12.345 元 = 49.38 元"),
+                                     QStringLiteral("租金720.00 元")});
+    }
+
     void unknownContract() {
         rentOut(QStringLiteral("张三"));
         const QString missing = QStringLiteral("19990101000000011");

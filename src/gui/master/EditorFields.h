@@ -58,6 +58,10 @@ struct EditorFields {
     QString table;
     QList<EditorField> fields = {};
     bool canDelete = true;
+    // Only a manager adds (a new row names its prices, or is an account) or saves (the
+    // accounts): the buttons are disabled for a clerk, whose write the core refuses anyway.
+    bool managersAdd = false;
+    bool managersSave = false;
 
     // The inputs of `rows`, in that order; each shows its column's name until a row is loaded.
     void setFields(std::initializer_list<FieldRow> rows);
