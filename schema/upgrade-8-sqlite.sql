@@ -1,4 +1,4 @@
--- Step 7: traffic violations matched to their rental, the ledger of every payment and the
+-- Step 8: traffic violations matched to their rental, the ledger of every payment and the
 -- violation deposit kept back at a return. Adds tables and indexes; every row stays as it is.
 CREATE TABLE IF NOT EXISTS "违章记录" (
     "ID"       INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -51,4 +51,4 @@ CREATE INDEX IF NOT EXISTS "ix_违章押金_状态_到期日期" ON "违章押�
 CREATE INDEX IF NOT EXISTS "ix_汽车租赁信息_车牌ID_租车时间" ON "汽车租赁信息" ("车牌ID", "租车时间");
 
 -- The version this step reaches, for a run by hand; the program writes it as well.
-UPDATE "数据库版本" SET "版本" = 7 WHERE "版本" < 7;
+UPDATE "数据库版本" SET "版本" = 8 WHERE "版本" < 8;
