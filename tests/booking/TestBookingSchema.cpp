@@ -121,8 +121,20 @@ void TestBookingSchema::previousVersionGetsBookingsKeepingEveryRow() {
     c.plannedReturn = c.pickUp.addDays(3);
     c.fee = 720;
     QVERIFY(RentalService(tdb.db()).rentOut(testsupport::kManager, c));
-    const int previous = upgradeSteps().last().version - 1;
+    // The version before the bookings' step, without what that step and the later ones add.
+    const int previous = 4;
     QVERIFY(tdb.dropTable(schema::kBookings));
+    QVERIFY(tdb.dropTable(schema::kServices));
+    const std::pair<QString, QStringList> laterColumns[] = {
+        {schema::kCars,
+         {schema::kCompulsoryInsuranceEnd, schema::kCommercialInsuranceEnd, schema::kInspectionEnd,
+          schema::kServiceIntervalKm, schema::kServiceIntervalMonths, schema::kCarLicenceClass}},
+        {schema::kCustomers, {schema::kLicenceNumber, schema::kLicenceClass, schema::kLicenceEnd}},
+        {schema::kContracts, {schema::kSecondDriver}}};
+    for (const auto& [table, columns] : laterColumns) {
+        for (const QString& column : columns)
+            QVERIFY(tdb.exec(QStringLiteral("alter table {%1} drop column {%2}").arg(table, column)));
+    }
     if (tdb.isServer()) QVERIFY(tdb.exec(QStringLiteral("drop extension btree_gist")));
     QVERIFY(tdb.exec(QStringLiteral("update {数据库版本} set {版本} = ?"), {previous}));
     const QStringList before = allRows(tdb.db());
@@ -134,8 +146,16 @@ void TestBookingSchema::previousVersionGetsBookingsKeepingEveryRow() {
     QVERIFY2(status, qPrintable(status.failure().text));
     QCOMPARE(status->version, schema::kSchemaVersion);
     QCOMPARE(status->notices, QStringList());
-    QCOMPARE(progress.size(), 1);
-    QCOMPARE(allRows(tdb.db()), before);
+    QCOMPARE(progress.size(), upgradeSteps().size() - previous);
+    // Every old cell as it was; the later steps' columns come back empty.
+    const QStringList after = allRows(tdb.db());
+    QCOMPARE(after.size(), before.size());
+    for (int i = 0; i < before.size(); ++i) {
+        const QString added = after.at(i).mid(before.at(i).size());
+        QVERIFY2(after.at(i).startsWith(before.at(i)) &&
+                     added.count(QLatin1Char('|')) == added.size(),
+                 qPrintable(after.at(i)));
+    }
     if (tdb.isServer()) {
         QCOMPARE(tdb.scalar(QStringLiteral("select count(*) from pg_constraint where conname = ?"),
                             {kExclusion})
