@@ -83,7 +83,7 @@ void runDashboardBenchmark(const BenchContext& ctx) {
                              "dashboard: %d due today, %d overdue, %d cars free, deposits %s\n",
                              int(figures->dueToday.size()), int(figures->overdue.size()),
                              figures->cars.available,
-                             qPrintable(Money::fromCents(figures->depositCents).fixedText()));
+                             qPrintable(figures->deposit.fixedText()));
             }
             return took;
         },

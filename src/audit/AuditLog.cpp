@@ -1,6 +1,7 @@
 #include "audit/AuditLog.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
 #include <QSqlDriver>
@@ -8,6 +9,8 @@
 
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "rental/Money.h"
+#include "util/NumberText.h"
 
 namespace {
 
@@ -38,6 +41,39 @@ QJsonValue jsonOf(const QVariant& v) {
         default:
             return v.toString();
     }
+}
+
+// The columns that hold an amount of money, shown with two decimals.
+bool isMoney(const QString& column) {
+    static const QSet<QString> money = [] {
+        QSet<QString> names;
+        for (const char* name :
+             {"押金", "日租金", "周末租金", "周租金", "月租金", "超时费用", "租车费用", "加油费",
+              "罚单", "维修费用", "其它费用", "实收押金费用", "实际租车费用"})
+            names.insert(QString::fromUtf8(name));
+        return names;
+    }();
+    return money.contains(column);
+}
+
+QString readableValue(const QString& column, const QJsonValue& v) {
+    switch (v.type()) {
+        case QJsonValue::Null:
+        case QJsonValue::Undefined:
+            return QStringLiteral("(空)");
+        case QJsonValue::Bool:
+            return v.toBool() ? QStringLiteral("是") : QStringLiteral("否");
+        case QJsonValue::Double:
+            return isMoney(column) ? Money::fromNumber(v.toDouble()).fixedText()
+                                   : numberText(v.toDouble());
+        case QJsonValue::String:
+            return v.toString();
+        case QJsonValue::Array:
+            return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+        case QJsonValue::Object:
+            break;
+    }
+    return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
 }
 
 bool isSecret(const QString& table, const QString& column) {
@@ -86,6 +122,29 @@ QJsonObject AuditLog::changes(const QString& table, const Row& before, const Row
             out.insert(column, QJsonObject{{kOld, old}, {kNew, now}});
     }
     return out;
+}
+
+QString AuditLog::readableChanges(const QString& stored) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return stored;
+    const QJsonObject changed = doc.object();
+    QStringList parts;
+    for (auto it = changed.begin(); it != changed.end(); ++it) {
+        const QString column = it.key();
+        const QJsonValue v = it.value();
+        if (v.isObject() && v.toObject().contains(kOld) && v.toObject().contains(kNew)) {
+            const QJsonObject pair = v.toObject();
+            parts << QStringLiteral("%1: %2 → %3")
+                         .arg(column, readableValue(column, pair.value(kOld)),
+                              readableValue(column, pair.value(kNew)));
+        } else if (column == kPasswordColumn && v.toString() == kPasswordChanged) {
+            parts << kPasswordChanged;
+        } else {
+            parts << QStringLiteral("%1: %2").arg(column, readableValue(column, v));
+        }
+    }
+    return parts.join(QStringLiteral("; "));
 }
 
 Result<> AuditLog::record(Database& db, const Actor& actor, const QString& action,

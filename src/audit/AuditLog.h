@@ -52,6 +52,10 @@ public:
     // The changed fields as stored in 变更内容: {"列": {"old": …, "new": …}, …}.
     static QJsonObject changes(const QString& table, const Row& before, const Row& after);
 
+    // 变更内容 as a clerk reads it: "日租金: 200.00 → 250.00; 车辆颜色: 白 → 黑", amounts with two
+    // decimals, a password as "密码已更改". A text that is no such JSON is returned as it is.
+    static QString readableChanges(const QString& stored);
+
 private:
     static Result<> append(Database& db, const Actor& actor, const QString& action,
                            const QString& table, const QVariant& id, const QJsonObject& details);

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "data/GroupMembers.h"
+
 namespace settings {
 
 namespace {
@@ -101,9 +103,14 @@ Result<> checkSettingsFile() {
         if (errno == ENOENT) return {};  // no file yet: the embedded database
         return settingsFile().load();    // says why, naming the file
     }
-    // Whoever may write the file chooses the database and the ODBC library that is loaded.
+    // Whoever may write the file chooses the database and the ODBC library that is loaded. An
+    // editor under a umask of 002 leaves it group-writable, harmless in the owner's own group.
     const bool trustedOwner = st.st_uid == geteuid() || st.st_uid == 0;
-    if (S_ISREG(st.st_mode) && (!trustedOwner || (st.st_mode & (S_IWGRP | S_IWOTH)))) {
+    const bool othersMayWrite =
+        (st.st_mode & S_IWOTH) ||
+        ((st.st_mode & S_IWGRP) &&
+         !onlyMemberIsOwner(membersOfGroup(st.st_gid), st.st_uid, ownerName(st.st_uid)));
+    if (S_ISREG(st.st_mode) && (!trustedOwner || othersMayWrite)) {
         return Failure{
             QStringLiteral("设置文件 %1 不安全:所有者为 %2,权限为 %3。程序只使用属于"
                            "本用户(或 root)且其他用户不能修改的设置文件。请改正它的"

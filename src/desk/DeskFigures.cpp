@@ -1,7 +1,5 @@
 #include "desk/DeskFigures.h"
 
-#include "rental/Money.h"
-
 namespace desk {
 
 qint64 hoursLate(const QDateTime& plannedReturn, const QDateTime& now) {
@@ -11,8 +9,8 @@ qint64 hoursLate(const QDateTime& plannedReturn, const QDateTime& now) {
     return (seconds + 3599) / 3600;
 }
 
-qint64 overtimeCents(qint64 hours, double hourlyRate) {
-    return (Money::fromNumber(hourlyRate) * hours).cents();
+Money overtimeCharge(qint64 hours, StoredAmount hourlyRate) {
+    return (hourlyRate * hours).rounded();
 }
 
 }  // namespace desk

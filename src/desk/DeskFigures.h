@@ -6,7 +6,10 @@
 #include <QString>
 #include <optional>
 
-// What the home screen "今日业务" shows, as of one moment. Money is in whole cents.
+#include "rental/Money.h"
+#include "rental/StoredAmount.h"
+
+// What the home screen "今日业务" shows, as of one moment.
 struct DeskCarCounts {
     int available = 0;  // 正常
     int inUse = 0;      // 使用中
@@ -25,19 +28,19 @@ struct DeskContract {
     bool overdue = false;
     qint64 hoursLate = 0;  // 0 unless overdue
     // The overtime charge due if the car came back now; none when the car has no 超时费用.
-    std::optional<qint64> overtimeCents;
+    std::optional<Money> overtime;
 };
 
 struct DeskDay {
     QDate day;
     int rentals = 0;          // contracts whose 租车时间 falls on the day
-    qint64 revenueCents = 0;  // 实际租车费用 of the contracts returned on the day
+    Money revenue;            // 实际租车费用 of the contracts returned on the day
 };
 
 struct DeskFigures {
     QDateTime now;
     DeskCarCounts cars;
-    qint64 depositCents = 0;       // 实收押金费用 of every open contract
+    Money deposit;                 // 实收押金费用 of every open contract
     QList<DeskContract> dueToday;  // planned back today, in time order; late ones are marked
     QList<DeskContract> overdue;   // planned back before now, longest late first
     QList<DeskDay> days;           // the last days up to today, oldest first, one per day
@@ -49,8 +52,8 @@ namespace desk {
 // minute late owes one hour. 0 when the car is not late (due at or after `now`).
 qint64 hoursLate(const QDateTime& plannedReturn, const QDateTime& now);
 
-// hours × the car's hourly rate, the rate rounded to cents first; no member discount applies
-// to overtime, as at the return.
-qint64 overtimeCents(qint64 hours, double hourlyRate);
+// hours × the car's hourly rate as stored, rounded once; no member discount applies to overtime,
+// as at the return.
+Money overtimeCharge(qint64 hours, StoredAmount hourlyRate);
 
 }  // namespace desk

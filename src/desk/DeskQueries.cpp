@@ -9,6 +9,7 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "rental/Money.h"
+#include "rental/StoredAmount.h"
 
 namespace {
 
@@ -18,8 +19,9 @@ QDateTime startOf(const QDate& day) {
     return QDateTime(day, QTime(0, 0));
 }
 
-double amountOf(const QVariant& v) {
-    return v.isNull() ? 0.0 : v.toDouble();
+// A sum of amounts, rounded once; no rows sum to NULL, which is 0.
+Money amountOf(const QVariant& v) {
+    return moneyFromStored(v).value_or(Money());
 }
 
 // SQLite hands date-times back as their stored text, always in the one form the program writes.
@@ -59,13 +61,24 @@ QList<DeskQueries::Statement> DeskQueries::statements(const QDateTime& now) cons
     s[kDepositAt] = {QStringLiteral("select sum({实收押金费用}) from {%1} where {合同状态} = ?")
                          .arg(schema::kContracts),
                      {schema::kContractOpen}};
-    // vFind brings the car's name and the customer's; the car's hourly rate comes from its row.
+    // From the tables, whose columns the schema check guarantees (a shop's own vFind may lack
+    // the car's or the customer's name). The customer is joined on the display text contracts
+    // keep, the expression the customers' index is built on; SQLite uses that index only when
+    // the contract's side carries no column affinity (the unary plus).
+    const QString dialect = m_db.dialect();
+    const QString customerJoin =
+        dialect == QLatin1String("mssql")
+            ? QStringLiteral("(c.{客户名称} + N' ' + c.{身份证号}) = r.{客户ID}")
+        : dialect == QLatin1String("sqlite")
+            ? QStringLiteral("(c.{客户名称} || ' ' || c.{身份证号}) = +r.{客户ID}")
+            : QStringLiteral("(c.{客户名称} || ' ' || c.{身份证号}) = r.{客户ID}");
     s[kOpenAt] = {
-        QStringLiteral("select f.{ID}, f.{合同编号}, f.{车牌ID}, f.{车辆名称}, f.{客户ID}, "
-                       "f.{客户名称}, f.{电话}, f.{还车时间}, v.{超时费用} "
-                       "from {%1} f left join {%2} v on v.{车牌号码} = f.{车牌ID} "
-                       "where f.{合同状态} = ? and f.{还车时间} < ? order by f.{还车时间}, f.{ID}")
-            .arg(schema::kFindView, schema::kCars),
+        QStringLiteral("select r.{ID}, r.{合同编号}, r.{车牌ID}, v.{车辆名称}, r.{客户ID}, "
+                       "c.{客户名称}, c.{电话}, r.{还车时间}, v.{超时费用} "
+                       "from {%1} r left join {%2} v on v.{车牌号码} = r.{车牌ID} "
+                       "left join {%3} c on %4 "
+                       "where r.{合同状态} = ? and r.{还车时间} < ? order by r.{还车时间}, r.{ID}")
+            .arg(schema::kContracts, schema::kCars, schema::kCustomers, customerJoin),
         {schema::kContractOpen, tomorrow}};
     if (dayPerColumn()) {
         // One row, a column per day: each day is its own range on an index, which costs far
@@ -135,7 +148,7 @@ Result<DeskFigures> DeskQueries::load(const QDateTime& now) {
     }
 
     if (!results[kDepositAt].isEmpty())
-        f.depositCents = Money::fromNumber(amountOf(results[kDepositAt].value(0, 0))).cents();
+        f.deposit = amountOf(results[kDepositAt].value(0, 0));
 
     const QDateTime today = startOf(now.date());
     // A customer text that two customers share joins twice; the contract is listed once.
@@ -157,9 +170,9 @@ Result<DeskFigures> DeskQueries::load(const QDateTime& now) {
             c.plannedReturn = dateTimeOf(row.value(7));
             c.hoursLate = desk::hoursLate(c.plannedReturn, now);
             c.overdue = c.hoursLate > 0;
-            const QVariant hourlyRate = row.value(8);
-            if (c.overdue && !hourlyRate.isNull())
-                c.overtimeCents = desk::overtimeCents(c.hoursLate, hourlyRate.toDouble());
+            const std::optional<StoredAmount> hourlyRate = StoredAmount::fromStored(row.value(8));
+            if (c.overdue && hourlyRate)
+                c.overtime = desk::overtimeCharge(c.hoursLate, *hourlyRate);
             if (c.overdue) f.overdue.append(c);
             if (c.plannedReturn >= today) f.dueToday.append(c);
             return true;
@@ -173,8 +186,8 @@ Result<DeskFigures> DeskQueries::load(const QDateTime& now) {
         for (int r = 0; r < rentals.recordCount(); ++r)
             byDay[rentals.value(r, 0).toDate()].rentals += rentals.value(r, 1).toInt();
         for (int r = 0; r < revenue.recordCount(); ++r)
-            byDay[revenue.value(r, 0).toDate()].revenueCents +=
-                Money::fromNumber(amountOf(revenue.value(r, 1))).cents();
+            byDay[revenue.value(r, 0).toDate()].revenue =
+                byDay[revenue.value(r, 0).toDate()].revenue + amountOf(revenue.value(r, 1));
     }
     for (int d = 0; d < kChartDays; ++d) {
         const QDate date = now.date().addDays(d + 1 - kChartDays);
@@ -183,7 +196,7 @@ Result<DeskFigures> DeskQueries::load(const QDateTime& now) {
         if (dayPerColumn()) {
             if (!rentals.isEmpty()) day.rentals = rentals.value(0, d).toInt();
             if (!revenue.isEmpty())
-                day.revenueCents = Money::fromNumber(amountOf(revenue.value(0, d))).cents();
+                day.revenue = amountOf(revenue.value(0, d));
         }
         f.days.append(day);
     }

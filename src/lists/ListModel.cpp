@@ -408,9 +408,19 @@ int ListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_data->columnCount();
 }
 
+void ListModel::setShownText(const QString& column, ShownText shown) {
+    m_shown.insert(column, shown);
+}
+
 QVariant ListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
-    if (role == Qt::DisplayRole) return m_data->text(recordRow(index.row()), index.column());
+    if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && !m_shown.isEmpty())) {
+        const QString text = m_data->text(recordRow(index.row()), index.column());
+        const ShownText shown = m_shown.value(m_data->columnName(index.column()));
+        if (shown) return shown(text);
+        if (role == Qt::DisplayRole) return text;
+        return {};
+    }
     if (role == Qt::TextAlignmentRole) {
         const ColumnKind kind = m_data->columnKind(index.column());
         if (kind == ColumnKind::Integer || kind == ColumnKind::Real)

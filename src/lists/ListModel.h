@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
+#include <QHash>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -50,6 +51,11 @@ public:
     bool finishLoad(quint64 generation, std::shared_ptr<ListData> columns);
     // Rows of the load that wait for their arrays to grow on a worker.
     bool isSettling() const { return m_growth != nullptr || !m_waiting.empty(); }
+
+    // Shows the cells of the column named `column` as `shown` reads their text; sort, filter,
+    // value() and the export keep the stored text.
+    using ShownText = QString (*)(const QString& stored);
+    void setShownText(const QString& column, ShownText shown);
 
     // The column of that name (ignoring case and blanks around it), -1 when there is none.
     int columnIndex(const QString& name) const;
@@ -128,6 +134,7 @@ private:
     std::shared_ptr<ListViewChange> prepare(ListViewChange::Kind kind);
 
     // What the grid shows.
+    QHash<QString, ShownText> m_shown;  // by column name
     std::optional<ListFilter> m_filter;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

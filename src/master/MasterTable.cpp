@@ -6,6 +6,7 @@
 #include "data/Transaction.h"
 #include "util/Helpers.h"
 #include "util/Messages.h"
+#include "rental/Money.h"
 #include "util/NumberText.h"
 
 namespace {
@@ -158,6 +159,12 @@ QVariant boundValue(const QString& text, bool number) {
     return t.isNull() ? QString(QLatin1String("")) : t;
 }
 
+QVariant boundMoney(const QString& text) {
+    const std::optional<Money> amount =
+        text.trimmed().isEmpty() ? std::nullopt : Money::parse(text);
+    return sqlValue(amount);
+}
+
 bool isAmountCharacters(const QString& text) {
     return IsNumberText(text);
 }
@@ -169,4 +176,8 @@ bool isAmountNumber(const QString& text) {
 bool isAmountNotNegative(const QString& text) {
     const std::optional<double> n = parseNumber(text);
     return !n || *n >= 0;
+}
+
+bool isAmountInWholeCents(const QString& text) {
+    return !parseNumber(text) || isWholeCents(text);
 }

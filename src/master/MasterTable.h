@@ -64,6 +64,8 @@ private:
 // What an input's text is bound as: amounts as numbers (empty as NULL), everything else as
 // trimmed text, never NULL.
 QVariant boundValue(const QString& text, bool number);
+// An amount of money, bound as the decimal it is (empty as NULL).
+QVariant boundMoney(const QString& text);
 
 // The check an amount box passes: every character one of "0123456789.-+" (so a leading blank
 // fails) and, when it is not empty, a number; "1-2", "1.2.3", "+" and "--" are refused.
@@ -71,3 +73,5 @@ bool isAmountCharacters(const QString& text);
 bool isAmountNumber(const QString& text);
 // No tariff, deposit or rate is below zero (an empty box passes).
 bool isAmountNotNegative(const QString& text);
+// Money is whole cents at most (188.88, not 188.885); an empty box or no number passes.
+bool isAmountInWholeCents(const QString& text);

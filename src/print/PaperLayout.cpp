@@ -14,6 +14,7 @@
 #include "print/PdfTextFix.h"
 #include "print/QrCode.h"
 #include "rental/Money.h"
+#include "rental/StoredAmount.h"
 #include "util/NumberText.h"
 
 namespace {
@@ -38,8 +39,13 @@ QString when(const QDateTime& t) {
     return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
 }
 
-QString yuan(qint64 cents) {
-    return Money::fromCents(cents).fixedText() + QStringLiteral(" 元");
+QString yuan(Money amount) {
+    return amount.fixedText() + QStringLiteral(" 元");
+}
+
+// A price per hour keeps the decimals the car has it with.
+QString yuan(StoredAmount price) {
+    return price.fixedText() + QStringLiteral(" 元");
 }
 
 // Label and value pairs, two pairs a row.
@@ -124,8 +130,8 @@ QString contractHtml(const ContractPaper& p, double points) {
     body += fieldTable({{QStringLiteral("租赁模式"), p.mode},
                         {QStringLiteral("计划租期"),
                          when(p.pickUp) + QStringLiteral(" 至 ") + when(p.plannedReturn)},
-                        {QStringLiteral("租车费用"), yuan(p.feeCents)},
-                        {QStringLiteral("实收押金"), yuan(p.depositCents)}});
+                        {QStringLiteral("租车费用"), yuan(p.fee)},
+                        {QStringLiteral("实收押金"), yuan(p.deposit)}});
     if (!p.feeLines.isEmpty()) {
         QStringList lines;
         for (const QString& line : p.feeLines) lines << esc(line);
@@ -145,9 +151,9 @@ QString contractHtml(const ContractPaper& p, double points) {
 QString settlementText(const ReceiptPaper& p) {
     switch (p.outcome) {
         case ReceiptPaper::Outcome::Change:
-            return QStringLiteral("应找零 ") + yuan(p.settlementCents);
+            return QStringLiteral("应找零 ") + yuan(p.settlement);
         case ReceiptPaper::Outcome::TopUp:
-            return QStringLiteral("应补齐差价 ") + yuan(p.settlementCents);
+            return QStringLiteral("应补齐差价 ") + yuan(p.settlement);
         case ReceiptPaper::Outcome::Even:
             break;
     }
@@ -169,17 +175,17 @@ QString receiptHtml(const ReceiptPaper& p, double points) {
                          when(p.pickUp) + QStringLiteral(" 至 ") + when(p.actualReturn)}});
     body += section(QStringLiteral("费用"));
     const QString overtime = numberText(p.overtimeHours) + QStringLiteral(" 小时 × ") +
-                             yuan(p.overtimePriceCents) + QStringLiteral(" = ") +
-                             yuan(p.overtimeCents);
+                             yuan(p.overtimePrice) + QStringLiteral(" = ") +
+                             yuan(p.overtime);
     const QList<QPair<QString, QString>> rows = {
-        {QStringLiteral("租金"), yuan(p.rentCents)},
-        {QStringLiteral("加油费"), yuan(p.fuelCents)},
-        {QStringLiteral("罚单"), yuan(p.fineCents)},
-        {QStringLiteral("维修费用"), yuan(p.repairCents)},
+        {QStringLiteral("租金"), yuan(p.rent)},
+        {QStringLiteral("加油费"), yuan(p.fuel)},
+        {QStringLiteral("罚单"), yuan(p.fine)},
+        {QStringLiteral("维修费用"), yuan(p.repair)},
         {QStringLiteral("超时费用"), overtime},
-        {QStringLiteral("其它费用"), yuan(p.otherCents)},
-        {QStringLiteral("实际租车费用"), yuan(p.actualChargeCents)},
-        {QStringLiteral("实收押金"), yuan(p.depositCents)},
+        {QStringLiteral("其它费用"), yuan(p.other)},
+        {QStringLiteral("实际租车费用"), yuan(p.actualCharge)},
+        {QStringLiteral("实收押金"), yuan(p.deposit)},
         {QStringLiteral("结算"), settlementText(p)}};
     body += QStringLiteral(
         "<table width='100%' cellspacing='0' cellpadding='3' border='1' "

@@ -135,8 +135,8 @@ Result<ContractPaper> loadContractPaper(Database& db, const Actor& clerk, const 
     p.mode = c->mode;
     p.pickUp = c->pickUp;
     p.plannedReturn = c->plannedReturn;
-    p.feeCents = Money::fromNumber(c->fee.value_or(0.0)).cents();
-    p.depositCents = Money::fromNumber(c->depositCollected.value_or(0.0)).cents();
+    p.fee = c->fee.value_or(Money());
+    p.deposit = c->depositCollected.value_or(Money());
     if (!explanation.isEmpty()) {
         p.feeLines = explanation.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     } else {
@@ -166,7 +166,7 @@ Result<ReceiptPaper> loadReceiptPaper(Database& db, const Actor& clerk, const QS
     if (!customer) return customer.failure();
     const Result<CarInfo> car = carOf(db, c->plate);
     if (!car) return car.failure();
-    const Result<Money> overtimePrice = FeeLookup(db).overtimePrice(c->plate);
+    const Result<StoredAmount> overtimePrice = FeeLookup(db).overtimePrice(c->plate);
     if (!overtimePrice) return overtimePrice.failure();
 
     ReturnRecord r;
@@ -176,13 +176,13 @@ Result<ReceiptPaper> loadReceiptPaper(Database& db, const Actor& clerk, const QS
         r.pickUp = c->pickUp;
         r.plannedReturn = c->plannedReturn;
         r.actualReturn = c->actualReturn;
-        r.fuel = c->fuel.value_or(0.0);
-        r.fine = c->fine.value_or(0.0);
-        r.repair = c->repair.value_or(0.0);
+        r.fuel = c->fuel.value_or(Money());
+        r.fine = c->fine.value_or(Money());
+        r.repair = c->repair.value_or(Money());
         r.overtimeHours = c->overtimeHours.value_or(0.0);
-        r.other = c->other.value_or(0.0);
+        r.other = c->other.value_or(Money());
         r.remark = c->remark;
-        r.actualCharge = c->actualCharge.value_or(0.0);
+        r.actualCharge = c->actualCharge.value_or(Money());
         r.back = c->back;
     }
 
@@ -195,24 +195,23 @@ Result<ReceiptPaper> loadReceiptPaper(Database& db, const Actor& clerk, const QS
     p.mode = c->mode;
     p.pickUp = r.pickUp;
     p.actualReturn = r.actualReturn;
-    p.fuelCents = Money::fromNumber(r.fuel).cents();
-    p.fineCents = Money::fromNumber(r.fine).cents();
-    p.repairCents = Money::fromNumber(r.repair).cents();
-    p.otherCents = Money::fromNumber(r.other).cents();
+    p.fuel = r.fuel;
+    p.fine = r.fine;
+    p.repair = r.repair;
+    p.other = r.other;
     p.overtimeHours = r.overtimeHours;
-    p.overtimePriceCents = overtimePrice->cents();
+    p.overtimePrice = *overtimePrice;
     // Rounded as the return window rounds it.
-    p.overtimeCents = overtimePrice->times(r.overtimeHours).cents();
-    p.actualChargeCents = Money::fromNumber(r.actualCharge).cents();
+    p.overtime = overtimePrice->times(r.overtimeHours);
+    p.actualCharge = r.actualCharge;
     // The rent is what the actual charge holds besides the charges listed with it.
-    p.rentCents = p.actualChargeCents - p.fuelCents - p.fineCents - p.repairCents - p.otherCents -
-                  p.overtimeCents;
-    p.depositCents = Money::fromNumber(c->depositCollected.value_or(0.0)).cents();
-    const qint64 difference = p.depositCents - p.actualChargeCents;
-    p.outcome = difference > 0   ? ReceiptPaper::Outcome::Change
-                : difference < 0 ? ReceiptPaper::Outcome::TopUp
-                                 : ReceiptPaper::Outcome::Even;
-    p.settlementCents = difference < 0 ? -difference : difference;
+    p.rent = p.actualCharge - p.fuel - p.fine - p.repair - p.other - p.overtime;
+    p.deposit = c->depositCollected.value_or(Money());
+    const Money difference = p.deposit - p.actualCharge;
+    p.outcome = difference > Money()   ? ReceiptPaper::Outcome::Change
+                : difference < Money() ? ReceiptPaper::Outcome::TopUp
+                                       : ReceiptPaper::Outcome::Even;
+    p.settlement = difference < Money() ? -difference : difference;
     p.remark = r.remark;
     p.out = conditionOf(c->out);
     p.back = conditionOf(r.back);

@@ -5,8 +5,11 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include "rental/Money.h"
+#include "rental/StoredAmount.h"
+
 // The two papers the desk hands over, as plain values: what is printed and nothing else. Amounts
-// are whole cents, rounded once when the paper is filled.
+// are Money, rounded once when the paper is filled.
 
 struct ShopInfo {
     QString name;
@@ -47,8 +50,8 @@ struct ContractPaper {
     QDateTime pickUp;
     QDateTime plannedReturn;
     QStringList feeLines;  // the explanation as the editor shows it
-    qint64 feeCents = 0;
-    qint64 depositCents = 0;
+    Money fee;
+    Money deposit;
     ConditionInfo out;
     QString terms;
     QString clerk;
@@ -66,18 +69,18 @@ struct ReceiptPaper {
     QString mode;
     QDateTime pickUp;
     QDateTime actualReturn;
-    qint64 rentCents = 0;  // the rent of the actual period, discount applied
-    qint64 fuelCents = 0;
-    qint64 fineCents = 0;
-    qint64 repairCents = 0;
+    Money rent;  // the rent of the actual period, discount applied
+    Money fuel;
+    Money fine;
+    Money repair;
     double overtimeHours = 0;
-    qint64 overtimePriceCents = 0;
-    qint64 overtimeCents = 0;
-    qint64 otherCents = 0;
-    qint64 actualChargeCents = 0;
-    qint64 depositCents = 0;
+    StoredAmount overtimePrice;  // per hour, as the car stores it
+    Money overtime;
+    Money other;
+    Money actualCharge;
+    Money deposit;
     Outcome outcome = Outcome::Even;
-    qint64 settlementCents = 0;  // change handed back or top-up owed; 0 when even
+    Money settlement;  // change handed back or top-up owed; 0 when even
     QString remark;
     ConditionInfo out;
     ConditionInfo back;

@@ -19,25 +19,24 @@ QString customerValueStatement(const QString& column) {
 
 Result<FeeValues> FeeLookup::read(const FeeInput& input) {
     std::optional<Failure> failure;
-    auto number = [&](const QString& statement, const QString& key) -> std::optional<double> {
+    // No row and NULL both mean the value is missing; a silent 0 would price wrongly.
+    auto value = [&](const QString& statement, const QString& key) -> std::optional<FirstValue> {
         if (failure) return std::nullopt;
-        const FirstValue v = m_db.GetFirstValue(statement, {key});
-        if (v.failed()) {
-            failure = v.failure();
-            return std::nullopt;
-        }
-        // No row and NULL both mean the value is missing; a silent 0 would price wrongly.
+        FirstValue v = m_db.GetFirstValue(statement, {key});
+        if (v.failed()) failure = v.failure();
         if (!v.hasValue()) return std::nullopt;
-        return v.number();
+        return v;
+    };
+    auto amount = [&](const QString& column) -> std::optional<StoredAmount> {
+        const std::optional<FirstValue> v = value(carValueStatement(column), input.plate);
+        return v ? StoredAmount::fromStored(v->value()) : std::nullopt;
     };
 
     const RentalMode mode = rentalModeOf(input.mode);
     FeeValues values;
-    values.carDeposit = number(carValueStatement(QStringLiteral("押金")), input.plate);
-    if (mode != RentalMode::Other)
-        values.modeTariff = number(carValueStatement(tariffColumnOf(mode)), input.plate);
-    if (mode == RentalMode::Daily)
-        values.weekendTariff = number(carValueStatement(QStringLiteral("周末租金")), input.plate);
+    values.carDeposit = amount(QStringLiteral("押金"));
+    if (mode != RentalMode::Other) values.modeTariff = amount(tariffColumnOf(mode));
+    if (mode == RentalMode::Daily) values.weekendTariff = amount(QStringLiteral("周末租金"));
     if (!failure) {
         const FirstValue type = m_db.GetFirstValue(
             customerValueStatement(QStringLiteral("会员类型")), {input.customer});
@@ -46,7 +45,9 @@ Result<FeeValues> FeeLookup::read(const FeeInput& input) {
         else if (!type.isNoRow())
             values.memberType = type.text();  // a customer without a member type: empty text
     }
-    values.discountRate = number(customerValueStatement(QStringLiteral("打折率")), input.customer);
+    if (const std::optional<FirstValue> rate =
+            value(customerValueStatement(QStringLiteral("打折率")), input.customer))
+        values.discountRate = rate->number();
     if (failure) return *failure;
     return values;
 }
@@ -65,10 +66,11 @@ FeeResult FeeLookup::price(const FeeInput& input) {
     return calculateFee(input, *values);
 }
 
-Result<Money> FeeLookup::overtimePrice(const QString& plate) {
+Result<StoredAmount> FeeLookup::overtimePrice(const QString& plate) {
     const FirstValue v = m_db.GetFirstValue(carValueStatement(QStringLiteral("超时费用")), {plate});
     if (v.failed()) return v.failure();
-    const std::optional<double> n = v.hasValue() ? v.number() : std::nullopt;
-    if (!n) return Failure{QStringLiteral("找不到车辆 %1 的超时费用!").arg(plate)};
-    return Money::fromNumber(*n);
+    const std::optional<StoredAmount> price =
+        v.hasValue() ? StoredAmount::fromStored(v.value()) : std::nullopt;
+    if (!price) return Failure{QStringLiteral("找不到车辆 %1 的超时费用!").arg(plate)};
+    return *price;
 }

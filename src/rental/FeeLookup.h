@@ -17,9 +17,9 @@ public:
     Result<FeeValues> read(const FeeInput& input);
     // Reads and prices. A database failure comes back as Error::Database with the driver's text.
     FeeResult price(const FeeInput& input);
-    // The car's overtime price per hour. Fails when the car or its price is missing (a message
-    // naming it) or on a database failure (the driver's text).
-    Result<Money> overtimePrice(const QString& plate);
+    // The car's overtime price per hour, as stored. Fails when the car or its price is missing
+    // (a message naming it) or on a database failure (the driver's text).
+    Result<StoredAmount> overtimePrice(const QString& plate);
 
 private:
     Database& m_db;

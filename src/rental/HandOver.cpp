@@ -33,16 +33,19 @@ std::optional<int> fuelUsedEighths(const HandOver& out, const HandOver& back) {
     return *out.fuelEighths - *back.fuelEighths;
 }
 
-Money suggestedFuelCharge(const HandOver& out, const HandOver& back, Money pricePerEighth) {
+Money suggestedFuelCharge(const HandOver& out, const HandOver& back,
+                          StoredAmount pricePerEighth) {
     const std::optional<int> used = fuelUsedEighths(out, back);
-    if (!used || *used <= 0 || pricePerEighth <= Money()) return Money();
-    return pricePerEighth * *used;
+    if (!used || *used <= 0) return Money();
+    const Money charge = (pricePerEighth * *used).rounded();
+    return charge > Money() ? charge : Money();
 }
 
-Money fuelPricePerEighth() {
-    const std::optional<Money> price =
-        amountInput(settings::ReadSetting(settings::kFuelPricePerEighth).trimmed());
-    return price.value_or(Money());
+StoredAmount fuelPricePerEighth() {
+    const std::optional<StoredAmount> price =
+        StoredAmount::parse(settings::ReadSetting(settings::kFuelPricePerEighth));
+    if (!price || price->rounded() < Money()) return StoredAmount();
+    return *price;
 }
 
 }  // namespace handover

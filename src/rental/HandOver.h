@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "rental/Money.h"
+#include "rental/StoredAmount.h"
 
 // The car's condition as it leaves (出车…) or comes back (还车…): the odometer in km, the fuel
 // in eighths of a tank, and the damage seen. A contract stored before these were recorded has
@@ -36,11 +37,12 @@ std::optional<Refusal> checkReturn(const HandOver& out, const HandOver& back);
 std::optional<qint64> distanceKm(const HandOver& out, const HandOver& back);
 std::optional<int> fuelUsedEighths(const HandOver& out, const HandOver& back);
 
-// The fuel charge suggested for the eighths missing at return; 0 without a price or when the
-// tank is as full as at rent-out.
-Money suggestedFuelCharge(const HandOver& out, const HandOver& back, Money pricePerEighth);
+// The fuel charge suggested for the eighths missing at return, rounded once; 0 without a price
+// or when the tank is as full as at rent-out.
+Money suggestedFuelCharge(const HandOver& out, const HandOver& back, StoredAmount pricePerEighth);
 
-// The shop's price of an eighth (setting FuelPricePerEighth); 0 when unset or no amount.
-Money fuelPricePerEighth();
+// The shop's price of an eighth (setting FuelPricePerEighth), decimals as written; 0 when unset,
+// no number or below zero.
+StoredAmount fuelPricePerEighth();
 
 }  // namespace handover

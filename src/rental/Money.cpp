@@ -1,41 +1,16 @@
 #include "rental/Money.h"
 
-#include <cmath>
-
+#include "rental/StoredAmount.h"
 #include "util/NumberText.h"
 
-namespace {
-
-// A factor is taken to six decimals, so 0.85 is exactly 85/100 and the product is rounded
-// from integers, not from the binary double 0.84999999...
-constexpr qint64 kFactorScale = 1000000;
-
-qint64 roundedQuotient(qint64 numerator, qint64 denominator) {
-    const qint64 half = denominator / 2;
-    return numerator >= 0 ? (numerator + half) / denominator : -((-numerator + half) / denominator);
-}
-
-}  // namespace
-
 Money Money::fromNumber(double value) {
-    // Through the shortest decimal text, so 2679.6800000000003 and 0.285 round as written.
-    return parse(numberText(value)).value_or(Money(qint64(std::llround(value * 100.0))));
+    return StoredAmount::fromNumber(value).rounded();
 }
 
 std::optional<Money> Money::parse(const QString& text) {
-    const std::optional<double> n = parseNumber(text.trimmed());
-    if (!n || !std::isfinite(*n)) return std::nullopt;
-    QString t = QString::number(*n, 'f', 6);
-    const bool negative = t.startsWith(QLatin1Char('-'));
-    if (negative) t.remove(0, 1);
-    const qsizetype dot = t.indexOf(QLatin1Char('.'));
-    bool ok = false;
-    const qint64 whole = t.left(dot).toLongLong(&ok);
-    if (!ok) return std::nullopt;
-    const qint64 micros = t.mid(dot + 1).toLongLong(&ok);  // six digits
-    if (!ok) return std::nullopt;
-    const qint64 cents = whole * 100 + roundedQuotient(micros, 10000);
-    return Money(negative ? -cents : cents);
+    const std::optional<StoredAmount> amount = StoredAmount::parse(text);
+    if (!amount) return std::nullopt;
+    return amount->rounded();
 }
 
 QString Money::text() const {
@@ -51,12 +26,27 @@ QString Money::fixedText() const {
 }
 
 Money Money::times(double factor) const {
-    const qint64 scaled = qint64(std::llround(factor * double(kFactorScale)));
-    return Money(roundedQuotient(m_cents * scaled, kFactorScale));
+    return StoredAmount::of(*this).times(factor);
+}
+
+QVariant sqlValue(const std::optional<Money>& amount) {
+    return amount ? amount->sqlValue() : QVariant(QMetaType::fromType<double>());
+}
+
+bool isWholeCents(const QString& text) {
+    const std::optional<double> n = parseNumber(text);
+    if (!n) return false;
+    // As written to 15 significant digits; an exponent means digits far below the cent (or an
+    // amount no shop types).
+    const QString t = numberText(*n);
+    if (t.contains(QLatin1Char('e'))) return false;
+    const qsizetype dot = t.indexOf(QLatin1Char('.'));
+    return dot < 0 || t.size() - dot - 1 <= 2;
 }
 
 std::optional<Money> amountInput(const QString& text) {
     if (text.trimmed().isEmpty()) return Money();
+    if (!isWholeCents(text)) return std::nullopt;
     const std::optional<Money> m = Money::parse(text);
     if (!m || *m < Money()) return std::nullopt;
     return m;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <QtGlobal>
 #include <optional>
 
@@ -21,6 +22,10 @@ public:
     QString text() const;
     // Two decimals, as papers and figures show money: "1890.00", "-0.05".
     QString fixedText() const;
+    // What a statement binds for an amount column: the decimal text, which every backend turns
+    // into the column's own type (float, numeric, money) as written. A double would reach a
+    // numeric column through ODBC as 0.29999999999999999.
+    QVariant sqlValue() const { return fixedText(); }
 
     // This amount times `factor` (a discount rate, a count of hours), rounded once.
     Money times(double factor) const;
@@ -41,8 +46,15 @@ private:
     qint64 m_cents = 0;
 };
 
-// What an amount box holds: empty is 0; a text that is no number, or a negative amount, is
-// nothing (the box is refused).
+// NULL for nothing.
+QVariant sqlValue(const std::optional<Money>& amount);
+
+// Whether a typed amount is whole cents: "188.88" and "12.500" are, "188.885" and "1.0000001"
+// are not, nor is a text that is no number.
+bool isWholeCents(const QString& text);
+
+// What an amount box holds: empty is 0; a text that is no number, a negative amount or one with
+// more than whole cents (188.885) is nothing (the box is refused).
 std::optional<Money> amountInput(const QString& text);
 // The same rule for a count that is no money (overtime hours).
 std::optional<double> quantityInput(const QString& text);

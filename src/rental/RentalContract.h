@@ -5,9 +5,10 @@
 #include <optional>
 
 #include "rental/HandOver.h"
+#include "rental/Money.h"
 
-// One row of 汽车租赁信息 as the rental windows hold it. Amounts that are NULL in the database
-// are nothing here; an invalid date-time is NULL.
+// One row of 汽车租赁信息 as the rental windows hold it. Amounts are read to the cent, rounded
+// once; those that are NULL in the database are nothing here, as is an invalid date-time.
 struct RentalContract {
     QString contractNo;                      // 合同编号
     QString plate;                           // 车牌ID
@@ -17,17 +18,17 @@ struct RentalContract {
     QDateTime pickUp;                        // 租车时间
     QDateTime plannedReturn;                 // 还车时间
     QString documents;                       // 证件是否齐全
-    std::optional<double> fee;               // 租车费用
+    std::optional<Money> fee;                // 租车费用
     QString status;                          // 合同状态
     QDateTime actualReturn;                  // 归还日期
-    std::optional<double> fuel;              // 加油费
-    std::optional<double> fine;              // 罚单
-    std::optional<double> repair;            // 维修费用
+    std::optional<Money> fuel;               // 加油费
+    std::optional<Money> fine;               // 罚单
+    std::optional<Money> repair;             // 维修费用
     std::optional<double> overtimeHours;     // 超时时间
-    std::optional<double> other;             // 其它费用
+    std::optional<Money> other;              // 其它费用
     QString remark;                          // 备注
-    std::optional<double> depositCollected;  // 实收押金费用
-    std::optional<double> actualCharge;      // 实际租车费用
+    std::optional<Money> depositCollected;   // 实收押金费用
+    std::optional<Money> actualCharge;       // 实际租车费用
     HandOver out;                            // 出车里程, 出车油量, 出车车况
     HandOver back;                           // 还车里程, 还车油量, 还车车况
 };
@@ -38,12 +39,12 @@ struct ReturnRecord {
     QDateTime pickUp;
     QDateTime plannedReturn;
     QDateTime actualReturn;
-    double fuel = 0;
-    double fine = 0;
-    double repair = 0;
+    Money fuel;
+    Money fine;
+    Money repair;
     double overtimeHours = 0;
-    double other = 0;
+    Money other;
     QString remark;
-    double actualCharge = 0;
+    Money actualCharge;
     HandOver back;
 };

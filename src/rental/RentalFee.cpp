@@ -94,7 +94,8 @@ FeeResult calculateFee(const FeeInput& input, const FeeValues& values) {
     FeeResult r;
     r.mode = mode;
     r.dayDifference = days;
-    r.carDeposit = Money::fromNumber(*values.carDeposit);
+    r.carDeposit = values.carDeposit->rounded();
+    StoredAmount fee;
     switch (mode) {
         case RentalMode::Daily: {
             r.units = int(std::max<qint64>(days, 1));
@@ -103,8 +104,7 @@ FeeResult calculateFee(const FeeInput& input, const FeeValues& values) {
             r.weekendDays =
                 std::min(WeekendDayCount(input.start.date(), input.end.date()), r.units);
             r.ordinaryDays = r.units - r.weekendDays;
-            r.fee = Money::fromNumber(*values.weekendTariff) * r.weekendDays +
-                    Money::fromNumber(*values.modeTariff) * r.ordinaryDays;
+            fee = *values.weekendTariff * r.weekendDays + *values.modeTariff * r.ordinaryDays;
             r.modeLine = modeText + QStringLiteral(" 周末数 ") + QString::number(r.weekendDays) +
                          QStringLiteral(" 非周末数 ") + QString::number(r.ordinaryDays);
             break;
@@ -117,7 +117,7 @@ FeeResult calculateFee(const FeeInput& input, const FeeValues& values) {
                                     ? sundaysBetween(s, e)
                                     : (e.year() - s.year()) * 12 + (e.month() - s.month());
             r.units = std::max(counted, 1);
-            r.fee = Money::fromNumber(*values.modeTariff) * r.units;
+            fee = *values.modeTariff * r.units;
             r.modeLine = modeText + QStringLiteral(" 数 ") + QString::number(r.units);
             break;
         }
@@ -126,7 +126,8 @@ FeeResult calculateFee(const FeeInput& input, const FeeValues& values) {
     }
     r.memberType = *values.memberType;
     r.discountRate = *values.discountRate;
-    r.discountedFee = r.fee.times(r.discountRate);
+    r.fee = fee.rounded();
+    r.discountedFee = fee.times(r.discountRate);
     r.coverAmount = r.carDeposit + r.discountedFee;
     r.memberLine = QStringLiteral(" 会员类型 : ") + r.memberType;
     r.discountLine = QStringLiteral("  打折率 ") + numberText(r.discountRate) +

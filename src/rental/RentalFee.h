@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "rental/Money.h"
+#include "rental/StoredAmount.h"
 #include "util/Result.h"
 
 // Pricing of a rental from the car's tariffs, the rental mode, the period and the customer's
@@ -41,11 +42,12 @@ struct FeeInput {
     QDateTime end;
 };
 
-// What the lookups found; nothing means no row or NULL.
+// What the lookups found; nothing means no row or NULL. The car's amounts as stored, decimals
+// beyond the cent included: the fee is rounded once, from them.
 struct FeeValues {
-    std::optional<double> carDeposit;
-    std::optional<double> modeTariff;     // needed for the three known modes only
-    std::optional<double> weekendTariff;  // needed for daily rentals only
+    std::optional<StoredAmount> carDeposit;
+    std::optional<StoredAmount> modeTariff;     // needed for the three known modes only
+    std::optional<StoredAmount> weekendTariff;  // needed for daily rentals only
     std::optional<QString> memberType;    // nothing: the customer view does not list the customer
     std::optional<double> discountRate;
 };
@@ -62,12 +64,13 @@ struct FeeResult {
     int units = 0;
     int weekendDays = 0;   // daily mode: weekend days charged, never more than units
     int ordinaryDays = 0;  // daily mode: units - weekendDays, never negative
-    // Each amount to the cent: the car's values as read, the discounted fee rounded once.
+    // Each amount rounded once to the cent from the stored values: the car's deposit, the fee
+    // (tariff × units) and the discounted fee (tariff × units × rate, not the rounded fee × rate).
     Money carDeposit;
     Money fee;
     double discountRate = 0;
     Money discountedFee;
-    Money coverAmount;  // car deposit + discounted fee
+    Money coverAmount;  // car deposit + discounted fee, the two amounts the clerk is shown
     QString memberType;
 
     QString modeLine;  // empty for a mode outside the three

@@ -5,26 +5,26 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "rental/Money.h"
+#include "rental/StoredAmount.h"
 #include "rental/RentalEvents.h"
 #include "rental/RentalRules.h"
 #include "util/WriteStatus.h"
 
 namespace {
 
-// Amounts reach the database to the cent, whatever a caller computed.
-QVariant amount(double v) {
-    return Money::fromNumber(v).toNumber();
-}
-
-QVariant amount(const std::optional<double>& v) {
-    return v ? amount(*v) : QVariant(QMetaType::fromType<double>());
+QVariant number(const std::optional<double>& v) {
+    return v ? QVariant(*v) : QVariant(QMetaType::fromType<double>());
 }
 
 QVariant dateTime(const QDateTime& v) {
     return v.isValid() ? QVariant(v) : QVariant(QMetaType::fromType<QDateTime>());
 }
 
-std::optional<double> amountAt(const Recordset& rs, const QString& column) {
+std::optional<Money> amountAt(const Recordset& rs, const QString& column) {
+    return moneyFromStored(rs.value(0, column));
+}
+
+std::optional<double> numberAt(const Recordset& rs, const QString& column) {
     const QVariant v = rs.value(0, column);
     if (!v.isValid() || v.isNull()) return std::nullopt;
     bool ok = false;
@@ -171,7 +171,7 @@ RentalService::Status RentalService::loadContract(qint64 id, RentalContract* out
     c.fuel = amountAt(*rs, QStringLiteral("加油费"));
     c.fine = amountAt(*rs, QStringLiteral("罚单"));
     c.repair = amountAt(*rs, QStringLiteral("维修费用"));
-    c.overtimeHours = amountAt(*rs, QStringLiteral("超时时间"));
+    c.overtimeHours = numberAt(*rs, QStringLiteral("超时时间"));
     c.other = amountAt(*rs, QStringLiteral("其它费用"));
     c.remark = text("备注");
     c.depositCollected = amountAt(*rs, QStringLiteral("实收押金费用"));
@@ -216,16 +216,16 @@ RentalService::Status RentalService::rentOut(const Actor& actor, const RentalCon
          dateTime(c.pickUp),
          dateTime(c.plannedReturn),
          c.documents,
-         amount(c.fee),
+         sqlValue(c.fee),
          schema::kContractOpen,
          dateTime(c.actualReturn),
-         amount(c.fuel),
-         amount(c.fine),
-         amount(c.repair),
-         amount(c.overtimeHours),
-         amount(c.other),
+         sqlValue(c.fuel),
+         sqlValue(c.fine),
+         sqlValue(c.repair),
+         number(c.overtimeHours),
+         sqlValue(c.other),
          c.remark,
-         amount(c.depositCollected),
+         sqlValue(c.depositCollected),
          optionalInt(c.out.odometerKm),
          optionalInt(c.out.fuelEighths),
          c.out.damage,
@@ -362,9 +362,10 @@ RentalService::Status RentalService::saveContract(const Actor& actor, qint64 id,
                        "{出车车况} = ?, {%2} = ? "
                        "where {ID} = ? and {车牌ID} = ? and {合同状态} = ?")
             .arg(schema::kContracts, schema::kSecondDriver),
-        {amount(c.depositCollected), c.contractNo, c.plate, c.customer, c.mode, dateTime(c.pickUp),
-         dateTime(c.plannedReturn), c.documents, amount(c.fee), optionalInt(c.out.odometerKm),
-         optionalInt(c.out.fuelEighths), c.out.damage, c.secondDriver, id, oldPlate, status});
+        {sqlValue(c.depositCollected), c.contractNo, c.plate, c.customer, c.mode,
+         dateTime(c.pickUp), dateTime(c.plannedReturn), c.documents, sqlValue(c.fee),
+         optionalInt(c.out.odometerKm), optionalInt(c.out.fuelEighths), c.out.damage,
+         c.secondDriver, id, oldPlate, status});
     if (!updated) {
         if (updated.failure().kind == Failure::Kind::UniqueViolation)
             return ended(Outcome::CarTaken);
@@ -447,9 +448,9 @@ RentalService::Status RentalService::returnCar(const Actor& actor, qint64 id,
                        "{还车里程} = ?, {还车油量} = ?, {还车车况} = ? "
                        "where {ID} = ? and {合同状态} = ?")
             .arg(schema::kContracts),
-        {schema::kContractReturned, amount(r.actualCharge), dateTime(r.pickUp),
-         dateTime(r.plannedReturn), dateTime(r.actualReturn), amount(r.fuel), amount(r.fine),
-         amount(r.repair), r.overtimeHours, amount(r.other), r.remark,
+        {schema::kContractReturned, sqlValue(r.actualCharge), dateTime(r.pickUp),
+         dateTime(r.plannedReturn), dateTime(r.actualReturn), sqlValue(r.fuel), sqlValue(r.fine),
+         sqlValue(r.repair), r.overtimeHours, sqlValue(r.other), r.remark,
          optionalInt(r.back.odometerKm), optionalInt(r.back.fuelEighths), r.back.damage, id,
          schema::kContractOpen});
     if (!closed) return failed(closed.failure());

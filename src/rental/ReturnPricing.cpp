@@ -11,7 +11,7 @@ ReturnQuote ReturnPricing::quote(const ReturnInput& input) {
         return q;
     }
     q.lines = q.fee.lines();
-    const Result<Money> overtimePrice = lookup.overtimePrice(input.period.plate);
+    const Result<StoredAmount> overtimePrice = lookup.overtimePrice(input.period.plate);
     if (!overtimePrice) {
         q.failure = overtimePrice.failure();
         return q;

@@ -1,6 +1,6 @@
 #include "rental/Settlement.h"
 
-Settlement settleReturn(Money discountedFee, Money deposit, Money overtimePrice,
+Settlement settleReturn(Money discountedFee, Money deposit, StoredAmount overtimePrice,
                         const ReturnCharges& charges) {
     Settlement s;
     s.deposit = deposit;

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "rental/Money.h"
+#include "rental/StoredAmount.h"
 
 // What a returned car costs on top of the rent of the actual period, and how that is settled
 // against the deposit the customer paid at pick-up.
@@ -19,7 +20,7 @@ struct ReturnCharges {
 struct Settlement {
     enum class Kind { Change, TopUp, Even };
 
-    Money overtimeCharge;  // hours times the hourly price, rounded once
+    Money overtimeCharge;  // hours times the hourly price as stored, rounded once
     Money extras;
     Money actualCharge;
     Money deposit;
@@ -33,5 +34,5 @@ struct Settlement {
 };
 
 // `deposit` is the deposit actually collected at pick-up.
-Settlement settleReturn(Money discountedFee, Money deposit, Money overtimePrice,
+Settlement settleReturn(Money discountedFee, Money deposit, StoredAmount overtimePrice,
                         const ReturnCharges& charges);

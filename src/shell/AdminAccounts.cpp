@@ -29,9 +29,14 @@ bool equalInConstantTime(const QString& stored, const QString& typed) {
     return difference == 0;
 }
 
-bool passwordMatches(const QString& stored, const QString& typed) {
-    if (passwords::isHash(stored)) return passwords::verify(stored, typed);
-    return equalInConstantTime(stored, typed);
+// A password still in clear, or none, costs the same hash check as a hashed one, so the time
+// of a refusal does not tell which accounts have not logged in since their hash was due.
+bool passwordMatches(const QVariant& stored, const QString& typed) {
+    const bool missing = !stored.isValid() || stored.isNull();
+    if (!missing && passwords::isHash(stored.toString()))
+        return passwords::verify(stored.toString(), typed);
+    if (!dummyHash().isEmpty()) passwords::verify(dummyHash(), typed);
+    return !missing && equalInConstantTime(stored.toString(), typed);
 }
 
 }  // namespace
@@ -47,8 +52,7 @@ AdminAccounts::CheckResult AdminAccounts::check(const QString& name, const QStri
         return result;
     }
     const QVariant stored = rs->value(0, 1);
-    if (!stored.isValid() || stored.isNull() || !passwordMatches(stored.toString(), password))
-        return result;
+    if (!passwordMatches(stored, password)) return result;
     result.check = Check::Accepted;
     result.actor = Actor{name};
     if (passwords::isHash(stored.toString())) return result;
@@ -132,6 +136,11 @@ Result<bool> AdminAccounts::createFirst(const QString& name, const QString& pass
         QStringLiteral("insert into {%1} ({名称}, {密码}) values (?, ?)").arg(schema::kAdmins),
         {name, hashed});
     if (!inserted) return inserted.failure();
+    // Nobody is logged in yet: the new administrator, the shop's first, is the one who acts.
+    if (const Result<> logged = AuditLog::recordInsert(m_db, Actor{name, Role::Manager},
+                                                       AuditLog::kAdd, schema::kAdmins);
+        !logged)
+        return logged.failure();
     if (const Result<> committed = tx.commit(); !committed) return committed.failure();
     return true;
 }

@@ -1,5 +1,7 @@
 #include "util/Helpers.h"
 
+#include "util/NumberText.h"
+
 QString AppTitle() {
     return QStringLiteral("青桐汽车租赁管理系统");
 }
@@ -10,7 +12,7 @@ QString appShortName() {
 
 bool IsNumberText(const QString& text) {
     static const QString allowed = QStringLiteral("0123456789.-+");
-    for (const QChar c : text)
+    for (const QChar c : halfWidth(text))
         if (!allowed.contains(c)) return false;
     return true;
 }

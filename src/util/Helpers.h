@@ -10,8 +10,8 @@ QString AppTitle();
 // The main window's own caption, before the title is appended.
 QString appShortName();
 
-// True when every character is one of "0123456789.-+" (the empty text included). Only the
-// characters are checked: "1.2.3" passes; use parseNumber() for the value.
+// True when every character is one of "0123456789.-+" (the empty text included), in full width
+// or not. Only the characters are checked: "1.2.3" passes; use parseNumber() for the value.
 bool IsNumberText(const QString& text);
 
 // The time-stamp contract number: yyyyMMddhhmmss, then the month and the second without a

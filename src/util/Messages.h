@@ -12,6 +12,7 @@ inline const QString kDatabaseBusy = QStringLiteral("数据库正忙,请稍后�
 inline const QString kConnectionLost = QStringLiteral("与数据库服务器的连接已中断:%1");
 inline const QString kAskDelete = QStringLiteral("是否删除该记录?");
 inline const QString kAddedAskContinue = QStringLiteral("新增记录成功,是否继续新增?");
+inline const QString kAskPrint = QStringLiteral("是否打印?");
 inline const QString kAddModeCannotDelete = QStringLiteral("新增模式,无法删除指定记录!");
 inline const QString kChangedByAnotherDesk =
     QStringLiteral("该记录已被其他柜台修改,请关闭后重新打开!");

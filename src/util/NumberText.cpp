@@ -8,9 +8,21 @@ QString numberText(double value) {
     return QString::number(value, 'g', 15);
 }
 
+QString halfWidth(const QString& text) {
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF01 && u <= 0xFF5E)
+            c = QChar(char16_t(u - 0xFEE0));
+        else if (u == 0x3000)
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
 std::optional<double> parseNumber(const QString& text) {
     static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
-    const QString t = text.trimmed();
+    const QString t = halfWidth(text).trimmed();
     if (!number.match(t).hasMatch()) return std::nullopt;
     bool ok = false;
     const double d = t.toDouble(&ok);

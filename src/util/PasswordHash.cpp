@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <atomic>
+
 namespace passwords {
 
 namespace {
@@ -16,12 +18,21 @@ bool& hashingFails() {
     return on;
 }
 
+std::atomic<int>& verifications() {
+    static std::atomic<int> count{0};
+    return count;
+}
+
 bool ready() {
     static const bool initialised = sodium_init() >= 0;
     return initialised;
 }
 
 }  // namespace
+
+int verificationCount() {
+    return verifications();
+}
 
 void useMinimalCostForTests(bool on) {
     minimalCost() = on;
@@ -50,6 +61,7 @@ bool isHash(const QString& stored) {
 bool verify(const QString& stored, const QString& typed) {
     if (!isHash(stored)) return stored == typed;
     if (!ready()) return false;
+    ++verifications();
     const QByteArray h = stored.toLatin1();
     const QByteArray p = typed.toUtf8();
     return crypto_pwhash_str_verify(h.constData(), p.constData(), p.size()) == 0;

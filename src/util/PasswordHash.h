@@ -11,6 +11,8 @@ QString hash(const QString& password);
 bool isHash(const QString& stored);
 // Exact, case-sensitive comparison; a clear-text stored value is compared as it is.
 bool verify(const QString& stored, const QString& typed);
+// How many hashes have been verified so far: tests count the work a refusal costs.
+int verificationCount();
 // Tests hash thousands of times; they may use the cheapest cost the library allows.
 void useMinimalCostForTests(bool on);
 // Makes hash() fail as it does when the memory for it cannot be had.

@@ -2,10 +2,12 @@
 
 #include <QRegularExpression>
 
+#include "util/NumberText.h"
+
 std::optional<TypedDateTime> readTypedDateTime(const QString& text, int thisYear) {
     static const QRegularExpression pattern(QStringLiteral(
         R"(^\s*(?:(\d{4})[-/.])?(\d{1,2})[-/.](\d{1,2})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
-    const QRegularExpressionMatch m = pattern.match(text);
+    const QRegularExpressionMatch m = pattern.match(halfWidth(text));
     if (!m.hasMatch()) return std::nullopt;
     const int year = m.capturedLength(1) ? m.captured(1).toInt() : thisYear;
     const QDate day(year, m.captured(2).toInt(), m.captured(3).toInt());
@@ -26,5 +28,5 @@ std::optional<TypedDateTime> readTypedDateTime(const QString& text, int thisYear
 bool mayBecomeTypedDateTime(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral(
         R"(^\s*\d{0,4}(?:[-/.]\d{0,2}(?:[-/.]\d{0,2})?)?(?:\s+\d{0,2}(?::\d{0,2}(?::\d{0,2})?)?)?\s*$)"));
-    return pattern.match(text).hasMatch();
+    return pattern.match(halfWidth(text)).hasMatch();
 }

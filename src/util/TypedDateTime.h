@@ -6,7 +6,8 @@
 
 // A moment as a clerk types it: "2026-12-25 09:00", "2026-12-25 9:00:00", "12-25 9:00" (the
 // year left out is this year) or a date alone ("2026-12-25", midnight). "/" and "." separate a
-// date as well as "-". Sections may lose their leading zeros.
+// date as well as "-". Sections may lose their leading zeros. Full-width digits and separators
+// ("２０２７－０１－０８　９：００") read as their ASCII forms.
 struct TypedDateTime {
     QDateTime at;
     bool hasTime = false;

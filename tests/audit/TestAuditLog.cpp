@@ -29,9 +29,9 @@ RentalContract contract(const QString& customer) {
     c.pickUp = QDateTime(QDate(2024, 6, 7), QTime(10, 0));
     c.plannedReturn = QDateTime(QDate(2024, 6, 10), QTime(10, 0));
     c.documents = QStringLiteral("是");
-    c.fee = 720;
+    c.fee = testsupport::yuan(720);
     c.remark = QStringLiteral("首次租车");
-    c.depositCollected = 2720;
+    c.depositCollected = testsupport::yuan(2720);
     return c;
 }
 
@@ -89,6 +89,8 @@ private slots:
     void logFailureUndoesTheWrite();
     void neverOutsideATransaction();
     void upgradeStepAddsTheTable();
+    void readableChanges_data();
+    void readableChanges();
 };
 
 qint64 TestAuditLog::write(const QString& kind) {
@@ -161,8 +163,8 @@ qint64 TestAuditLog::write(const QString& kind) {
     RentalService service(db);
     if (kind == QLatin1String("contract save")) {
         RentalContract c = contract(m_customer);
-        c.fee = 680;
-        c.depositCollected = 2680;
+        c.fee = testsupport::yuan(680);
+        c.depositCollected = testsupport::yuan(2680);
         return service.saveContract(kAdministrator, id, c) ? id : -1;
     }
     if (kind == QLatin1String("return")) {
@@ -170,10 +172,10 @@ qint64 TestAuditLog::write(const QString& kind) {
         r.pickUp = contract(m_customer).pickUp;
         r.plannedReturn = contract(m_customer).plannedReturn;
         r.actualReturn = QDateTime(QDate(2024, 6, 10), QTime(11, 30));
-        r.fuel = 50;
+        r.fuel = testsupport::yuan(50);
         r.overtimeHours = 3;
         r.remark = QStringLiteral("油箱未满");
-        r.actualCharge = 830;
+        r.actualCharge = testsupport::yuan(830);
         return service.returnCar(kAdministrator, id, r) ? id : -1;
     }
     if (kind == QLatin1String("contract delete"))
@@ -359,6 +361,35 @@ void TestAuditLog::upgradeStepAddsTheTable() {
     }
     QVERIFY(write(QStringLiteral("car add")) > 0);
     QCOMPARE(logRows(), 1);
+}
+
+void TestAuditLog::readableChanges_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("amount and text")
+        << R"({"日租金":{"new":250,"old":200},"车辆颜色":{"new":"黑","old":"白"}})"
+        << "日租金: 200.00 → 250.00; 车辆颜色: 白 → 黑";
+    QTest::newRow("amount to the cent") << R"({"押金":{"new":1999.5,"old":0.1}})"
+                                        << "押金: 0.10 → 1999.50";
+    QTest::newRow("numbers that are no money")
+        << R"({"出车里程":{"new":12500,"old":12000},"打折率":{"new":0.85,"old":1}})"
+        << "出车里程: 12000 → 12500; 打折率: 1 → 0.85";
+    QTest::newRow("added: nothing before") << R"({"备注":{"new":"新车","old":null}})"
+                                           << "备注: (空) → 新车";
+    QTest::newRow("password") << R"({"名称":{"new":"乙","old":"甲"},"密码":"密码已更改"})"
+                              << "名称: 甲 → 乙; 密码已更改";
+    QTest::newRow("restore") << R"({"备份文件":"a.sqlite"})"
+                             << "备份文件: a.sqlite";
+    QTest::newRow("nothing changed") << "{}"
+                                     << "";
+    QTest::newRow("no JSON") << "旧的记录"
+                             << "旧的记录";
+}
+
+void TestAuditLog::readableChanges() {
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QCOMPARE(AuditLog::readableChanges(stored), shown);
 }
 
 QTEST_GUILESS_MAIN(TestAuditLog)

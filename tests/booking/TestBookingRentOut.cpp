@@ -56,8 +56,8 @@ RentalContract rentalFor(const QString& customer, bool plannedReturn = true) {
     c.pickUp = at(0);
     if (plannedReturn) c.plannedReturn = at(72);
     c.documents = QStringLiteral("是");
-    c.fee = 720;
-    c.depositCollected = 2720;
+    c.fee = testsupport::yuan(720);
+    c.depositCollected = testsupport::yuan(2720);
     return c;
 }
 

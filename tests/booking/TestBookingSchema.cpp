@@ -119,7 +119,7 @@ void TestBookingSchema::previousVersionGetsBookingsKeepingEveryRow() {
     c.mode = schema::kModeDaily;
     c.pickUp = QDateTime(QDate(2024, 6, 7), QTime(10, 0));
     c.plannedReturn = c.pickUp.addDays(3);
-    c.fee = 720;
+    c.fee = testsupport::yuan(720);
     QVERIFY(RentalService(tdb.db()).rentOut(testsupport::kManager, c));
     // The version before the bookings' step, without what that step and the later ones add.
     const int previous = 4;

@@ -53,8 +53,8 @@ public:
             r.pickUp = pickUp;
             r.plannedReturn = pickUp.addDays(3);
             r.actualReturn = pickUp.addDays(3);
-            r.fuel = 50;
-            r.actualCharge = 770;
+            r.fuel = testsupport::yuan(50);
+            r.actualCharge = testsupport::yuan(770);
             r.remark = QStringLiteral("柜台%1").arg(m_desk);
             status = m_service.returnCar(testsupport::kManager, s.id, r);
         } else {
@@ -68,8 +68,8 @@ public:
             c.pickUp = pickUp;
             c.plannedReturn = pickUp.addDays(3);
             c.documents = QStringLiteral("是");
-            c.fee = 720;
-            c.depositCollected = 2720;
+            c.fee = testsupport::yuan(720);
+            c.depositCollected = testsupport::yuan(2720);
             status = m_service.rentOut(testsupport::kManager, c, &s.id);
         }
         s.outcome = status.outcome;

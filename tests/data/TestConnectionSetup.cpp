@@ -1,3 +1,5 @@
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 
 #include "data/ConnectionSetup.h"
 #include "data/Database.h"
+#include "data/GroupMembers.h"
 #include "data/Settings.h"
 #include "data/UserPrompts.h"
 #include "support/ScriptedPrompts.h"
@@ -226,17 +229,27 @@ private slots:
     // with its name and why; it is neither used nor taken for a missing file.
     void settingsFileThatMayNotBeUsedStops_data() {
         QTest::addColumn<int>("mode");
-        QTest::addColumn<int>("owner");  // -1: ours
+        QTest::addColumn<int>("owner");     // -1: ours
+        QTest::addColumn<QString>("group");  // empty: ours
         QTest::addColumn<bool>("directory");
         QTest::addColumn<QStringList>("told");
-        QTest::newRow("group-writable") << 0664 << -1 << false << QStringList{"0664", "rw-rw-r--"};
-        QTest::newRow("world-writable") << 0646 << -1 << false << QStringList{"0646"};
-        QTest::newRow("another owner") << 0644 << 65534 << false << QStringList{"nobody", "0644"};
-        QTest::newRow("a folder") << 0700 << -1 << true << QStringList{"文件夹"};
+        QTest::newRow("group-writable, another account's group")
+            << 0664 << -1 << "nogroup" << false << QStringList{"0664", "rw-rw-r--"};
+        QTest::newRow("group-writable, a group without members")
+            << 0664 << -1 << "staff" << false << QStringList{"0664"};
+        QTest::newRow("group-writable, a group listing another account")
+            << 0664 << -1 << "ssl-cert" << false << QStringList{"0664"};
+        QTest::newRow("world-writable") << 0646 << -1 << "" << false << QStringList{"0646"};
+        QTest::newRow("world-writable, the owner's own group")
+            << 0666 << -1 << "" << false << QStringList{"0666"};
+        QTest::newRow("another owner") << 0644 << 65534 << "" << false
+                                       << QStringList{"nobody", "0644"};
+        QTest::newRow("a folder") << 0700 << -1 << "" << true << QStringList{"文件夹"};
     }
     void settingsFileThatMayNotBeUsedStops() {
         QFETCH(int, mode);
         QFETCH(int, owner);
+        QFETCH(QString, group);
         QFETCH(bool, directory);
         QFETCH(QStringList, told);
         const QString path = AppDir() + kFileName;
@@ -246,6 +259,12 @@ private slots:
             QVERIFY(QDir().mkpath(path));
         else
             writeRaw(content);
+        if (!group.isEmpty()) {
+            const struct group* gr = ::getgrnam(group.toLocal8Bit().constData());
+            if (!gr) QSKIP("no such group on this machine");
+            if (::chown(QFile::encodeName(path).constData(), uid_t(-1), gr->gr_gid) != 0)
+                QSKIP("giving a file to another group needs root");
+        }
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
         if (owner >= 0) {
             if (::geteuid() != 0) QSKIP("giving a file to another account needs root");
@@ -269,6 +288,51 @@ private slots:
         }
         QDir(path).removeRecursively();
         QFile::remove(path);
+    }
+
+    // Written by the user's own editor under a umask of 002: group-writable, in the owner's own
+    // private group, which gives nobody else the right to write it.
+    void settingsFileInTheOwnersOwnGroupIsUsed_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("0664") << 0664;
+        QTest::newRow("0620") << 0620;
+    }
+    void settingsFileInTheOwnersOwnGroupIsUsed() {
+        QFETCH(int, mode);
+        if (!onlyMemberIsOwner(membersOfGroup(::getegid()), ::geteuid(),
+                               QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name)))
+            QSKIP("this account's group has other members");
+        const QString path = AppDir() + kFileName;
+        writeRaw("[UserDefault]\r\nSqlDriver=QSQLITE\r\nShopName=青桐\r\n");
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), uid_t(-1), ::getegid()), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+        QVERIFY_RESULT(checkSettingsFile());
+        QCOMPARE(ReadSetting(QStringLiteral("ShopName")), QStringLiteral("青桐"));
+        QFile::remove(path);
+    }
+
+    // Debian's OpenSSH rule for a group-writable file: every member of its group, by primary
+    // group or listed by name, is the file's owner, and there is one.
+    void onlyTheOwnersGroupCounts_data() {
+        QTest::addColumn<QList<uid_t>>("primary");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<bool>("ownersAlone");
+        QTest::newRow("the owner's private group") << QList<uid_t>{1000} << QStringList() << true;
+        QTest::newRow("listing the owner alone") << QList<uid_t>() << QStringList{"alice"} << true;
+        QTest::newRow("the owner both ways")
+            << QList<uid_t>{1000} << QStringList{"alice"} << true;
+        QTest::newRow("no member") << QList<uid_t>() << QStringList() << false;
+        QTest::newRow("another account's primary group too")
+            << QList<uid_t>{1000, 1001} << QStringList() << false;
+        QTest::newRow("another account listed")
+            << QList<uid_t>{1000} << QStringList{"bob"} << false;
+        QTest::newRow("another account's group") << QList<uid_t>{1001} << QStringList() << false;
+    }
+    void onlyTheOwnersGroupCounts() {
+        QFETCH(QList<uid_t>, primary);
+        QFETCH(QStringList, listed);
+        QFETCH(bool, ownersAlone);
+        QCOMPARE(onlyMemberIsOwner({primary, listed}, 1000, QStringLiteral("alice")), ownersAlone);
     }
 
     // Whether a new settings file may go to the program directory is tried by creating a file

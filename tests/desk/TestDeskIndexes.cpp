@@ -61,7 +61,7 @@ private slots:
                  contracts);
         const Result<DeskFigures> after = DeskQueries(db.db()).load(DeskFixture::now());
         QVERIFY_RESULT(after);
-        QCOMPARE(after->depositCents, before->depositCents);
+        QCOMPARE(after->deposit, before->deposit);
         QCOMPARE(after->overdue.size(), before->overdue.size());
         QCOMPARE(after->dueToday.size(), before->dueToday.size());
     }

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "data/Database.h"
+#include "data/SchemaCheck.h"
 #include "desk/DeskFixture.h"
 #include "desk/DeskQueries.h"
 #include "rental/Money.h"
@@ -52,9 +53,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("whole rate") << qint64(54) << 30.0 << qint64(162000) << "1620.00";
         QTest::newRow("rate with cents") << qint64(3) << 25.5 << qint64(7650) << "76.50";
-        // 0.1 + 0.2 style amounts: the rate is rounded to its cents before it is multiplied.
         QTest::newRow("rate not exact in binary") << qint64(7) << 0.29 << qint64(203) << "2.03";
-        QTest::newRow("sub-cent rate") << qint64(2) << 0.125 << qint64(26) << "0.26";
+        // A rate stored beyond the cent is multiplied first and the charge rounded once.
+        QTest::newRow("sub-cent rate") << qint64(2) << 0.125 << qint64(25) << "0.25";
+        QTest::newRow("12.345 for 4 hours") << qint64(4) << 12.345 << qint64(4938) << "49.38";
         QTest::newRow("not late") << qint64(0) << 30.0 << qint64(0) << "0.00";
     }
     void moneyInWholeCents() {
@@ -62,7 +64,7 @@ private slots:
         QFETCH(double, rate);
         QFETCH(qint64, cents);
         QFETCH(QString, text);
-        QCOMPARE(desk::overtimeCents(hours, rate), cents);
+        QCOMPARE(desk::overtimeCharge(hours, StoredAmount::fromNumber(rate)).cents(), cents);
         QCOMPARE(Money::fromCents(cents).fixedText(), text);
         QCOMPARE(Money::fromCents(-cents).fixedText(), cents ? QLatin1Char('-') + text : text);
     }
@@ -76,19 +78,19 @@ private slots:
         QCOMPARE(f.cars.available, 2);
         QCOMPARE(f.cars.inUse, 4);
         QCOMPARE(f.cars.repair, 1);
-        QCOMPARE(f.depositCents, qint64(1160009));
+        QCOMPARE(f.deposit.cents(), qint64(1160009));
 
         // Today's list holds the 23:59 contract and the one a minute late, not tomorrow's 00:00.
         QCOMPARE(idsOf(f.dueToday), (QList<qint64>{shop.c, shop.a}));
         QVERIFY(f.dueToday[0].overdue);
         QVERIFY(!f.dueToday[1].overdue);
         QCOMPARE(f.dueToday[1].hoursLate, qint64(0));
-        QVERIFY(!f.dueToday[1].overtimeCents);
+        QVERIFY(!f.dueToday[1].overtime);
 
         QCOMPARE(idsOf(f.overdue), (QList<qint64>{shop.d, shop.h, shop.c}));
         const DeskContract* d = find(f.overdue, shop.d);
         QCOMPARE(d->hoursLate, qint64(54));
-        QCOMPARE(d->overtimeCents, std::optional<qint64>(162000));
+        QCOMPARE(d->overtime, std::optional<Money>(Money::fromCents(162000)));
         QCOMPARE(d->contractNo, QStringLiteral("D"));
         QCOMPARE(d->plate, QStringLiteral("京A00004"));
         QCOMPARE(d->carName, QStringLiteral("凯美瑞"));
@@ -97,11 +99,11 @@ private slots:
         QCOMPARE(d->plannedReturn, DeskFixture::at(3, 16, 10, 0));
         const DeskContract* c = find(f.overdue, shop.c);
         QCOMPARE(c->hoursLate, qint64(1));
-        QCOMPARE(c->overtimeCents, std::optional<qint64>(1800));
+        QCOMPARE(c->overtime, std::optional<Money>(Money::fromCents(1800)));
         // Neither car nor customer on file: the contract's own text, and no rate to charge at.
         const DeskContract* h = find(f.overdue, shop.h);
         QCOMPARE(h->hoursLate, qint64(24));
-        QVERIFY(!h->overtimeCents);
+        QVERIFY(!h->overtime);
         QCOMPARE(h->carName, QString());
         QCOMPARE(h->customer, QStringLiteral("王五 110101197003034567"));
 
@@ -112,7 +114,7 @@ private slots:
         QMap<QDate, qint64> revenue;
         for (const DeskDay& day : f.days) {
             if (day.rentals) rentals.insert(day.day, day.rentals);
-            if (day.revenueCents) revenue.insert(day.day, day.revenueCents);
+            if (day.revenue != Money()) revenue.insert(day.day, day.revenue.cents());
         }
         const QMap<QDate, int> expectedRentals = {{QDate(2026, 2, 17), 1}, {QDate(2026, 3, 14), 1},
                                                   {QDate(2026, 3, 15), 1}, {QDate(2026, 3, 16), 1},
@@ -134,8 +136,8 @@ private slots:
         QVERIFY_RESULT(f);
         QCOMPARE(idsOf(f->dueToday), (QList<qint64>{shop.a}));
         QCOMPARE(idsOf(f->overdue), (QList<qint64>{shop.d, shop.h}));
-        QCOMPARE(f->depositCents, qint64(1160009 - 199999));
-        QCOMPARE(f->days.last().revenueCents, qint64(100005 + 4200));
+        QCOMPARE(f->deposit.cents(), qint64(1160009 - 199999));
+        QCOMPARE(f->days.last().revenue.cents(), qint64(100005 + 4200));
     }
 
     void anEmptyShopHasZeroFigures() {
@@ -143,14 +145,35 @@ private slots:
         const Result<DeskFigures> f = DeskQueries(db.db()).load(DeskFixture::now());
         QVERIFY_RESULT(f);
         QCOMPARE(f->cars.available + f->cars.inUse + f->cars.repair, 0);
-        QCOMPARE(f->depositCents, qint64(0));
+        QCOMPARE(f->deposit, Money());
         QVERIFY(f->dueToday.isEmpty());
         QVERIFY(f->overdue.isEmpty());
         QCOMPARE(f->days.size(), DeskQueries::kChartDays);
         for (const DeskDay& day : f->days) {
             QCOMPARE(day.rentals, 0);
-            QCOMPARE(day.revenueCents, qint64(0));
+            QCOMPARE(day.revenue, Money());
         }
+    }
+
+    // A shop's own vFind, which the schema check accepts without the car's or the customer's
+    // name: the home screen reads them from the tables all the same.
+    void aShopsOwnFindViewIsNotReliedOn() {
+        DeskFixture shop;
+        QVERIFY(shop.db->exec(QStringLiteral("drop view {vFind}")));
+        QVERIFY(shop.db->exec(QStringLiteral(
+            "create view {vFind} as select {ID}, {合同编号}, {车牌ID}, {客户ID}, {合同状态} "
+            "from {汽车租赁信息}")));
+        const Result<SchemaReport> report = inspectSchema(shop.db->db());
+        QVERIFY_RESULT(report);
+        QCOMPARE(report->missing, QStringList());
+        const Result<DeskFigures> f = DeskQueries(shop.db->db()).load(DeskFixture::now());
+        QVERIFY_RESULT(f);
+        QCOMPARE(idsOf(f->overdue), (QList<qint64>{shop.d, shop.h, shop.c}));
+        const DeskContract* d = find(f->overdue, shop.d);
+        QCOMPARE(d->carName, QStringLiteral("凯美瑞"));
+        QCOMPARE(d->customer, QStringLiteral("李四"));
+        QCOMPARE(d->phone, QStringLiteral("13912345678"));
+        QCOMPARE(d->overtime, std::optional<Money>(Money::fromCents(162000)));
     }
 
     void aFailingStatementIsReported() {

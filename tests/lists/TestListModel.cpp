@@ -134,6 +134,12 @@ private slots:
         QTest::newRow("date-time invalid day") << 3 << "2026/02/30" << date << all;
         QTest::newRow("date-time too long") << 3 << "2025-12-31 23:59:59x" << date << all;
         QTest::newRow("date-time not latin") << 3 << "二〇二六" << date << all;
+        // As a Chinese input method types them.
+        QTest::newRow("date-time full-width month")
+            << 3 << "２０２６－１２" << ready << QList<int>{0, 3, 5};
+        QTest::newRow("date-time full-width slashes, colon")
+            << 3 << "２０２６／１２／２４　９：００" << ready << QList<int>{5};
+        QTest::newRow("real full width") << 2 << "－４" << ready << QList<int>{5};
         QTest::newRow("date-time empty") << 3 << "" << needs << QList<int>{0, 1, 2, 3, 4, 5};
         QTest::newRow("other kind")
             << 4 << "1" << int(ListFilter::Outcome::NotFilterable) << QList<int>{0, 1, 2, 3, 4, 5};

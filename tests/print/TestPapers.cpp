@@ -108,11 +108,11 @@ class TestPapers : public QObject {
         r.pickUp = RentalFixture::friday();
         r.plannedReturn = RentalFixture::monday();
         r.actualReturn = RentalFixture::monday();
-        r.fuel = fuel;
-        r.repair = repair;
+        r.fuel = testsupport::yuan(fuel);
+        r.repair = testsupport::yuan(repair);
         r.overtimeHours = 3;
         r.remark = remark;
-        r.actualCharge = 720 + fuel + repair + 60;
+        r.actualCharge = testsupport::yuan(720 + fuel + repair + 60);
         r.back = {12480, 4, QStringLiteral("前保险杠凹陷")};
         const qint64 id =
             m_shop->db->scalar(QStringLiteral("select max({ID}) from {汽车租赁信息}")).toLongLong();
@@ -173,8 +173,8 @@ private slots:
             loadContractPaper(m_shop->db->db(), kClerk, kContractNo);
         QVERIFY_RESULT(paper);
         QCOMPARE(paper->customer.name, customerName);
-        QCOMPARE(paper->feeCents, 72000);
-        QCOMPARE(paper->depositCents, 272000);
+        QCOMPARE(paper->fee, Money::fromCents(72000));
+        QCOMPARE(paper->deposit, Money::fromCents(272000));
         // Priced again from the stored contract, in one run as the editor's label shows it.
         const QString explanation = QStringLiteral(
             "日租 周末数 2 非周末数 1 会员类型 : 金卡  打折率 0.9  原金额 800 折扣后 720");
@@ -253,9 +253,9 @@ private slots:
 
         const Result<ReceiptPaper> paper = loadReceiptPaper(m_shop->db->db(), kClerk, kContractNo);
         QVERIFY_RESULT(paper);
-        QCOMPARE(paper->rentCents, 72000);
-        QCOMPARE(paper->overtimeCents, 6000);
-        QCOMPARE(paper->actualChargeCents, Money::fromNumber(720 + fuel + repair + 60).cents());
+        QCOMPARE(paper->rent, Money::fromCents(72000));
+        QCOMPARE(paper->overtime, Money::fromCents(6000));
+        QCOMPARE(paper->actualCharge, Money::fromNumber(720 + fuel + repair + 60));
         QCOMPARE(paper->remark, remark);
 
         verifyPdf(readBack(*paper),
@@ -270,16 +270,16 @@ private slots:
                    QStringLiteral("2024-06-07 10:00 至 2024-06-10 10:00"),
                    QStringLiteral("租金720.00 元"),
                    QStringLiteral("加油费") +
-                       Money::fromCents(Money::fromNumber(fuel).cents()).fixedText() +
+                       Money::fromNumber(fuel).fixedText() +
                        QStringLiteral(" 元"),
                    QStringLiteral("罚单0.00 元"),
                    QStringLiteral("维修费用") +
-                       Money::fromCents(Money::fromNumber(repair).cents()).fixedText() +
+                       Money::fromNumber(repair).fixedText() +
                        QStringLiteral(" 元"),
                    QStringLiteral("超时费用3 小时 × 20.00 元 = 60.00 元"),
                    QStringLiteral("其它费用0.00 元"),
                    QStringLiteral("实际租车费用") +
-                       Money::fromCents(paper->actualChargeCents).fixedText(),
+                       paper->actualCharge.fixedText(),
                    QStringLiteral("实收押金2720.00 元"),
                    QStringLiteral("结算") + settlement,
                    QStringLiteral("出车里程12000 公里"),
@@ -307,15 +307,15 @@ private slots:
         pending.overtimeHours = 1.5;
         // As the window priced it: Friday to Tuesday is 2 weekend and 2 other days, 1000 at 90 %,
         // and 1.5 overtime hours at 20.
-        pending.actualCharge = 930;
+        pending.actualCharge = testsupport::yuan(930);
         const Result<ReceiptPaper> paper =
             loadReceiptPaper(m_shop->db->db(), kClerk, kContractNo, &pending);
         QVERIFY_RESULT(paper);
         QCOMPARE(paper->actualReturn, pending.actualReturn);
-        QCOMPARE(paper->overtimeCents, 3000);
-        QCOMPARE(paper->rentCents, 90000);
+        QCOMPARE(paper->overtime, Money::fromCents(3000));
+        QCOMPARE(paper->rent, Money::fromCents(90000));
         QCOMPARE(paper->outcome, ReceiptPaper::Outcome::Change);
-        QCOMPARE(paper->settlementCents, 179000);
+        QCOMPARE(paper->settlement, Money::fromCents(179000));
         // Nothing typed for the return yet: the rent-out readings alone.
         QCOMPARE(paper->out.odometer, QStringLiteral("12000 公里"));
         QCOMPARE(paper->back.odometer, QStringLiteral("未记录"));
@@ -356,7 +356,7 @@ private slots:
     void cents() {
         QFETCH(double, amount);
         QFETCH(QString, text);
-        QCOMPARE(Money::fromCents(Money::fromNumber(amount).cents()).fixedText(), text);
+        QCOMPARE(Money::fromNumber(amount).fixedText(), text);
     }
 };
 

@@ -51,8 +51,8 @@ struct RentalFixture {
         c.pickUp = friday();
         c.plannedReturn = monday();
         c.documents = QStringLiteral("是");
-        c.fee = 720;
-        c.depositCollected = deposit;
+        c.fee = testsupport::yuan(720);
+        c.depositCollected = testsupport::yuan(deposit);
         return c;
     }
 

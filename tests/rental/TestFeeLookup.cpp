@@ -29,10 +29,40 @@ private slots:
         QCOMPARE(r.coverAmount.toNumber(), 2720.0);
         QCOMPARE(r.memberType, QStringLiteral("金卡"));
 
-        const Result<Money> price =
+        const Result<StoredAmount> price =
             FeeLookup(m_shop->db->db()).overtimePrice(RentalFixture::kPlate);
         QVERIFY2(price, qPrintable(price.failure().text));
-        QCOMPARE(price->toNumber(), 20.0);
+        QCOMPARE(*price, StoredAmount::fromNumber(20));
+    }
+
+    // A shop's older data holds tariffs beyond the cent, in a float column (188.885 stored as
+    // 188.88499999999999) or, on a server, in a decimal column a driver hands over as text.
+    // Either way the price is multiplied first and rounded once.
+    void pricesStoredBeyondTheCent_data() {
+        QTest::addColumn<QString>("columnType");
+        QTest::newRow("as created") << QString();
+        if (TestDatabase::backendName() != QLatin1String("sqlite"))
+            QTest::newRow("numeric") << QStringLiteral("numeric");
+    }
+    void pricesStoredBeyondTheCent() {
+        QFETCH(QString, columnType);
+        Database& db = m_shop->db->db();
+        if (!columnType.isEmpty()) {
+            for (const char* column : {"日租金", "周末租金", "超时费用"})
+                QVERIFY(m_shop->db->exec(
+                    QStringLiteral("alter table {车辆信息} alter column {%1} type %2")
+                        .arg(QString::fromUtf8(column), columnType)));
+        }
+        QVERIFY(m_shop->db->exec(QStringLiteral("update {车辆信息} set {日租金} = ?, {周末租金} = ?, "
+                                                "{超时费用} = ? where {车牌号码} = ?"),
+                                 {188.885, 188.885, 12.345, RentalFixture::kPlate}));
+        const FeeResult r = FeeLookup(db).price(daily(RentalFixture::kPlate, m_shop->customer));
+        QVERIFY2(r.ok(), qPrintable(r.failure.text));
+        QCOMPARE(r.fee.cents(), qint64(56666));            // 3 × 188.885, not 3 × 188.89
+        QCOMPARE(r.discountedFee.cents(), qint64(50999));  // 0.9 × 566.655, not 0.9 × 566.67
+        const Result<StoredAmount> price = FeeLookup(db).overtimePrice(RentalFixture::kPlate);
+        QVERIFY2(price, qPrintable(price.failure().text));
+        QCOMPARE(price->times(4).cents(), qint64(4938));  // 4 × 12.345, not 4 × 12.35
     }
 
     // Nothing found, or NULL where a price belongs, stops the pricing with a message naming it.
@@ -77,7 +107,7 @@ private slots:
         QVERIFY(m_shop->db->exec(
             QStringLiteral("update {车辆信息} set {超时费用} = NULL where {车牌号码} = ?"),
             {RentalFixture::kPlate}));
-        const Result<Money> price =
+        const Result<StoredAmount> price =
             FeeLookup(m_shop->db->db()).overtimePrice(RentalFixture::kPlate);
         QVERIFY(!price);
         QCOMPARE(price.failure().text, QStringLiteral("找不到车辆 京A10001 的超时费用!"));

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "rental/Money.h"
+#include "rental/StoredAmount.h"
 #include "support/TestSupport.h"
 
 class TestMoney : public QObject {
@@ -90,6 +91,66 @@ private slots:
         const std::optional<double> hours = quantityInput(text);
         QCOMPARE(hours.has_value(), accepted);
         if (hours) QCOMPARE(*hours, double(cents) / 100.0);
+    }
+
+    // Money typed into a box is whole cents; hours keep their decimals.
+    void boxInputBeyondTheCent_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("a tenth of a cent") << QStringLiteral("188.885") << false;
+        QTest::newRow("far below the cent") << QStringLiteral("1.0000001") << false;
+        QTest::newRow("trailing zeros") << QStringLiteral("12.500") << true;
+        QTest::newRow("two decimals") << QStringLiteral("188.88") << true;
+    }
+    void boxInputBeyondTheCent() {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        QCOMPARE(amountInput(text).has_value(), accepted);
+        QVERIFY(quantityInput(text).has_value());
+    }
+
+    // A stored amount stays exact until it is multiplied, and is rounded once, at the end.
+    void storedAmountRoundedOnce_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<qint64>("cents");
+        QTest::newRow("12.345 x 4 hours") << QVariant(12.345) << 4.0 << qint64(4938);
+        QTest::newRow("binary 188.885 x 3") << QVariant(188.88499999999999) << 3.0 << qint64(56666);
+        QTest::newRow("decimal column text") << QVariant(QStringLiteral("188.885")) << 3.0
+                                             << qint64(56666);
+        QTest::newRow("a half, away from zero") << QVariant(0.125) << 1.0 << qint64(13);
+        QTest::newRow("discount of a sub-cent fee")
+            << QVariant(566.655) << 0.9 << qint64(50999);
+        QTest::newRow("large amount, large factor")
+            << QVariant(9876543.21) << 1234.5 << qint64(1219259259275);
+    }
+    void storedAmountRoundedOnce() {
+        QFETCH(QVariant, stored);
+        QFETCH(double, factor);
+        QFETCH(qint64, cents);
+        const std::optional<StoredAmount> amount = StoredAmount::fromStored(stored);
+        QVERIFY(amount);
+        QCOMPARE(amount->times(factor).cents(), cents);
+    }
+
+    void storedAmountReadAndShown() {
+        QVERIFY(!StoredAmount::fromStored(QVariant()));
+        QVERIFY(!StoredAmount::fromStored(QVariant(QMetaType::fromType<double>())));
+        QVERIFY(!StoredAmount::fromStored(QVariant(QStringLiteral("abc"))));
+        const StoredAmount price = *StoredAmount::fromStored(QVariant(12.345));
+        QCOMPARE(price.text(), QStringLiteral("12.345"));
+        QCOMPARE(price.fixedText(), QStringLiteral("12.345"));
+        QCOMPARE(price.rounded().cents(), qint64(1235));
+        QVERIFY(!price.isWholeCents());
+        QCOMPARE(StoredAmount::fromNumber(20).fixedText(), QStringLiteral("20.00"));
+        QCOMPARE(moneyFromStored(QVariant(0.1 + 0.2)), std::optional<Money>(Money::fromCents(30)));
+    }
+
+    // A statement binds the decimal itself, never a binary double a driver might print longer.
+    void boundAsTheDecimal() {
+        QCOMPARE(Money::fromCents(30).sqlValue(), QVariant(QStringLiteral("0.30")));
+        QCOMPARE(Money::fromCents(123456789).sqlValue(), QVariant(QStringLiteral("1234567.89")));
+        QVERIFY(sqlValue(std::optional<Money>()).isNull());
     }
 };
 

@@ -31,7 +31,7 @@ private slots:
         back.pickUp = RentalFixture::friday();
         back.plannedReturn = RentalFixture::monday();
         back.actualReturn = RentalFixture::monday();
-        back.actualCharge = 720;
+        back.actualCharge = testsupport::yuan(720);
         RentalService service(shop.db->db());
         if (write == QLatin1String("returnAgain"))
             QVERIFY(service.returnCar(testsupport::kManager, id, back));

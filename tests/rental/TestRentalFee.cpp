@@ -14,19 +14,23 @@ QDateTime at(const char* text) {
 
 // The car of every case: deposit 2000, 日租金 200, 周末租金 300, 周租金 1200, 月租金 4500;
 // the customer's member type 金卡 with rate 0.9.
+StoredAmount stored(double amount) {
+    return StoredAmount::fromNumber(amount);
+}
+
 FeeValues carValues(const QString& mode, double rate = 0.9) {
     FeeValues v;
-    v.carDeposit = 2000;
+    v.carDeposit = stored(2000);
     switch (rentalModeOf(mode)) {
         case RentalMode::Daily:
-            v.modeTariff = 200;
-            v.weekendTariff = 300;
+            v.modeTariff = stored(200);
+            v.weekendTariff = stored(300);
             break;
         case RentalMode::Weekly:
-            v.modeTariff = 1200;
+            v.modeTariff = stored(1200);
             break;
         case RentalMode::Monthly:
-            v.modeTariff = 4500;
+            v.modeTariff = stored(4500);
             break;
         case RentalMode::Other:
             break;
@@ -176,6 +180,39 @@ private slots:
         QCOMPARE(r.coverAmount.toNumber(), 2720.0);
     }
 
+    // Tariffs a shop's older data holds beyond the cent are multiplied first and rounded once,
+    // at the end: 3 × 188.885 = 566.655 is 566.66 (not 3 × 188.89 = 566.67), and with 0.9 off
+    // 509.9895 is 509.99 (not 0.9 × 566.67 = 510.00).
+    void storedBeyondTheCent_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QDateTime>("end");
+        QTest::addColumn<qint64>("feeCents");
+        QTest::addColumn<qint64>("discountedCents");
+        QTest::addColumn<qint64>("coverCents");
+        // Monday to Thursday: three ordinary days. The deposit 1000.005 shows as 1000.01.
+        QTest::newRow("daily") << QStringLiteral("日租") << at("2024-06-06 10:00") << qint64(56666)
+                               << qint64(50999) << qint64(151000);
+        // Monday to the Monday two weeks on: two Sundays.
+        QTest::newRow("weekly") << QStringLiteral("周租") << at("2024-06-17 10:00")
+                                << qint64(37777) << qint64(33999) << qint64(134000);
+    }
+    void storedBeyondTheCent() {
+        QFETCH(QString, mode);
+        QFETCH(QDateTime, end);
+        QFETCH(qint64, feeCents);
+        QFETCH(qint64, discountedCents);
+        QFETCH(qint64, coverCents);
+        FeeValues v = carValues(mode);
+        v.carDeposit = stored(1000.005);
+        v.modeTariff = stored(188.885);
+        const FeeResult r = calculateFee(input(mode, at("2024-06-03 10:00"), end), v);
+        QVERIFY(r.ok());
+        QCOMPARE(r.fee.cents(), feeCents);
+        QCOMPARE(r.discountedFee.cents(), discountedCents);
+        QCOMPARE(r.carDeposit.cents(), qint64(100001));
+        QCOMPARE(r.coverAmount.cents(), coverCents);
+    }
+
     void discountRate_data() {
         QTest::addColumn<double>("rate");
         QTest::addColumn<QString>("discountLine");
@@ -224,7 +261,7 @@ private slots:
         QFETCH(QString, missing);
         QFETCH(QString, message);
         FeeValues v = carValues(QStringLiteral("日租"));
-        if (rentalModeOf(mode) == RentalMode::Monthly) v.modeTariff = 4500;
+        if (rentalModeOf(mode) == RentalMode::Monthly) v.modeTariff = stored(4500);
         if (missing == QLatin1String("deposit"))
             v.carDeposit.reset();
         else if (missing == QLatin1String("tariff"))

@@ -28,8 +28,8 @@ RentalContract contractFor(const RentalFixture& f, const QString& plate) {
     c.pickUp = RentalFixture::friday();
     c.plannedReturn = RentalFixture::monday();
     c.documents = QStringLiteral("是");
-    c.fee = 720;
-    c.depositCollected = 2720;
+    c.fee = testsupport::yuan(720);
+    c.depositCollected = testsupport::yuan(2720);
     c.out.odometerKm = 12000;
     c.out.fuelEighths = 6;
     c.out.damage = QStringLiteral("左后门划痕");
@@ -41,7 +41,7 @@ ReturnRecord returnWith(std::optional<qint64> odometer, std::optional<int> fuel)
     r.pickUp = RentalFixture::friday();
     r.plannedReturn = RentalFixture::monday();
     r.actualReturn = RentalFixture::monday();
-    r.actualCharge = 720;
+    r.actualCharge = testsupport::yuan(720);
     r.back.odometerKm = odometer;
     r.back.fuelEighths = fuel;
     r.back.damage = QStringLiteral("前保险杠凹陷");
@@ -111,9 +111,9 @@ private slots:
         QCOMPARE(refusal.has_value(), refused.has_value());
         if (refusal) QCOMPARE(refusal->reading, *refused);
         if (!refused) {
-            QCOMPARE(handover::suggestedFuelCharge(out, back, Money::fromCents(1250)).cents(),
+            QCOMPARE(handover::suggestedFuelCharge(out, back, *StoredAmount::parse(QStringLiteral("12.5"))).cents(),
                      suggestedCents);
-            QCOMPARE(handover::suggestedFuelCharge(out, back, Money()).cents(), qint64(0));
+            QCOMPARE(handover::suggestedFuelCharge(out, back, StoredAmount()).cents(), qint64(0));
         }
     }
 
@@ -276,12 +276,14 @@ private slots:
         if (refused && !repairEnd.isEmpty()) QVERIFY(answer->value().contains(repairEnd));
     }
 
+    // What three missing eighths cost at the price the setting holds.
     void fuelPriceSetting_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<qint64>("cents");
         QTest::newRow("unset") << QString() << qint64(0);
-        QTest::newRow("price") << QStringLiteral("12.5") << qint64(1250);
-        QTest::newRow("rounded to the cent") << QStringLiteral("3.335") << qint64(334);
+        QTest::newRow("price") << QStringLiteral("12.5") << qint64(3750);
+        // 3 × 3.335 = 10.005: rounded once, not 3 × 3.34.
+        QTest::newRow("rounded once, after the eighths") << QStringLiteral("3.335") << qint64(1001);
         QTest::newRow("no number") << QStringLiteral("abc") << qint64(0);
         QTest::newRow("negative") << QStringLiteral("-4") << qint64(0);
     }
@@ -289,7 +291,10 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(qint64, cents);
         QVERIFY(settings::WriteSetting(settings::kFuelPricePerEighth, stored).ok());
-        QCOMPARE(handover::fuelPricePerEighth().cents(), cents);
+        const HandOver out{std::nullopt, 8, {}};
+        const HandOver back{std::nullopt, 5, {}};
+        QCOMPARE(handover::suggestedFuelCharge(out, back, handover::fuelPricePerEighth()).cents(),
+                 cents);
         QVERIFY(settings::WriteSetting(settings::kFuelPricePerEighth, QString()).ok());
     }
 };

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 using Outcome = RentalService::Outcome;
+using testsupport::yuan;
 Q_DECLARE_METATYPE(RentalService::Outcome)
 
 namespace {
@@ -23,8 +24,8 @@ RentalContract contractFor(const QString& plate, const QString& customer) {
     c.pickUp = QDateTime(QDate(2024, 6, 7), QTime(10, 0));
     c.plannedReturn = QDateTime(QDate(2024, 6, 10), QTime(10, 0));
     c.documents = QStringLiteral("是");
-    c.fee = 720;
-    c.depositCollected = 2720;
+    c.fee = yuan(720);
+    c.depositCollected = yuan(2720);
     return c;
 }
 
@@ -33,10 +34,10 @@ ReturnRecord returnOf(const RentalContract& c, double actualCharge) {
     r.pickUp = c.pickUp;
     r.plannedReturn = c.plannedReturn;
     r.actualReturn = QDateTime(QDate(2024, 6, 10), QTime(11, 30));
-    r.fuel = 50;
+    r.fuel = yuan(50);
     r.overtimeHours = 3;
     r.remark = QStringLiteral("油箱未满");
-    r.actualCharge = actualCharge;
+    r.actualCharge = yuan(actualCharge);
     return r;
 }
 
@@ -94,8 +95,8 @@ private slots:
         QCOMPARE(stored.customer, m_customer);
         QCOMPARE(stored.pickUp, QDateTime(QDate(2024, 6, 7), QTime(10, 0)));
         QCOMPARE(stored.plannedReturn, QDateTime(QDate(2024, 6, 10), QTime(10, 0)));
-        QCOMPARE(stored.fee, std::optional<double>(720));
-        QCOMPARE(stored.depositCollected, std::optional<double>(2720));
+        QCOMPARE(stored.fee, std::optional<Money>(yuan(720)));
+        QCOMPARE(stored.depositCollected, std::optional<Money>(yuan(2720)));
         QVERIFY(!stored.actualReturn.isValid());
         QVERIFY(!stored.fuel.has_value());
     }
@@ -235,11 +236,11 @@ private slots:
         RentalContract stored;
         QCOMPARE(service.loadContract(id, &stored).outcome, Outcome::Done);
         QCOMPARE(stored.status, QStringLiteral("归还"));
-        QCOMPARE(stored.actualCharge, std::optional<double>(830));
-        QCOMPARE(stored.depositCollected, std::optional<double>(2720));  // as collected
-        QCOMPARE(stored.fee, std::optional<double>(720));
+        QCOMPARE(stored.actualCharge, std::optional<Money>(yuan(830)));
+        QCOMPARE(stored.depositCollected, std::optional<Money>(yuan(2720)));  // as collected
+        QCOMPARE(stored.fee, std::optional<Money>(yuan(720)));
         QCOMPARE(stored.actualReturn, QDateTime(QDate(2024, 6, 10), QTime(11, 30)));
-        QCOMPARE(stored.fuel, std::optional<double>(50));
+        QCOMPARE(stored.fuel, std::optional<Money>(yuan(50)));
         QCOMPARE(stored.overtimeHours, std::optional<double>(3));
         QCOMPARE(stored.remark, QStringLiteral("油箱未满"));
 
@@ -250,14 +251,14 @@ private slots:
         QCOMPARE(s.outcome, Outcome::AlreadyReturned);
         QCOMPARE(s.failure.text, RentalService::kAlreadyReturnedMessage);
         QCOMPARE(service.loadContract(id, &stored).outcome, Outcome::Done);
-        QCOMPARE(stored.actualCharge, std::optional<double>(830));
+        QCOMPARE(stored.actualCharge, std::optional<Money>(yuan(830)));
     }
 
     void saveWithAnotherCarMovesTheStatuses() {
         const qint64 id = rentOut(kPlateA);
         RentalService service(m_db->db());
         RentalContract c = contractFor(kPlateB, m_customer);
-        c.depositCollected = 5000;
+        c.depositCollected = yuan(5000);
         QCOMPARE(service.saveContract(testsupport::kManager, id, c).outcome, Outcome::Done);
         QCOMPARE(carStatus(kPlateA), QStringLiteral("正常"));
         QCOMPARE(carStatus(kPlateB), QStringLiteral("使用中"));
@@ -265,7 +266,7 @@ private slots:
         QCOMPARE(service.loadContract(id, &stored).outcome, Outcome::Done);
         QCOMPARE(stored.plate, kPlateB);
         QCOMPARE(stored.status, QStringLiteral("出租"));
-        QCOMPARE(stored.depositCollected, std::optional<double>(5000));
+        QCOMPARE(stored.depositCollected, std::optional<Money>(yuan(5000)));
     }
 
     void saveWithACarThatIsNotFreeChangesNothing() {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "audit/Actor.h"
+#include "rental/Money.h"
 
 class Database;
 struct ConnectionSettings;
@@ -16,6 +17,11 @@ namespace testsupport {
 // The administrators the tests' writes are made by.
 inline const Actor kManager{QStringLiteral("admin"), Role::Manager};
 inline const Actor kClerk{QStringLiteral("clerk"), Role::Clerk};
+
+// An amount as a test writes it: yuan(720), yuan(12.5).
+inline Money yuan(double amount) {
+    return Money::fromNumber(amount);
+}
 
 // Call from initTestCase(): cheap password hashes, a private program directory for
 // UserDefault.ini, and exit/restart recorded instead of performed. Window tests call

@@ -17,7 +17,9 @@ private slots:
         QTest::newRow("12a") << QStringLiteral("12a") << false;
         QTest::newRow("leading blank") << QStringLiteral(" 12") << false;
         QTest::newRow("comma") << QStringLiteral("1,5") << false;
-        QTest::newRow("full-width digit") << QStringLiteral("１2") << false;
+        // As a Chinese input method types them in full-width mode.
+        QTest::newRow("full-width digits") << QStringLiteral("３０００．５") << true;
+        QTest::newRow("full-width letter") << QStringLiteral("１２ａ") << false;
     }
 
     void isNumberText() {
@@ -39,6 +41,11 @@ private slots:
         QTest::newRow("+") << QStringLiteral("+") << false << 0.0;
         QTest::newRow("--") << QStringLiteral("--") << false << 0.0;
         QTest::newRow("empty") << QString() << false << 0.0;
+        QTest::newRow("full width") << QStringLiteral("３０００") << true << 3000.0;
+        QTest::newRow("full-width point and sign")
+            << QStringLiteral("－１５００．５") << true << -1500.5;
+        QTest::newRow("ideographic blanks") << QStringLiteral("\u3000２５\u3000") << true << 25.0;
+        QTest::newRow("full-width 1.2.3") << QStringLiteral("１．２．３") << false << 0.0;
     }
 
     void parseNumberRefusesWhatIsNoNumber() {

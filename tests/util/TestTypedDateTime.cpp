@@ -30,6 +30,10 @@ private slots:
                                  << "" << false;
         QTest::newRow("year alone") << "2026"
                                     << "" << false;
+        QTest::newRow("full width") << "２０２７－０１－０８　０９：３０"
+                                    << "2027-01-08 09:30:00" << true;
+        QTest::newRow("full-width slashes") << "２０２７／１／８"
+                                            << "2027-01-08 00:00:00" << false;
     }
 
     void reading() {
@@ -55,6 +59,8 @@ private slots:
         QTest::newRow("letter") << "2026-1a" << false;
         QTest::newRow("five-digit year") << "20261" << false;
         QTest::newRow("fourth time section") << "2026-12-25 9:00:00:1" << false;
+        QTest::newRow("full-width colon") << "２０２６－１２－２５　９：" << true;
+        QTest::newRow("full-width letter") << "２０２６ａ" << false;
     }
 
     void growingText() {

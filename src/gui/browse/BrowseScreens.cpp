@@ -1,5 +1,6 @@
 #include "gui/browse/BrowseScreens.h"
 
+#include "audit/AuditLog.h"
 #include "data/Schema.h"
 #include "gui/browse/ListScreen.h"
 #include "gui/browse/ListScreenConfig.h"
@@ -80,7 +81,9 @@ QList<ListScreenConfig> browseScreenConfigs() {
              .arg(schema::kAuditLog),
          {},
          QString(),
-         Layout::Query},
+         Layout::Query,
+         false,
+         {{QStringLiteral("变更内容"), &AuditLog::readableChanges}}},
     };
 }
 

@@ -146,6 +146,7 @@ void ListScreen::buildControls() {
     });
 
     m_model = new ListModel(this);
+    for (const auto& [column, shown] : m_config.shownAs) m_model->setShownText(column, shown);
     connect(m_model, &ListModel::loadSettled, this, &ListScreen::settleLoad);
     m_grid = new ListGrid(this);
     m_grid->setObjectName(QStringLiteral("DG"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QVariantList>
 
@@ -18,4 +20,6 @@ struct ListScreenConfig {
     // On a server, a screenful is read first by a statement of its own: for a join read whole,
     // whose plan computes a hash of one side before the first row (see ListBatching).
     bool screenFirst = false;
+    // Columns shown in a readable form of what they store; the export keeps what is stored.
+    QList<QPair<QString, QString (*)(const QString&)>> shownAs = {};
 };

@@ -1,5 +1,7 @@
 #include "gui/browse/UsrCombo.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -103,11 +105,19 @@ bool UsrCombo::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (event->type() == QEvent::FocusOut && watched == m_combo) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        // Opening the list or switching windows is not leaving the control.
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+        // Opening the list or switching windows is not leaving the control; nor is the list
+        // taking the focus once it shows (Alt+Down), which comes as any other focus change.
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
+            !focusInOwnList())
             checkOnLeaving();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool UsrCombo::focusInOwnList() const {
+    const QWidget* now = QApplication::focusWidget();
+    const QWidget* list = m_combo->view();
+    return now && list && (now == list || now->window() == list->window());
 }
 
 void UsrCombo::checkOnLeaving() {

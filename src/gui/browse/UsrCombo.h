@@ -53,6 +53,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool focusInOwnList() const;
     void checkOnLeaving();
     void refuseText();
 

@@ -50,7 +50,7 @@ void DeskChart::setDays(const QList<DeskDay>& days) {
     QList<QPointF> revenue;
     QStringList labels;
     int mostRentals = 0;
-    qint64 mostRevenue = 0;
+    Money mostRevenue;
     for (int i = 0; i < days.size(); ++i) {
         const DeskDay& day = days[i];
         // Thirty labels share the width: the day of the month (the title names the months),
@@ -60,10 +60,10 @@ void DeskChart::setDays(const QList<DeskDay>& days) {
         if (labels.contains(label)) label = day.day.toString(QStringLiteral("M/d"));
         labels << label;
         rentals->append(day.rentals);
-        // The chart draws in yuan; the figures stay in cents.
-        revenue.append(QPointF(i, double(day.revenueCents) / 100.0));
+        // The chart draws in yuan; the figures stay Money.
+        revenue.append(QPointF(i, day.revenue.toNumber()));
         mostRentals = std::max(mostRentals, day.rentals);
-        mostRevenue = std::max(mostRevenue, day.revenueCents);
+        mostRevenue = std::max(mostRevenue, day.revenue);
     }
     m_rentals->clear();
     m_rentals->append(rentals);
@@ -81,6 +81,6 @@ void DeskChart::setDays(const QList<DeskDay>& days) {
                                    days.last().day.toString(QStringLiteral("yyyy-MM-dd"))));
     }
     // An empty month still gets a scale of whole yuan.
-    m_yuan->setRange(0, std::max(100.0, double(mostRevenue) / 100.0));
+    m_yuan->setRange(0, std::max(100.0, mostRevenue.toNumber()));
     m_yuan->applyNiceNumbers();
 }

@@ -32,6 +32,8 @@ const QStringList kColumns = {
     QStringLiteral("状态"),     QStringLiteral("合同编号"), QStringLiteral("车牌号码"),
     QStringLiteral("车辆名称"), QStringLiteral("客户"),     QStringLiteral("电话"),
     QStringLiteral("还车时间"), QStringLiteral("逾期小时"), QStringLiteral("超时费用")};
+// 逾期小时 and 超时费用: numbers, right-aligned as in the lists.
+constexpr int kFirstNumberColumn = 7;
 const QString kOverdueMark = QStringLiteral("逾期");
 const QString kDueMark = QStringLiteral("待还");
 
@@ -209,7 +211,7 @@ void DeskWindow::showFigures() {
     m_free->setNum(m_figures.cars.available);
     m_inUse->setNum(m_figures.cars.inUse);
     m_repair->setNum(m_figures.cars.repair);
-    m_deposit->setText(Money::fromCents(m_figures.depositCents).fixedText());
+    m_deposit->setText(m_figures.deposit.fixedText());
     fillList(m_dueToday, m_figures.dueToday);
     fillList(m_overdue, m_figures.overdue);
     m_chart->setDays(m_figures.days);
@@ -229,15 +231,19 @@ void DeskWindow::fillList(QTableWidget* list, const QList<DeskContract>& contrac
             c.phone,
             c.plannedReturn.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
             c.overdue ? QString::number(c.hoursLate) : QString(),
-            c.overtimeCents ? Money::fromCents(*c.overtimeCents).fixedText() : QString()};
+            c.overtime ? c.overtime->fixedText() : QString()};
         for (int col = 0; col < cells.size(); ++col) {
             auto* item = new QTableWidgetItem(cells[col]);
             if (c.overdue) item->setForeground(Qt::red);
+            if (col >= kFirstNumberColumn)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (col == 0) item->setData(Qt::UserRole, c.id);
             list->setItem(r, col, item);
         }
     }
-    list->resizeColumnsToContents();
+    // The last column is left to stretch to the edge: sized to its contents, it would stop
+    // mid-list after a refresh.
+    for (int col = 0; col + 1 < list->columnCount(); ++col) list->resizeColumnToContents(col);
     if (keepRow >= 0 && keepRow < contracts.size()) list->setCurrentCell(keepRow, 0);
 }
 

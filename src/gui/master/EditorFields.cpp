@@ -10,6 +10,7 @@ void EditorFields::setFields(std::initializer_list<FieldRow> rows) {
         f.column = QString::fromUtf8(r.column);
         f.required = r.flags & FieldRow::Required;
         f.digits = r.flags & FieldRow::Digits;
+        f.money = (r.flags & FieldRow::Money) == FieldRow::Money;
         if (!(r.flags & FieldRow::NoInitialText)) f.initialText = f.column;
         f.row = r.row;
         f.col = r.col;

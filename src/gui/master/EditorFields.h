@@ -17,6 +17,7 @@ struct EditorField {
     QString column;
     bool required = false;
     bool digits = false;  // an amount: checked character by character, bound as a number
+    bool money = false;   // digits that are money: whole cents at most, bound as the decimal
     QString initialText;
     QStringList items;    // Combo: the entries offered (any typed text is accepted)
     QString dataSource;   // Lookup: the query that fills the list
@@ -37,7 +38,8 @@ struct FieldRow {
         Digits = 2,         // EditorField::digits
         Wide = 4,           // spans both columns
         Narrow = 8,         // half the width
-        NoInitialText = 16  // starts empty instead of showing its column's name
+        NoInitialText = 16,  // starts empty instead of showing its column's name
+        Money = 32 | Digits  // EditorField::money
     };
 
     const char* label;

@@ -261,10 +261,13 @@ bool MasterEditor::isChkValuse() {
     if (!UsrCombo::checkAll(this) || !CheckRequired(this)) return false;
     // Characters first, in field order, then whether the text is a number at all: "1-2" has
     // only allowed characters and must still never reach an amount column. No amount here is
-    // negative.
-    for (auto check : {isAmountCharacters, isAmountNumber, isAmountNotNegative}) {
+    // negative, and money is whole cents (a discount rate keeps its decimals).
+    for (auto check : {isAmountCharacters, isAmountNumber, isAmountNotNegative,
+                       isAmountInWholeCents}) {
+        const bool moneyOnly = check == isAmountInWholeCents;
         for (int i = 0; i < m_form.fields.size(); ++i) {
-            if (!m_form.fields.at(i).digits || check(inputText(i))) continue;
+            const EditorField& f = m_form.fields.at(i);
+            if (!f.digits || (moneyOnly && !f.money) || check(inputText(i))) continue;
             ShowMsg(msg::kMustBeNumber, msgstyle::kInformation);
             m_inputs.at(i)->setFocus(Qt::OtherFocusReason);
             return false;
@@ -281,7 +284,8 @@ bool MasterEditor::valuesToWrite(bool inserting, QStringList* columns, QVariantL
         // What the clerk left alone stays as stored, even if another desk's write comes first.
         if (!inserting && !isChanged(i)) continue;
         *columns << m_form.fields.at(i).column;
-        *values << boundValue(m_values.at(i), m_form.fields.at(i).digits);
+        const EditorField& f = m_form.fields.at(i);
+        *values << (f.money ? boundMoney(m_values.at(i)) : boundValue(m_values.at(i), f.digits));
     }
     return true;
 }

@@ -166,9 +166,10 @@ bool RentalEditWindow::isChkValuse() {
     Money typedFee;
     if (!readAmount(m_fee, &typedFee) || !readOdometer(m_odometer, &m_odometerToStore))
         return false;
-    // The typed deposit must not be negative; text that is no number counts as 0 below.
-    const std::optional<Money> typedDeposit = Money::parse(m_deposit->text());
-    if (typedDeposit && *typedDeposit < Money()) return refuseNumber(m_deposit);
+    // A typed deposit below zero or beyond whole cents is refused; text that is no number counts
+    // as 0 below.
+    const std::optional<Money> typedDeposit = amountInput(m_deposit->text());
+    if (!typedDeposit && Money::parse(m_deposit->text())) return refuseNumber(m_deposit);
 
     FeeInput input;
     input.plate = m_plate->text().trimmed();
@@ -204,8 +205,8 @@ RentalContract RentalEditWindow::contractFromScreen() const {
     c.pickUp = m_pickUp->dateTime();
     c.plannedReturn = m_plannedReturn->dateTime();
     c.documents = m_documents->currentText().trimmed();
-    c.fee = m_pricedFee.toNumber();
-    c.depositCollected = m_depositToStore.toNumber();
+    c.fee = m_pricedFee;
+    c.depositCollected = m_depositToStore;
     c.out.odometerKm = m_odometerToStore;
     c.out.fuelEighths = m_fuelLevel->value();
     c.out.damage = m_damage->text().trimmed();
@@ -253,7 +254,9 @@ void RentalEditWindow::cmdSave_Click() {
         return;
     }
     emit contractStored(*id);
-    printContract(this, CurrentDb(), m_contractNo->text().trimmed(), m_explanation->text());
+    // The customer signed the paper of the rent-out; a correction is printed when asked for.
+    if (ShowMsg(msg::kAskPrint, msgstyle::kQuestion) == msgstyle::kYes)
+        printContract(this, CurrentDb(), m_contractNo->text().trimmed(), m_explanation->text());
     accept();
 }
 

@@ -14,6 +14,7 @@
 #include "gui/util/WindowHelpers.h"
 #include "rental/RentalService.h"
 #include "util/Messages.h"
+#include "util/NumberText.h"
 
 RentalWindow::RentalWindow(const QString& name, const QString& title, QWidget* parent)
     : QDialog(parent) {
@@ -54,8 +55,8 @@ void setShownText(QWidget* w, const QString& text) {
         c->setCurrentText(text);
 }
 
-QString amountText(const std::optional<double>& v, const QString& noAmount) {
-    return v ? Money::fromNumber(*v).text() : noAmount;
+QString amountText(const std::optional<Money>& v, const QString& noAmount) {
+    return v ? v->text() : noAmount;
 }
 
 }  // namespace
@@ -119,7 +120,7 @@ bool RentalWindow::readQuantity(QLineEdit* box, double* out) {
 }
 
 bool RentalWindow::readOdometer(QLineEdit* box, std::optional<qint64>* out) {
-    const QString text = box->text().trimmed();
+    const QString text = halfWidth(box->text()).trimmed();
     if (text.isEmpty()) {
         out->reset();
         return true;

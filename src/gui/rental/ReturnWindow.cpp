@@ -30,8 +30,8 @@ using namespace rentalform;
 
 namespace {
 
-QString amountText(const std::optional<double>& v) {
-    return Money::fromNumber(v.value_or(0.0)).text();
+QString amountText(const std::optional<Money>& v) {
+    return v.value_or(Money()).text();
 }
 
 }  // namespace
@@ -171,7 +171,7 @@ void ReturnWindow::showContract(const std::optional<RentalContract>& contract) {
 void ReturnWindow::showHandOverDifference() {
     HandOver back;
     bool ok = false;
-    const qint64 km = m_odometer->text().trimmed().toLongLong(&ok);
+    const qint64 km = halfWidth(m_odometer->text()).trimmed().toLongLong(&ok);
     if (ok) back.odometerKm = km;
     back.fuelEighths = m_fuelLevel->value();
     QStringList parts;
@@ -238,13 +238,13 @@ bool ReturnWindow::isChkValuse() {
     m_return.pickUp = input.period.start;
     m_return.plannedReturn = m_plannedReturn->dateTime();
     m_return.actualReturn = input.period.end;
-    m_return.fuel = charges.fuel.toNumber();
-    m_return.fine = charges.fine.toNumber();
-    m_return.repair = charges.repair.toNumber();
+    m_return.fuel = charges.fuel;
+    m_return.fine = charges.fine;
+    m_return.repair = charges.repair;
     m_return.overtimeHours = charges.overtimeHours;
-    m_return.other = charges.other.toNumber();
+    m_return.other = charges.other;
     m_return.remark = m_remark->text().trimmed();
-    m_return.actualCharge = s.actualCharge.toNumber();
+    m_return.actualCharge = s.actualCharge;
     m_return.back.odometerKm = odometer;
     m_return.back.fuelEighths = m_fuelLevel->value();
     m_return.back.damage = m_damage->text().trimmed();

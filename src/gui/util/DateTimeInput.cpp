@@ -1,10 +1,12 @@
 #include "gui/util/DateTimeInput.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+#include "util/NumberText.h"
 #include "util/TypedDateTime.h"
 
 namespace {
@@ -19,12 +21,46 @@ bool isDigit(const QString& key) {
     return key.size() == 1 && key.at(0) >= QLatin1Char('0') && key.at(0) <= QLatin1Char('9');
 }
 
+// Keys that only change what the next key means: a real keyboard sends Shift before ":", and
+// AltGr or an input method's own keys around others.
+bool isModifierKey(int key) {
+    switch (key) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Meta:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Mode_switch:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_Multi_key:
+        case Qt::Key_Codeinput:
+        case Qt::Key_Hangul:
+        case Qt::Key_Kanji:
+        case Qt::Key_Zenkaku_Hankaku:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The key code a keyboard sends with an ASCII character, for a character typed otherwise.
+int keyOf(QChar c) {
+    const char16_t u = c.toUpper().unicode();
+    return u >= 0x20 && u < 0x7f ? int(u) : int(Qt::Key_unknown);
+}
+
 }  // namespace
 
 DateTimeInput::DateTimeInput(QWidget* parent)
     : QDateTimeEdit(QDateTime::currentDateTime(), parent) {
     setDisplayFormat(kFormat);
     setCalendarPopup(true);
+    setAttribute(Qt::WA_InputMethodEnabled);
     // A value set from outside (a cleared form, a loaded record) ends the clerk's typing.
     connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
         if (m_typing && !m_applying) {
@@ -91,8 +127,44 @@ void DateTimeInput::finishTyping() {
 }
 
 void DateTimeInput::keyPressEvent(QKeyEvent* event) {
+    // The key that follows is the one typed; a section that filled up stays stepped.
+    if (isModifierKey(event->key())) {
+        QDateTimeEdit::keyPressEvent(event);
+        return;
+    }
+    const QString text = halfWidth(event->text());
+    if (text == event->text()) {
+        takeKey(event);
+        return;
+    }
+    QKeyEvent ascii(event->type(), text.size() == 1 ? keyOf(text.at(0)) : event->key(),
+                    event->modifiers(), text, event->isAutoRepeat(), ushort(event->count()));
+    takeKey(&ascii);
+    event->setAccepted(ascii.isAccepted());
+}
+
+bool DateTimeInput::event(QEvent* event) {
+    // The picker's own event handling would give an input method's text to its line edit unread.
+    if (event->type() == QEvent::InputMethod) {
+        inputMethodEvent(static_cast<QInputMethodEvent*>(event));
+        return true;
+    }
+    return QDateTimeEdit::event(event);
+}
+
+void DateTimeInput::inputMethodEvent(QInputMethodEvent* event) {
+    // A composition under way is the input method's own; what it commits is typed, key by key.
+    for (const QChar c : halfWidth(event->commitString())) {
+        QKeyEvent key(QEvent::KeyPress, keyOf(c), Qt::NoModifier, QString(c));
+        takeKey(&key);
+    }
+    event->accept();
+}
+
+void DateTimeInput::takeKey(QKeyEvent* event) {
     const QString key = event->text();
-    const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+    const bool plain =
+        !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier));
     if (m_typing) {
         switch (event->key()) {
             case Qt::Key_Escape:

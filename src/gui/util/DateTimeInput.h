@@ -7,6 +7,8 @@
 // "12-25 9:00" for this year, or "2027" for a new year alone). A key that can lead to no
 // date-time is refused where it is typed. Inside the shown date-time each section is chosen by
 // click, and ":" (or "-", a blank) steps to the next one, leaving the one behind as it reads.
+// Full-width digits and separators, typed or committed by an input method, count as their
+// ASCII forms; modifier keys (Shift before ":") never end a typed entry.
 class DateTimeInput : public QDateTimeEdit {
     Q_OBJECT
 
@@ -19,12 +21,15 @@ public:
     QValidator::State validate(QString& text, int& pos) const override;
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    void takeKey(QKeyEvent* event);
     bool startsAfresh() const;
     QDateTime typedValue() const;
     void showTyped();

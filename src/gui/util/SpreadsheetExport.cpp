@@ -13,6 +13,7 @@
 #include "lists/storage/TableSnapshot.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/ExportJob.h"
+#include "util/Messages.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ void tellSpreadsheetNotOpened(const QString& path) {
 
 void askAndExport(QWidget* parent, std::shared_ptr<const TableSnapshot> rows,
                   const QString& screenName) {
-    if (ShowMsg(QStringLiteral("是否打印?"), msgstyle::kQuestion) == msgstyle::kNo) return;
+    if (ShowMsg(msg::kAskPrint, msgstyle::kQuestion) == msgstyle::kNo) return;
     ExportToExcel(parent, std::move(rows), screenName);
 }
 

@@ -61,7 +61,7 @@ ListFilter::Outcome ListFilter::make(const ListData& data, int column, const QSt
         }
         case ColumnKind::DateTime: {
             if (value.isEmpty()) return Outcome::NeedsValue;
-            f.m_datePrefix = datePrefix(value);
+            f.m_datePrefix = datePrefix(halfWidth(value));
             if (f.m_datePrefix.digits >= 0) break;
             // "2026/12/24" or "12-24 9:00" means that moment; a text no reading fits is asked
             // again instead of emptying the list.

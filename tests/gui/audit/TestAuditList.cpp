@@ -1,8 +1,11 @@
 #include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include "../browse/ListScreenFixture.h"
 #include "audit/AuditLog.h"
+#include "lists/storage/TableSnapshot.h"
 #include "data/Database.h"
 #include "gui/browse/BrowseScreens.h"
 #include "gui/support/GuiTestSupport.h"
@@ -49,6 +52,35 @@ private slots:
         doubleClickCell(grid, 0, 4);
         QTest::qWait(50);
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+
+    // The trail reads as Chinese in the grid; the export keeps the JSON it stores.
+    void changesReadAsChinese() {
+        TestDatabase db;
+        setLoginActor(Actor{QStringLiteral("admin"), Role::Manager});
+        MasterTable cars(db.db(), QStringLiteral("车辆信息"));
+        QVERIFY_RESULT(cars.insert(
+            testsupport::kManager,
+            {QStringLiteral("车牌号码"), QStringLiteral("日租金"), QStringLiteral("车辆颜色")},
+            {QStringLiteral("京A1"), 200.0, QStringLiteral("白")}));
+        const qint64 id = db.scalar(QStringLiteral("select {ID} from {车辆信息}")).toLongLong();
+        QVERIFY_RESULT(cars.update(testsupport::kManager, id,
+                                   {QStringLiteral("日租金"), QStringLiteral("车辆颜色")},
+                                   {250.0, QStringLiteral("黑")}));
+
+        auto screen = openList(screens::kAuditList);
+        QVERIFY(screen);
+        const QString shown = QStringLiteral("日租金: 200.00 → 250.00; 车辆颜色: 白 → 黑");
+        QCOMPARE(columnTexts(*screen, QStringLiteral("变更内容")).first(), shown);
+        const int c = screen->model()->columnIndex(QStringLiteral("变更内容"));
+        QCOMPARE(screen->model()->data(screen->model()->index(0, c), Qt::ToolTipRole).toString(),
+                 shown);
+
+        const auto exported = screen->model()->snapshot();
+        const QJsonObject stored =
+            QJsonDocument::fromJson(exported->value(0, c).toString().toUtf8()).object();
+        QCOMPARE(stored.value(QStringLiteral("日租金")).toObject().value(QStringLiteral("new")),
+                 QJsonValue(250.0));
     }
 };
 

@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 
 #include "data/Database.h"
 #include "gui/browse/UsrCombo.h"
+#include "gui/support/Controls.h"
 #include "gui/support/GuiTestSupport.h"
 #include "gui/util/Dialogs.h"
 #include "support/TestDatabase.h"
@@ -147,6 +149,46 @@ private slots:
         QVERIFY(DialogSeam::shownTexts().isEmpty());
         QVERIFY(host.after->hasFocus());
         QCOMPARE(host.combo->text(), QStringLiteral("Gold"));
+    }
+
+    // Alt+Down opens the list to choose from: that is no leaving, whatever was typed before it.
+    // A part entry still never reaches a save.
+    void altDownAfterAPartEntryOpensTheList() {
+        m_db->addMemberType(QStringLiteral("金卡会员"), 0.8);
+        m_db->addMemberType(QStringLiteral("普通"), 1.0);
+        Host host(QStringLiteral("select {会员类型名称} from {会员类型信息} order by {ID}"));
+        QVERIFY(host.show());
+        host.combo->setFocus(Qt::TabFocusReason);
+        QComboBox* combo = host.combo->combo();
+        controls::commitText(QStringLiteral("金卡"));  // as pinyin through an input method
+        QCOMPARE(host.combo->text(), QStringLiteral("金卡"));
+        auto altDown = [combo] {
+            // As a keyboard sends it: Alt pressed first, on its own.
+            QTest::sendKeyEvent(QTest::Press, combo, Qt::Key_Alt, QString(), Qt::NoModifier);
+            QTest::keyPress(combo, Qt::Key_Down, Qt::AltModifier);
+            QTest::keyRelease(combo, Qt::Key_Down, Qt::AltModifier);
+            QTest::sendKeyEvent(QTest::Release, combo, Qt::Key_Alt, QString(), Qt::AltModifier);
+            return QTest::qWaitFor([combo] { return combo->view()->isVisible(); });
+        };
+        QVERIFY(altDown());
+        QVERIFY(DialogSeam::shownTexts().isEmpty());
+        QTest::keyClick(combo->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!combo->view()->isVisible());
+        QCOMPARE(host.combo->text(), QStringLiteral("金卡"));
+        QVERIFY(DialogSeam::shownTexts().isEmpty());
+        QVERIFY(!UsrCombo::checkAll(&host.window));  // what a save runs
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{kRefused});
+        DialogSeam::clear();
+
+        // The entry chosen from the list is taken when the focus goes on.
+        QVERIFY(altDown());
+        QTest::keyClick(combo->view(), Qt::Key_Down);
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+        QTRY_VERIFY(!combo->view()->isVisible());
+        QCOMPARE(host.combo->text(), QStringLiteral("普通"));
+        QTest::keyClick(combo, Qt::Key_Tab);
+        QVERIFY(DialogSeam::shownTexts().isEmpty());
+        QVERIFY(host.after->hasFocus());
     }
 
     void enterMovesToTheNextControl() {

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QGraphicsTextItem>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -70,6 +71,17 @@ class TestDeskWindow : public QObject {
         w->refresh();
         w->show();
         return w;
+    }
+
+    // The home screen as the program opens it, in a main window of `size`.
+    static DeskWindow* deskIn(MainWindow& main, const QSize& size) {
+        main.resize(size);
+        main.show();
+        if (!QTest::qWaitForWindowExposed(&main)) return nullptr;
+        main.showDesk();
+        auto* desk = main.findChild<DeskWindow*>();
+        if (desk) desk->setClock([] { return DeskFixture::now(); });
+        return desk;
     }
 
 private slots:
@@ -159,7 +171,7 @@ private slots:
         back.pickUp = DeskFixture::at(3, 14, 10, 0);
         back.plannedReturn = DeskFixture::at(3, 16, 10, 0);
         back.actualReturn = DeskFixture::at(3, 18, 15, 0);
-        back.actualCharge = 2000;
+        back.actualCharge = testsupport::yuan(2000);
         QVERIFY(RentalService(m_shop->db->db()).returnCar(testsupport::kManager, m_shop->d, back));
         QCOMPARE(column(overdue, 1), (QStringList{"H", "C"}));
         QCOMPARE(labelText(w.get(), "lblFree"), QStringLiteral("3"));
@@ -252,6 +264,38 @@ private slots:
         QVERIFY(main.findChild<DeskWindow*>());
     }
 
+    // "超时费用" reaches the list's right edge as the program starts and after every refresh;
+    // hours and amounts stand right-aligned, as numbers do in the lists.
+    void lastColumnFillsAndNumbersAlignRight() {
+        MainWindow main;
+        DeskWindow* desk = deskIn(main, QSize(1280, 800));
+        QVERIFY(desk);
+        const QList<QTableWidget*> lists = {find<QTableWidget>(desk, "lstDueToday"),
+                                            find<QTableWidget>(desk, "lstOverdue")};
+        auto reachesTheEdge = [](QTableWidget* list) {
+            QHeaderView* header = list->horizontalHeader();
+            const int last = list->columnCount() - 1;
+            // A list wider than its window scrolls; its last column then ends past the edge.
+            return header->sectionViewportPosition(last) + header->sectionSize(last) >=
+                       list->viewport()->width() &&
+                   header->sectionSize(last) >= header->sectionSizeHint(last);
+        };
+        for (int pass = 0; pass < 3; ++pass) {
+            desk->refresh();
+            for (QTableWidget* list : lists) {
+                QTRY_VERIFY2(reachesTheEdge(list), qPrintable(list->objectName()));
+                for (int r = 0; r < list->rowCount(); ++r) {
+                    for (int c : {7, 8})
+                        QCOMPARE(Qt::Alignment(list->item(r, c)->textAlignment()) &
+                                     Qt::AlignHorizontal_Mask,
+                                 Qt::AlignRight);
+                    QCOMPARE(Qt::Alignment(list->item(r, 1)->textAlignment()) & Qt::AlignRight,
+                             Qt::Alignment());
+                }
+            }
+        }
+    }
+
     // The home screen fills the main window; on a laptop's screen both axis titles of the chart
     // still read whole, inside the chart.
     void chartAxisTitlesReadWhole_data() {
@@ -262,13 +306,8 @@ private slots:
     void chartAxisTitlesReadWhole() {
         QFETCH(QSize, screen);
         MainWindow main;
-        main.resize(screen);
-        main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
-        main.showDesk();
-        auto* desk = main.findChild<DeskWindow*>();
+        DeskWindow* desk = deskIn(main, screen);
         QVERIFY(desk);
-        desk->setClock([] { return DeskFixture::now(); });
         desk->refresh();
         auto* view = find<DeskChart>(desk, "chartDays");
         QTRY_VERIFY(view->isVisible() && view->width() > screen.width() / 2);

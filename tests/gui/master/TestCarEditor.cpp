@@ -147,7 +147,7 @@ private slots:
         QTest::newRow("leading blank") << with(0, " 300") << "Text7";
         QTest::newRow("trailing blank") << with(1, "300 ") << "Text8";
         QTest::newRow("letter") << with(5, "12a") << "Text12";
-        QTest::newRow("full-width digit") << with(2, "３00") << "Text9";
+        QTest::newRow("full-width letter") << with(2, "３0ａ") << "Text9";
         QTest::newRow("1-2") << with(0, "1-2") << "Text7";
         QTest::newRow("1.2.3") << with(2, "1.2.3") << "Text9";
         QTest::newRow("+") << with(3, "+") << "Text10";
@@ -183,6 +183,28 @@ private slots:
         QCOMPARE(DialogSeam::shownTexts(), QStringList{kNumber});
         QCOMPARE(focusedControl(e.get()), reported);
         QCOMPARE(carCount(), 0);
+    }
+
+    // A Chinese input method in full-width mode commits "３０００" and "．": the same numbers.
+    void amountsCommittedInFullWidth() {
+        auto e = open<CarEditor>();
+        fillCar(e.get(), "京A0001");
+        e->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(e.get()));
+        const QList<std::pair<const char*, QString>> committed = {
+            {"Text7", QStringLiteral("２０００")}, {"Text8", QStringLiteral("３０００．５")}};
+        for (const auto& [name, text] : committed) {
+            auto* box = controls::find<QLineEdit>(e.get(), name);
+            box->setFocus(Qt::TabFocusReason);
+            box->clear();
+            controls::commitText(text);
+            QCOMPARE(box->text(), text);
+        }
+        DialogSeam::queueAnswer(msgstyle::kNo);
+        e->cmdAddNew_Click();
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{kAddAnother});
+        QCOMPARE(column("押金", "京A0001").toDouble(), 2000.0);
+        QCOMPARE(column("日租金", "京A0001").toDouble(), 3000.5);
     }
 
     void editLoadsTheRecord() {

@@ -282,25 +282,53 @@ private slots:
         QCOMPARE(e->isVisible(), !deleted);
     }
 
-    // No tariff, deposit or discount rate is below zero.
-    void negativeAmountsRefused_data() {
+    // No tariff, deposit or discount rate is below zero, and no tariff or deposit goes beyond
+    // whole cents; a discount rate keeps its decimals.
+    void amountsChecked_data() {
         QTest::addColumn<int>("editor");
         QTest::addColumn<QString>("control");
-        for (const char* box : {"Text7", "Text8", "Text9", "Text10", "Text11", "Text12"})
-            QTest::addRow("car %s", box) << 0 << QString::fromLatin1(box);
-        QTest::newRow("member type rate") << 2 << QStringLiteral("Text3");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("column");  // empty: the box is refused
+        QTest::addColumn<double>("stored");
+        for (const char* box : {"Text7", "Text8", "Text9", "Text10", "Text11", "Text12"}) {
+            QTest::addRow("car %s below zero", box)
+                << 0 << QString::fromLatin1(box) << QStringLiteral("-5") << QString() << 0.0;
+            QTest::addRow("car %s beyond the cent", box)
+                << 0 << QString::fromLatin1(box) << QStringLiteral("188.885") << QString() << 0.0;
+        }
+        QTest::newRow("car tariff, trailing zero") << 0 << QStringLiteral("Text8")
+                                                   << QStringLiteral("188.880")
+                                                   << QStringLiteral("日租金") << 188.88;
+        QTest::newRow("member type rate below zero")
+            << 2 << QStringLiteral("Text3") << QStringLiteral("-5") << QString() << 0.0;
+        QTest::newRow("member type rate keeps its decimals")
+            << 2 << QStringLiteral("Text3") << QStringLiteral("0.875") << QStringLiteral("打折率")
+            << 0.875;
     }
-    void negativeAmountsRefused() {
+    void amountsChecked() {
         QFETCH(int, editor);
         QFETCH(QString, control);
+        QFETCH(QString, typed);
+        QFETCH(QString, column);
+        QFETCH(double, stored);
         const EditorCase& c = editorCases().at(editor);
         const qint64 id = c.addRow(*m_db);
         auto e = c.open(id);
-        type(e.get(), control, "-5");
+        type(e.get(), control, typed.toUtf8().constData());
         e->cmdSave_Click();
-        QCOMPARE(DialogSeam::shownTexts(), QStringList{QStringLiteral("必须填写数字!")});
-        QCOMPARE(focusedControl(e.get()), control);
-        QVERIFY(e->isVisible());
+        if (column.isEmpty()) {
+            QCOMPARE(DialogSeam::shownTexts(), QStringList{QStringLiteral("必须填写数字!")});
+            QCOMPARE(focusedControl(e.get()), control);
+            QVERIFY(e->isVisible());
+            return;
+        }
+        QVERIFY2(DialogSeam::shownTexts().isEmpty(),
+                 qPrintable(DialogSeam::shownTexts().join(';')));
+        QCOMPARE(m_db->scalar(QStringLiteral("select {%1} from {%2} where {ID} = ?")
+                                  .arg(column, c.table),
+                              {id})
+                     .toDouble(),
+                 stored);
     }
 };
 

@@ -114,10 +114,11 @@ private slots:
         QTRY_COMPARE(opened, QStringList{QStringLiteral("出租合同 2024060710000067")});
         QCOMPARE(openedOver, &editor);
 
+        DialogSeam::queueAnswer(msgstyle::kYes);
         click(editor, "cmdSave");
         QCOMPARE(opened.size(), 2);
         QVERIFY(!editor.isVisible());
-        QVERIFY(DialogSeam::shownTexts().isEmpty());
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{QStringLiteral("是否打印?")});
     }
 
     void receiptBeforeAndAfterTheReturn() {

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "gui/browse/UsrCombo.h"
+#include "gui/print/PaperPreview.h"
 #include "gui/rental/RentalEditWindow.h"
 #include "gui/rental/WindowDriver.h"
 #include "gui/support/GuiTestSupport.h"
@@ -298,9 +299,11 @@ private slots:
         QTest::newRow("discount rounded once")
             << 333.33 << 0.85 << QStringLiteral("9000") << false << 1133.32 << 9000.0
             << QStringLiteral("  打折率 0.85  原金额 1333.32 折扣后 1133.32");
-        QTest::newRow("typed fraction of a cent")
-            << 200.0 << 1.0 << QStringLiteral("5000.005") << false << 800.0 << 5000.01
-            << QStringLiteral("  打折率 1  原金额 800 折扣后 800");
+        // A tariff the shop's older data holds beyond the cent: 4 × 188.885 = 755.54 and
+        // 0.9 × 755.54 = 679.986, each rounded once (not 4 × 188.89 = 755.56 and 680.00).
+        QTest::newRow("tariff stored beyond the cent")
+            << 188.885 << 0.9 << QStringLiteral("2679.99") << false << 679.99 << 2679.99
+            << QStringLiteral("  打折率 0.9  原金额 755.54 折扣后 679.99");
     }
     void moneyToTheCent() {
         QFETCH(double, daily);
@@ -331,18 +334,24 @@ private slots:
         QCOMPARE(storedContractValue("实收押金费用"), deposit);
     }
 
-    void negativeAmountsRefused_data() {
+    // Below zero or beyond whole cents: the box is refused, whichever button saves.
+    void amountsRefused_data() {
         QTest::addColumn<QString>("control");
-        QTest::newRow("fee") << QStringLiteral("Text9");
-        QTest::newRow("deposit") << QStringLiteral("Text1");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("fee below zero") << QStringLiteral("Text9") << QStringLiteral("-500");
+        QTest::newRow("deposit below zero") << QStringLiteral("Text1") << QStringLiteral("-500");
+        QTest::newRow("fee beyond the cent") << QStringLiteral("Text9") << QStringLiteral("720.005");
+        QTest::newRow("deposit beyond the cent")
+            << QStringLiteral("Text1") << QStringLiteral("3000.001");
     }
-    void negativeAmountsRefused() {
+    void amountsRefused() {
         QFETCH(QString, control);
+        QFETCH(QString, typed);
         RentalEditWindow w;
         w.show();
         fill(w, RentalFixture::kPlate, RentalFixture::friday(), RentalFixture::monday(),
              QStringLiteral("3000"));
-        edit(w, control.toUtf8().constData())->setText(QStringLiteral("-500"));
+        edit(w, control.toUtf8().constData())->setText(typed);
         click(w, "cmdAddNew");
         QCOMPARE(DialogSeam::shownTexts(), QStringList{QStringLiteral("必须填写数字!")});
         QCOMPARE(controls::focused(&w), control);
@@ -373,6 +382,32 @@ private slots:
         QCOMPARE(m_shop->contractCount(), 0);
         QCOMPARE(m_shop->carStatus(RentalFixture::kPlate), QStringLiteral("正常"));
         QVERIFY(!w.isVisible());
+    }
+
+    // The paper the customer signed came out at the rent-out: a correction asks first.
+    void aCorrectionAsksBeforePrinting_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("previews");
+        QTest::newRow("printed") << int(msgstyle::kYes) << 1;
+        QTest::newRow("not printed") << int(msgstyle::kNo) << 0;
+    }
+
+    void aCorrectionAsksBeforePrinting() {
+        QFETCH(int, answer);
+        QFETCH(int, previews);
+        const qint64 id = m_shop->rentOut();
+        PreviewSeam::clear();
+        RentalEditWindow w;
+        setRecordCondition(&w, id);
+        w.show();
+        lookup(w, "Text3")->setText(RentalFixture::kOtherPlate);
+        DialogSeam::queueAnswer(answer);
+        click(w, "cmdSave");
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{QStringLiteral("是否打印?")});
+        QCOMPARE(PreviewSeam::opened().size(), previews);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(m_shop->contractValue(id, QStringLiteral("车牌ID")).toString(),
+                 RentalFixture::kOtherPlate);
     }
 
     void editModeSavesAnotherCar() {

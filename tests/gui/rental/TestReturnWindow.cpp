@@ -111,6 +111,12 @@ private slots:
         QTest::newRow("negative other charges")
             << RentalFixture::monday() << QStringLiteral("Text16") << QStringLiteral("-500")
             << QStringLiteral("必须填写数字!");
+        QTest::newRow("fuel beyond the cent")
+            << RentalFixture::monday() << QStringLiteral("Text12") << QStringLiteral("10.005")
+            << QStringLiteral("必须填写数字!");
+        QTest::newRow("repair beyond the cent")
+            << RentalFixture::monday() << QStringLiteral("Text14") << QStringLiteral("0.001")
+            << QStringLiteral("必须填写数字!");
     }
     void refusedReturnsChangeNothing() {
         QFETCH(QDateTime, returned);
@@ -170,9 +176,9 @@ private slots:
         QTest::newRow("overtime rounded once")
             << QString() << QString() << QStringLiteral("0.333") << 0.0 << 726.66
             << QStringLiteral(" 计算押金费用  应该: 找零 1993.34");
-        QTest::newRow("typed fraction of a cent")
-            << QStringLiteral("10.005") << QString() << QString() << 10.01 << 730.01
-            << QStringLiteral(" 计算押金费用  应该: 找零 1989.99");
+        QTest::newRow("trailing zeros are whole cents")
+            << QStringLiteral("10.500") << QString() << QString() << 10.5 << 730.5
+            << QStringLiteral(" 计算押金费用  应该: 找零 1989.5");
         QTest::newRow("even to the cent")
             << QStringLiteral("1999.9") << QStringLiteral("0.1") << QString() << 1999.9 << 2720.0
             << QStringLiteral(" 计算押金费用  和实际租金相等! ");
@@ -198,6 +204,27 @@ private slots:
         QCOMPARE(m_shop->contractValue(id, QStringLiteral("实际租车费用")).toDouble(),
                  actualCharge);
         QCOMPARE(m_shop->contractValue(id, QStringLiteral("加油费")).toDouble(), storedFuel);
+    }
+
+    // An hourly price the shop's older data holds beyond the cent: 4 × 12.345 is 49.38, rounded
+    // once, not 4 × 12.35 = 49.40.
+    void overtimePriceStoredBeyondTheCent() {
+        QVERIFY(m_shop->db->exec(
+            QStringLiteral("update {车辆信息} set {超时费用} = ? where {车牌号码} = ?"),
+            {12.345, RentalFixture::kPlate}));
+        const qint64 id = m_shop->rentOut();
+        ReturnWindow w;
+        openOn(w, id);
+        picker(w, "Text11")->setDateTime(RentalFixture::monday());
+        edit(w, "Text15")->setText(QStringLiteral("4"));
+        click(w, "cmdSave");
+        QVERIFY2(DialogSeam::shownTexts().isEmpty(),
+                 qPrintable(DialogSeam::shownTexts().join(';')));
+        QVERIFY(child<QPlainTextEdit>(w, "Text1")
+                    ->toPlainText()
+                    .contains(QStringLiteral(" 超时费用每小时为 12.345 合计 :49.38")));
+        QCOMPARE(edit(w, "Text18")->text(), QStringLiteral("769.38"));
+        QCOMPARE(m_shop->contractValue(id, QStringLiteral("实际租车费用")).toDouble(), 769.38);
     }
 
     // "确定还车(&S)" by its access key runs the same checks as a click: a car text that is no
@@ -231,7 +258,7 @@ private slots:
         ReturnRecord theirs;
         theirs.pickUp = RentalFixture::friday();
         theirs.plannedReturn = theirs.actualReturn = RentalFixture::monday();
-        theirs.actualCharge = 720;
+        theirs.actualCharge = testsupport::yuan(720);
         QCOMPARE(RentalService(*otherDesk).returnCar(testsupport::kManager, id, theirs).outcome,
                  RentalService::Outcome::Done);
 

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -39,6 +41,19 @@ inline void type(QWidget* window, const QString& name, const QString& text) {
         p->setPlainText(text);
     else if (auto* l = qobject_cast<LookupInput*>(w))
         l->setText(text);
+}
+
+// As an input method hands text over: to whatever holds the focus, a composition under way
+// (`preedit`) or the text it commits.
+inline void commitText(const QString& text) {
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QCoreApplication::sendEvent(QGuiApplication::focusObject(), &event);
+}
+
+inline void composeText(const QString& preedit) {
+    QInputMethodEvent event(preedit, {});
+    QCoreApplication::sendEvent(QGuiApplication::focusObject(), &event);
 }
 
 inline QString textOf(QWidget* window, const QString& name) {

@@ -1,9 +1,36 @@
 #include <QCalendarWidget>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 
+#include "gui/support/Controls.h"
 #include "gui/support/GuiTestSupport.h"
 #include "gui/util/DateTimeInput.h"
+
+namespace {
+
+// As a keyboard sends it: a character that needs Shift comes after a bare Shift press, and
+// `between` (another modifier) is pressed and released before each separator.
+void typeOnKeyboard(QWidget* w, const QString& text, Qt::Key between) {
+    for (const QChar c : text) {
+        const bool separator = c == QLatin1Char(':') || c == QLatin1Char('-') || c == u' ';
+        if (separator && between != Qt::Key_unknown) {
+            // With no text: the modifier keys have no character for QTest to look up.
+            QTest::sendKeyEvent(QTest::Press, w, between, QString(), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, w, between, QString(), Qt::NoModifier);
+        }
+        if (c == QLatin1Char(':')) {
+            QTest::keyPress(w, Qt::Key_Shift);
+            QTest::keyPress(w, Qt::Key_Colon, Qt::ShiftModifier);
+            QTest::keyRelease(w, Qt::Key_Colon, Qt::ShiftModifier);
+            QTest::keyRelease(w, Qt::Key_Shift, Qt::ShiftModifier);
+        } else {
+            QTest::keyClick(w, c.toLatin1());
+        }
+    }
+}
+
+}  // namespace
 
 class TestDateTimeInput : public QObject {
     Q_OBJECT
@@ -45,6 +72,66 @@ private slots:
         QTest::keyClick(m_input.get(), Qt::Key_Return);
         QCOMPARE(m_input->dateTime(), expected);
         QCOMPARE(m_input->text(), expected.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
+
+    void modifierPressesNeverEndTheEntry_data() {
+        QTest::addColumn<int>("between");
+        QTest::newRow("Shift alone") << int(Qt::Key_unknown);
+        QTest::newRow("Ctrl") << int(Qt::Key_Control);
+        QTest::newRow("Alt") << int(Qt::Key_Alt);
+        QTest::newRow("AltGr") << int(Qt::Key_AltGr);
+        QTest::newRow("Meta") << int(Qt::Key_Meta);
+        QTest::newRow("Mode_switch") << int(Qt::Key_Mode_switch);
+    }
+
+    void modifierPressesNeverEndTheEntry() {
+        QFETCH(int, between);
+        const QString typed = QStringLiteral("2027-01-08 09:00:00");
+        typeOnKeyboard(m_input.get(), typed, Qt::Key(between));
+        QVERIFY(m_input->isTyping());
+        QCOMPARE(m_input->text(), typed);
+        QTest::keyClick(m_input.get(), Qt::Key_Return);
+        QCOMPARE(m_input->dateTime(), QDateTime({2027, 1, 8}, {9, 0}));
+    }
+
+    // A section that filled up has stepped on by itself; the Shift before ":" keeps that step.
+    void shiftKeepsASectionsStep() {
+        m_input->setCurrentSection(QDateTimeEdit::HourSection);
+        m_input->setSelectedSection(QDateTimeEdit::HourSection);
+        typeOnKeyboard(m_input.get(), QStringLiteral("09:05"), Qt::Key_unknown);
+        m_input->clearFocus();
+        QCOMPARE(m_input->dateTime(), QDateTime(m_start.date(), QTime(9, 5, 45)));
+    }
+
+    // What a Chinese input method hands over: full-width characters, committed or as keys.
+    void takesWhatAnInputMethodCommits_data() {
+        QTest::addColumn<QStringList>("pieces");  // "key:" pieces are key presses
+        QTest::newRow("committed whole")
+            << QStringList{QStringLiteral("２０２７－０１－０８　０９：００：００")};
+        QTest::newRow("digits as keys, the colon committed")
+            << QStringList{"key:2027-01-08 09", "：", "key:00", "：", "key:00"};
+        QTest::newRow("composing between")
+            << QStringList{"key:2027", "compose:shi", "－０１／０８", "compose:", "　９：００"};
+        QTest::newRow("full-width keys") << QStringList{"key:２０２７－０１－０８　９：００"};
+    }
+
+    void takesWhatAnInputMethodCommits() {
+        QFETCH(QStringList, pieces);
+        QCOMPARE(QGuiApplication::focusObject(), m_input.get());
+        for (const QString& piece : pieces) {
+            if (piece.startsWith(QLatin1String("key:")))
+                for (const QChar c : piece.mid(4))
+                    QTest::sendKeyEvent(QTest::Click, m_input.get(), Qt::Key_unknown, QString(c),
+                                        Qt::NoModifier);
+            else if (piece.startsWith(QLatin1String("compose:")))
+                controls::composeText(piece.mid(8));
+            else
+                controls::commitText(piece);
+            QVERIFY(m_input->isTyping());
+        }
+        QVERIFY(m_input->text().startsWith(QLatin1String("2027-01")));
+        QTest::keyClick(m_input.get(), Qt::Key_Return);
+        QCOMPARE(m_input->dateTime(), QDateTime({2027, 1, 8}, {9, 0}));
     }
 
     void refusesAWrongKeyWhereTyped_data() {
