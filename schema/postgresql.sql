@@ -103,6 +103,8 @@ CREATE UNIQUE INDEX "ux_汽车租赁信息_出租车辆" ON "汽车租赁信息"
 CREATE INDEX "ix_汽车租赁信息_合同状态_还车时间" ON "汽车租赁信息" ("合同状态", "还车时间");
 CREATE INDEX "ix_汽车租赁信息_合同状态_归还日期" ON "汽车租赁信息" ("合同状态", "归还日期", "实际租车费用");
 CREATE INDEX "ix_汽车租赁信息_租车时间" ON "汽车租赁信息" ("租车时间");
+-- A car's current odometer: the highest reading at a return, found per car.
+CREATE INDEX "ix_汽车租赁信息_车牌ID_还车里程" ON "汽车租赁信息" ("车牌ID", "还车里程");
 
 -- Bookings ahead. Two open bookings of one car never share an hour, whoever writes: the
 -- exclusion constraint needs btree_gist for the "=" on the car.

@@ -32,6 +32,10 @@ IF OBJECT_ID(N'保养记录', N'U') IS NULL
         [经办人]   nvarchar(200),
         [登记时间] datetime2(0)
     );
+-- A car's current odometer: the highest reading at a return, found per car.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_汽车租赁信息_车牌ID_还车里程'
+               AND object_id = OBJECT_ID(N'汽车租赁信息'))
+    CREATE INDEX [ix_汽车租赁信息_车牌ID_还车里程] ON [汽车租赁信息] ([车牌ID], [还车里程]);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_保养记录_车牌ID_保养日期'
                AND object_id = OBJECT_ID(N'保养记录'))
     CREATE INDEX [ix_保养记录_车牌ID_保养日期] ON [保养记录] ([车牌ID], [保养日期]);

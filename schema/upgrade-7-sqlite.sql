@@ -22,6 +22,8 @@ CREATE TABLE IF NOT EXISTS "保养记录" (
     "登记时间" TEXT CHECK ("登记时间" IS NULL OR "登记时间" GLOB
                  '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]')
 ) STRICT;
+-- A car's current odometer: the highest reading at a return, found per car.
+CREATE INDEX IF NOT EXISTS "ix_汽车租赁信息_车牌ID_还车里程" ON "汽车租赁信息" ("车牌ID", "还车里程");
 CREATE INDEX IF NOT EXISTS "ix_保养记录_车牌ID_保养日期" ON "保养记录" ("车牌ID", "保养日期");
 
 -- The version this step reaches, for a run by hand; the program writes it as well.
