@@ -11,9 +11,10 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql
                 libqt6sql6-odbc libxlsxwriter-dev libsodium-dev libsqlite3-dev libpq-dev unixodbc-dev
                 qtkeychain-qt6-dev libqrencode-dev qt6-charts-dev libqt6opengl6-dev fonts-noto-cjk
-                xdg-utils qt6-translations-l10n libqt6svg6 libsecret-1-0)
+                xdg-utils qt6-translations-l10n libqt6svg6 libsecret-1-0 libcups2-dev)
 TEST_PACKAGES=(postgresql odbc-postgresql unixodbc tdsodbc python3 python3-openpyxl sqlite3
-               poppler-utils zbar-tools desktop-file-utils file dbus-daemon python3-dbus python3-gi)
+               poppler-utils zbar-tools desktop-file-utils file dbus-daemon python3-dbus python3-gi
+               cups-daemon)
 
 install_missing() {
     local missing=()

@@ -3,11 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <cstdio>
 
 #include "audit/AuditLog.h"
 #include "backup/BackupFolder.h"
+#include "backup/PrivateFile.h"
+#include "backup/ScratchFolder.h"
 #include "data/Database.h"
+#include "data/Schema.h"
+#include "data/SchemaCheck.h"
+#include "data/SchemaUpgrade.h"
 
 namespace {
 
@@ -23,26 +28,36 @@ QDateTime modified(const QString& path) {
     return info.exists() ? info.lastModified() : QDateTime();
 }
 
-// A private copy of a file that nobody writes to, for checks that must not touch the original.
-class Scratch {
-public:
-    explicit Scratch(const QString& folder)
-        : m_dir(QDir(folder).filePath(QStringLiteral("restore-XXXXXX"))) {}
-    Result<QString> copyOf(const QString& file) {
-        if (!m_dir.isValid())
-            return Failure{QStringLiteral("无法创建临时文件夹:%1").arg(m_dir.errorString())};
-        const QString copy = m_dir.filePath(QStringLiteral("backup.sqlite"));
-        QFile source(file);
-        if (!source.copy(copy))
-            return Failure{
-                QStringLiteral("无法读取备份文件 %1:%2").arg(file, source.errorString())};
-        QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        return copy;
-    }
+const QString kIncomplete =
+    QStringLiteral("所选文件缺少本程序需要的以下内容,不是本系统完整的数据库备份,不能恢复:\n%1");
+const QString kNotUpgraded = QStringLiteral("所选备份不能升级到本程序的数据库版本,不能恢复:\n%1");
 
-private:
-    QTemporaryDir m_dir;
-};
+bool cancelled(const Failure& failure) {
+    return failure.text == sqlitecopy::kCancelled;
+}
+
+Failure failedBackup(const Failure& failure) {
+    if (cancelled(failure)) return failure;
+    return withContext(QStringLiteral("数据库备份失败:%1"), failure);
+}
+
+// The same check of tables, views, columns and version that every connection makes, on the
+// copy; with `upgrade` also the same upgrade, so the copy is what the program will work on.
+Result<> checkAsAtConnection(const QString& copy, bool upgrade) {
+    Database db(ConnectionSettings{ConnectionSettings::Backend::Sqlite, {}, {}, {}, copy, {}});
+    if (const Result<> opened = db.open(); !opened) return opened;
+    const Result<SchemaReport> report = inspectSchema(db);
+    if (!report) return report.failure();
+    if (!report->missing.isEmpty())
+        return Failure{kIncomplete.arg(report->missing.join(QLatin1Char('\n')))};
+    if (report->version > schema::kSchemaVersion) return Failure{kTooNew.arg(report->version)};
+    if (!upgrade) return {};
+    const Result<SchemaStatus> status = prepareSchema(db);
+    if (!status) return Failure{kNotUpgraded.arg(status.failure().text)};
+    if (status->version < schema::kSchemaVersion)
+        return Failure{kNotUpgraded.arg(status->notices.join(QLatin1Char('\n')))};
+    return {};
+}
 
 }  // namespace
 
@@ -58,29 +73,36 @@ Result<QString> DatabaseBackup::checkedCopy(const QString& target,
     // Under a temporary name until checked: a dated name always stands for a good copy.
     const QString partial = target + QStringLiteral(".partial");
     const QDateTime changed = lastChange();
-    Result<> made = sqlitecopy::copyDatabase(m_databasePath, partial, progress);
-    if (made) made = sqlitecopy::checkIntegrity(partial);
+    // It removes what it made when it fails; a file someone else put there stays as it is.
+    if (const Result<> made = sqlitecopy::copyDatabase(m_databasePath, partial, progress); !made)
+        return failedBackup(made.failure());
+    Result<> made = sqlitecopy::checkIntegrity(partial, progress);
     if (made) {
         // The copy holds at least the database as it was then: what dueAtExit() compares with.
         QFile copy(partial);
         if (changed.isValid() && copy.open(QIODevice::ReadWrite))
             copy.setFileTime(changed, QFileDevice::FileModificationTime);
         copy.close();
-        QFile::remove(target);
-        if (!QFile::rename(partial, target))
+        if (::rename(QFile::encodeName(partial).constData(),
+                     QFile::encodeName(target).constData()) != 0)
             made = Failure{QStringLiteral("无法写入备份文件 %1。").arg(target)};
     }
     if (!made) {
         QFile::remove(partial);
-        return withContext(QStringLiteral("数据库备份失败:%1"), made.failure());
+        return failedBackup(made.failure());
     }
     return target;
+}
+
+void DatabaseBackup::removeStaleScratch() const {
+    ScratchFolder::removeStale(folderPath());
 }
 
 Result<QString> DatabaseBackup::backupNow(const sqlitecopy::Progress& progress) {
     const BackupFolder folder(m_databasePath);
     if (const Result<> ready = folder.ensure(); !ready)
         return withContext(QStringLiteral("数据库备份失败:%1"), ready.failure());
+    removeStaleScratch();
     const Result<QString> copy = checkedCopy(folder.filePath(m_clock()), progress);
     if (!copy) return copy;
     if (const Result<> pruned = folder.prune(); !pruned)
@@ -92,6 +114,7 @@ Result<QString> DatabaseBackup::backupTo(const QString& folder,
                                          const sqlitecopy::Progress& progress) {
     if (!QFileInfo(folder).isDir())
         return Failure{QStringLiteral("数据库备份失败:文件夹 %1 不存在。").arg(folder)};
+    removeStaleScratch();
     return checkedCopy(QDir(folder).filePath(BackupFolder::fileNameFor(m_clock())), progress);
 }
 
@@ -126,43 +149,63 @@ QDateTime DatabaseBackup::madeAt(const QString& backupFile) {
     return modified(backupFile);
 }
 
-Result<sqlitecopy::Contents> DatabaseBackup::inspect(const QString& backupFile) const {
-    const BackupFolder folder(m_databasePath);
-    if (const Result<> ready = folder.ensure(); !ready) return ready.failure();
-    Scratch scratch(folder.path());
-    const Result<QString> copy = scratch.copyOf(backupFile);
-    if (!copy) return copy.failure();
-    const Result<sqlitecopy::Contents> contents = sqlitecopy::inspect(*copy);
+Result<sqlitecopy::Contents> DatabaseBackup::checkOnCopy(
+    const QString& backupFile, const QString& copy, bool upgrade,
+    const sqlitecopy::Progress& progress) const {
+    if (const Result<> read = privatefile::copyChosen(backupFile, copy, progress); !read)
+        return read.failure();
+    const Result<sqlitecopy::Contents> contents = sqlitecopy::inspect(copy, progress);
     if (!contents) return contents;
     const Result<int> current = sqlitecopy::schemaVersion(m_databasePath);
     if (!current) return current.failure();
     if (contents->schemaVersion > *current) return Failure{kTooNew.arg(contents->schemaVersion)};
+    if (progress && !progress(0, 0)) return Failure{sqlitecopy::kCancelled};
+    if (const Result<> same = checkAsAtConnection(copy, upgrade); !same) return same.failure();
     return contents;
 }
 
-Result<> DatabaseBackup::restore(const QString& backupFile, QString* keptCopy) {
+Result<sqlitecopy::Contents> DatabaseBackup::inspect(const QString& backupFile,
+                                                     const sqlitecopy::Progress& progress) const {
+    const BackupFolder folder(m_databasePath);
+    if (const Result<> ready = folder.ensure(); !ready) return ready.failure();
+    const ScratchFolder scratch(folder.path());
+    if (!scratch.valid())
+        return Failure{QStringLiteral("无法创建临时文件夹:%1").arg(scratch.error())};
+    return checkOnCopy(backupFile, scratch.filePath(QStringLiteral("backup.sqlite")), false,
+                       progress);
+}
+
+Result<> DatabaseBackup::restore(const QString& backupFile, QString* keptCopy,
+                                 const sqlitecopy::Progress& progress) {
     const BackupFolder folder(m_databasePath);
     if (const Result<> ready = folder.ensure(); !ready) return ready.failure();
     // The checks run on the very copy that is restored, so what was checked is what goes in.
-    Scratch scratch(folder.path());
-    const Result<QString> copy = scratch.copyOf(backupFile);
-    if (!copy) return copy.failure();
-    const Result<sqlitecopy::Contents> contents = sqlitecopy::inspect(*copy);
-    if (!contents) return contents.failure();
-    const Result<int> current = sqlitecopy::schemaVersion(m_databasePath);
-    if (!current) return current.failure();
-    if (contents->schemaVersion > *current) return Failure{kTooNew.arg(contents->schemaVersion)};
+    const ScratchFolder scratch(folder.path());
+    if (!scratch.valid())
+        return Failure{QStringLiteral("无法创建临时文件夹:%1").arg(scratch.error())};
+    const QString copy = scratch.filePath(QStringLiteral("backup.sqlite"));
+    if (const Result<sqlitecopy::Contents> checked = checkOnCopy(backupFile, copy, true, progress);
+        !checked)
+        return checked.failure();
 
     const QString kept = QDir(folder.path())
                              .filePath(m_clock().toString(QStringLiteral(
                                  "'carrental-'yyyyMMdd-HHmmss'-before-restore.sqlite'")));
-    const Result<QString> saved = checkedCopy(kept, {});
+    const Result<QString> saved = checkedCopy(kept, progress);
     if (!saved) return saved.failure();
-    if (keptCopy) *keptCopy = kept;
 
-    if (const Result<> replaced = sqlitecopy::replaceContents(*copy, m_databasePath); !replaced)
+    if (const Result<> replaced = sqlitecopy::replaceContents(copy, m_databasePath, progress);
+        !replaced) {
+        // Nothing was replaced, so the copy kept of the database is not needed.
+        if (cancelled(replaced.failure())) {
+            QFile::remove(kept);
+            return replaced.failure();
+        }
+        if (keptCopy) *keptCopy = kept;
         return withContext(QStringLiteral("恢复数据库失败,原数据库保持不变:%1"),
                            replaced.failure());
+    }
+    if (keptCopy) *keptCopy = kept;
     return sqlitecopy::checkIntegrity(m_databasePath);
 }
 

@@ -32,17 +32,26 @@ public:
     // the database had when the copy began): the exit makes one.
     bool dueAtExit() const;
 
-    // What `backupFile` holds, after the checks a restore makes: an intact SQLite file with our
-    // tables, made by this program or an older one. Checked on a private copy, never in place.
-    Result<sqlitecopy::Contents> inspect(const QString& backupFile) const;
+    // What `backupFile` holds, after the checks a restore makes: a regular file, an intact
+    // SQLite database with nothing in it that our schema scripts do not create, whose tables,
+    // views, columns and version pass the check every connection makes; made by this program or
+    // an older one. Checked on a private copy, never in place. `progress` may stop it.
+    Result<sqlitecopy::Contents> inspect(const QString& backupFile,
+                                         const sqlitecopy::Progress& progress = {}) const;
     // When the backup was made: from its name, else the file's time.
     static QDateTime madeAt(const QString& backupFile);
 
-    // Checks `backupFile` again, keeps a copy of the current database in the backups folder
-    // (its path in *keptCopy), then replaces the database's contents with the backup's. The
-    // caller closes its connections before and opens them again after. On a failure before the
-    // replacement nothing has changed.
-    Result<> restore(const QString& backupFile, QString* keptCopy = nullptr);
+    // Checks `backupFile` again and brings the checked copy up to this program's version as a
+    // connection would, keeps a copy of the current database in the backups folder (its path in
+    // *keptCopy), then replaces the database's contents with the copy's. The caller closes its
+    // connections before and opens them again after. On a failure or a stop by `progress` before
+    // the replacement is done, the database has not changed.
+    Result<> restore(const QString& backupFile, QString* keptCopy = nullptr,
+                     const sqlitecopy::Progress& progress = {});
+
+    // Removes the scratch folders a restore killed in the middle left in the backups folder;
+    // every backup does it first, and the first login of a start.
+    void removeStaleScratch() const;
     // Writes into the restored database's own trail, on its new connection, that `actor` put it
     // back from `backupFile` and where the replaced one was kept.
     static Result<> recordRestore(Database& db, const Actor& actor, const QString& backupFile,
@@ -50,6 +59,9 @@ public:
 
 private:
     Result<QString> checkedCopy(const QString& target, const sqlitecopy::Progress& progress);
+    Result<sqlitecopy::Contents> checkOnCopy(const QString& backupFile, const QString& copy,
+                                             bool upgrade,
+                                             const sqlitecopy::Progress& progress) const;
     QDateTime lastChange() const;
 
     QString m_databasePath;

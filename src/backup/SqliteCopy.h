@@ -10,19 +10,24 @@
 // with the online backup API, never as a file, so other desks may go on writing meanwhile.
 namespace sqlitecopy {
 
-// Pages copied so far and the database's page count; return false to stop the copy.
+// Pages copied so far and the database's page count, (0, 0) while a check runs whose length is
+// not known; return false to stop the work, which then fails with kCancelled.
 using Progress = std::function<bool(int done, int total)>;
+inline const QString kCancelled = QStringLiteral("操作已取消。");
 
-// Copies the database `source` into `target` (created, or replaced, with owner-only permissions).
+// Copies the database `source` into `target`, a new file with owner-only permissions (a file or
+// link already there is refused).
 Result<> copyDatabase(const QString& source, const QString& target, const Progress& progress = {});
 
 // Puts the contents of `source` into the existing database `target` in one transaction, through
-// SQLite, so a desk still connected to it sees either the old or the new database.
-Result<> replaceContents(const QString& source, const QString& target);
+// SQLite, so a desk still connected to it sees either the old or the new database. Stopped by
+// `progress`, it leaves `target` as it was.
+Result<> replaceContents(const QString& source, const QString& target,
+                         const Progress& progress = {});
 
 // PRAGMA integrity_check on `path`: a failure with SQLite's own findings. Only for files of our
 // own (copies we made, the shop's database): a hot journal in them would be rolled back.
-Result<> checkIntegrity(const QString& path);
+Result<> checkIntegrity(const QString& path, const Progress& progress = {});
 
 // What a backup file holds, as the clerk is shown it before a restore.
 struct Contents {
@@ -32,9 +37,11 @@ struct Contents {
     qint64 contracts = 0;
 };
 
-// Checks that `path` is an intact SQLite file with this program's tables and counts its records.
-// A file that is not SQLite, is damaged or lacks a table is refused with a message that says so.
-Result<Contents> inspect(const QString& path);
+// Checks that `path` is an intact SQLite file with this program's tables and nothing the
+// program's own schema scripts do not create (a trigger, a view, a table or an index of someone
+// else's), and counts its records. A file that is not SQLite, is damaged, lacks a table or holds
+// a stranger is refused with a message that says so and names each stranger.
+Result<Contents> inspect(const QString& path, const Progress& progress = {});
 
 // The key of the newest row of the audit trail 操作日志 (0 when empty); a failure without it.
 Result<qint64> lastTrailRow(const QString& path);

@@ -9,14 +9,17 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardPaths>
 #include <QThread>
 
 namespace {
@@ -153,11 +156,28 @@ void endBusyWait(SqliteBusyWait& wait) {
     if (BusyWaitObserver* observer = busyWaitObserver()) observer->waitEnded();
 }
 
+// The program's own data folder, where it made the embedded database, is its owner's alone, also
+// when an earlier version made it wider. A folder the shop chose elsewhere is left as it is, and
+// so is a link (it is not followed).
+void keepDataFolderPrivate(const QString& databasePath) {
+    const QString folder = QFileInfo(databasePath).absolutePath();
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (own.isEmpty() || QDir::cleanPath(folder) != QDir::cleanPath(own)) return;
+    const int fd = ::open(QFile::encodeName(folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)))
+        ::fchmod(fd, st.st_mode & S_IRWXU);
+    ::close(fd);
+}
+
 // The file holds customers' ID-card numbers and the administrators' hashes: a new one is created
 // for its owner alone, and one of ours that others may read is tightened, with its -wal and -shm
 // (SQLite gives those the database file's own permissions).
 void keepSqliteFilesPrivate(const QString& path) {
     if (path.isEmpty() || path == QLatin1String(":memory:")) return;
+    keepDataFolderPrivate(path);
     const QByteArray file = QFile::encodeName(path);
     const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           S_IRUSR | S_IWUSR);

@@ -2,7 +2,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
-#include <QFile>
 #include <QFontDatabase>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -11,11 +10,13 @@
 #include <QUrl>
 #include <functional>
 
+#include "print/PaperTexts.h"
 #include "print/PdfTextFix.h"
 #include "print/QrCode.h"
 #include "rental/Money.h"
 #include "rental/StoredAmount.h"
 #include "util/NumberText.h"
+#include "util/PrivateFile.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ constexpr int kQrPixels = 106;
 const QUrl kQrResource(QStringLiteral("paper://qr"));
 
 QString esc(const QString& text) {
-    return text.toHtmlEscaped();
+    return papertexts::withoutDirectionControls(text).toHtmlEscaped();
 }
 
 // Line breaks kept; a text is never cut, so an empty one still holds its cell.
@@ -209,13 +210,24 @@ QString receiptHtml(const ReceiptPaper& p, double points) {
     return document(body, points);
 }
 
-void paint(const std::function<QString(double)>& html, const QString& contractNo,
-           QPagedPaintDevice* device) {
-    device->setPageSize(QPageSize(QPageSize::A4));
-    device->setPageMargins(QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter);
+// The document set at `points`.
+void layOut(QTextDocument* doc, const std::function<QString(double)>& html, double points) {
+    QFont font(paperFontFamily());
+    font.setPointSizeF(points);
+    // Shaping gives a plate's digits after its letter alternate glyphs that no code point
+    // maps to, and a reader would lose them from the text; neither script needs shaping.
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    doc->setDefaultFont(font);
+    doc->setHtml(html(points));
+}
 
-    QPainter painter(device);
+Result<> paint(const std::function<QString(double)>& html, const QString& contractNo,
+               QPagedPaintDevice* device) {
+    const auto notLaidOut = [] { return Failure{QStringLiteral("纸张未能排版,没有打印任何内容。")}; };
+    QPainter painter;
+    if (!painter.begin(device)) return notLaidOut();
     const QSizeF page(device->width(), device->height());
+    if (page.isEmpty()) return notLaidOut();
     QTextDocument doc;
     doc.documentLayout()->setPaintDevice(device);
     doc.setPageSize(page);
@@ -226,44 +238,33 @@ void paint(const std::function<QString(double)>& html, const QString& contractNo
     doc.setDefaultTextOption(option);
     doc.addResource(QTextDocument::ImageResource, kQrResource, qrCodeImage(contractNo));
 
-    for (double points = kLargestPoints; points >= kSmallestPoints; points -= kPointStep) {
-        QFont font(paperFontFamily());
-        font.setPointSizeF(points);
-        // Shaping gives a plate's digits after its letter alternate glyphs that no code point
-        // maps to, and a reader would lose them from the text; neither script needs shaping.
-        font.setStyleStrategy(QFont::PreferNoShaping);
-        doc.setDefaultFont(font);
-        doc.setHtml(html(points));
-        if (doc.pageCount() <= 1) break;
+    // The largest type that fits one page, found in a few layouts rather than one per size.
+    const int steps = int((kLargestPoints - kSmallestPoints) / kPointStep);
+    int low = 0;  // in steps above the smallest type; the smallest is taken when none fits
+    int high = steps;
+    while (low < high) {
+        const int mid = (low + high + 1) / 2;
+        layOut(&doc, html, kSmallestPoints + mid * kPointStep);
+        if (doc.pageCount() <= 1)
+            low = mid;
+        else
+            high = mid - 1;
     }
+    layOut(&doc, html, kSmallestPoints + low * kPointStep);
+    if (doc.isEmpty() || doc.pageCount() < 1) return notLaidOut();
     for (int i = 0; i < doc.pageCount(); ++i) {
-        if (i > 0) device->newPage();
+        if (i > 0 && !device->newPage()) return notLaidOut();
         painter.save();
         painter.translate(0, -i * page.height());
         doc.drawContents(&painter, QRectF(QPointF(0, i * page.height()), page));
         painter.restore();
     }
-}
-
-const QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-// The paper's PDF with the text layer fixed, in a file of the owner's alone.
-Result<> writePrivately(QByteArray pdf, const QString& path) {
-    restoreIdeographs(&pdf, paperFontFamily());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, kOwnerOnly))
-        return Failure{QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString())};
-    // An existing file keeps its old mode when opened; it holds a customer's data now.
-    file.setPermissions(kOwnerOnly);
-    file.write(pdf);
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        return Failure{QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString())};
+    if (!painter.end()) return notLaidOut();
     return {};
 }
 
 template <typename Paper>
-Result<> writePaperPdf(const Paper& paper, const QString& path) {
+Result<QByteArray> pdfOf(const Paper& paper, const QPageLayout& layout) {
     QByteArray pdf;
     {
         QBuffer buffer(&pdf);
@@ -271,9 +272,23 @@ Result<> writePaperPdf(const Paper& paper, const QString& path) {
         QPdfWriter writer(&buffer);
         writer.setResolution(300);
         writer.setTitle(paper.contractNo);
-        renderPaper(paper, &writer);
+        if (!writer.setPageLayout(layout))
+            return Failure{QStringLiteral("无法使用纸张尺寸 %1。").arg(layout.pageSize().name())};
+        if (const Result<> painted = renderPaper(paper, &writer); !painted)
+            return painted.failure();
     }
-    return writePrivately(pdf, path);
+    restoreIdeographs(&pdf, paperFontFamily());
+    return pdf;
+}
+
+template <typename Paper>
+Result<> writePaperPdf(const Paper& paper, const QString& path, const QPageLayout& layout) {
+    const Result<QByteArray> pdf = pdfOf(paper, layout);
+    if (!pdf) return pdf.failure();
+    if (const Result<> written = privatefile::writeReplacing(path, *pdf, QStringLiteral("paper"));
+        !written)
+        return Failure{QStringLiteral("无法写入文件 %1: %2").arg(path, written.failure().text)};
+    return {};
 }
 
 }  // namespace
@@ -289,39 +304,35 @@ QString paperFontFamily() {
     return family;
 }
 
-void renderPaper(const ContractPaper& paper, QPagedPaintDevice* device) {
-    paint([&](double points) { return contractHtml(paper, points); }, paper.contractNo, device);
+QPageLayout paperPageLayout(const QPageSize& size) {
+    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(15, 12, 15, 12),
+                       QPageLayout::Millimeter);
 }
 
-void renderPaper(const ReceiptPaper& paper, QPagedPaintDevice* device) {
-    paint([&](double points) { return receiptHtml(paper, points); }, paper.contractNo, device);
+Result<> renderPaper(const ContractPaper& paper, QPagedPaintDevice* device) {
+    if (const Result<> fits = papertexts::check(paper); !fits) return fits;
+    return paint([&](double points) { return contractHtml(paper, points); }, paper.contractNo,
+                 device);
 }
 
-Result<> writePdf(const ContractPaper& paper, const QString& path) {
-    return writePaperPdf(paper, path);
+Result<> renderPaper(const ReceiptPaper& paper, QPagedPaintDevice* device) {
+    if (const Result<> fits = papertexts::check(paper); !fits) return fits;
+    return paint([&](double points) { return receiptHtml(paper, points); }, paper.contractNo,
+                 device);
 }
 
-Result<> writePdf(const ReceiptPaper& paper, const QString& path) {
-    return writePaperPdf(paper, path);
+Result<QByteArray> paperPdf(const ContractPaper& paper, const QPageLayout& layout) {
+    return pdfOf(paper, layout);
 }
 
-Result<> keepPdfFilePrivate(const QString& path) {
-    QFile file(path);
-    if (!file.exists()) {
-        if (!file.open(QIODevice::WriteOnly, kOwnerOnly))
-            return Failure{QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString())};
-        file.close();
-    }
-    if (!file.setPermissions(kOwnerOnly))
-        return Failure{QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString())};
-    return {};
+Result<QByteArray> paperPdf(const ReceiptPaper& paper, const QPageLayout& layout) {
+    return pdfOf(paper, layout);
 }
 
-Result<> finishPrintedPdf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure{QStringLiteral("无法读取文件 %1: %2").arg(path, file.errorString())};
-    const QByteArray pdf = file.readAll();
-    file.close();
-    return writePrivately(pdf, path);
+Result<> writePdf(const ContractPaper& paper, const QString& path, const QPageLayout& layout) {
+    return writePaperPdf(paper, path, layout);
+}
+
+Result<> writePdf(const ReceiptPaper& paper, const QString& path, const QPageLayout& layout) {
+    return writePaperPdf(paper, path, layout);
 }

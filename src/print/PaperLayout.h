@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QPageLayout>
 #include <QString>
 
 #include "print/Papers.h"
@@ -7,21 +9,29 @@
 
 class QPagedPaintDevice;
 
-// Lays a paper out on A4 and paints it on `device` (a QPdfWriter, or the printer a preview
-// paints on). Long texts wrap; the type shrinks until the paper fits one page, and a paper that
-// does not fit even at the smallest type goes on over further pages rather than lose a line.
-void renderPaper(const ContractPaper& paper, QPagedPaintDevice* device);
-void renderPaper(const ReceiptPaper& paper, QPagedPaintDevice* device);
+// The page a paper is laid out on unless the print dialog chose another: `size` (A4) upright,
+// with the papers' margins.
+QPageLayout paperPageLayout(const QPageSize& size = QPageSize(QPageSize::A4));
+
+// Lays a paper out on the page `device` is set to (a QPdfWriter, or the printer a preview paints
+// on) and paints it there. Long texts wrap; the type shrinks until the paper fits one page, and
+// a paper that does not fit even at the smallest type goes on over further pages rather than
+// lose a line. A text beyond what a paper carries is refused, and so is a paper that could not
+// be laid out: nothing painted is never reported as done.
+Result<> renderPaper(const ContractPaper& paper, QPagedPaintDevice* device);
+Result<> renderPaper(const ReceiptPaper& paper, QPagedPaintDevice* device);
+
+// The paper as a PDF on `layout`, its text layer fixed (restoreIdeographs): the document that is
+// saved, and the one a printer is sent.
+Result<QByteArray> paperPdf(const ContractPaper& paper, const QPageLayout& layout);
+Result<QByteArray> paperPdf(const ReceiptPaper& paper, const QPageLayout& layout);
 
 // The paper as a PDF file at `path`, readable by its owner only: it holds the customer's data.
-Result<> writePdf(const ContractPaper& paper, const QString& path);
-Result<> writePdf(const ReceiptPaper& paper, const QString& path);
-
-// A paper printed to a PDF file through Qt's print dialog. Before the printing: the file exists
-// and is the owner's alone, so Qt writes into it with that mode. After: its text layer is fixed
-// as writePdf() fixes its own files.
-Result<> keepPdfFilePrivate(const QString& path);
-Result<> finishPrintedPdf(const QString& path);
+// A new private file replaces whatever is at `path`, a link included (never what it points at).
+Result<> writePdf(const ContractPaper& paper, const QString& path,
+                  const QPageLayout& layout = paperPageLayout());
+Result<> writePdf(const ReceiptPaper& paper, const QString& path,
+                  const QPageLayout& layout = paperPageLayout());
 
 // The family the papers are set in: one that covers simplified Chinese.
 QString paperFontFamily();

@@ -1,5 +1,11 @@
 #include "print/PaperLoader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +13,7 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/Settings.h"
+#include "print/PaperTexts.h"
 #include "rental/FeeLookup.h"
 #include "rental/Money.h"
 #include "rental/RentalContract.h"
@@ -92,13 +99,45 @@ QString defaultRentalTerms() {
         "五、押金在还车结算后多退少补;本合同一式两份,双方签字后生效。");
 }
 
-QString rentalTerms() {
-    QFile file(rentalTermsPath());
-    if (!file.open(QIODevice::ReadOnly)) return defaultRentalTerms();
-    const QByteArray bytes = file.readAll();
+Result<QString> rentalTerms() {
+    const QString path = rentalTermsPath();
+    const QString shown = QDir::toNativeSeparators(path);
+    // Opened without waiting, so a pipe or a device at the name is refused at once, and checked
+    // on the descriptor that is then read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return defaultRentalTerms();
+        return Failure{QStringLiteral("无法读取合同条款文件 %1: %2")
+                           .arg(shown, QString::fromLocal8Bit(std::strerror(errno)))};
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Failure{QStringLiteral("无法读取合同条款文件 %1: %2").arg(shown, file.errorString())};
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return Failure{QStringLiteral("合同条款文件 %1 不是普通文件。").arg(shown)};
+    if (st.st_size > papertexts::kMaxTermsBytes)
+        return Failure{QStringLiteral("合同条款文件 %1 过大(%2 字节),最多 %3 字节。")
+                           .arg(shown)
+                           .arg(qint64(st.st_size))
+                           .arg(papertexts::kMaxTermsBytes)};
+    const QByteArray bytes = file.read(papertexts::kMaxTermsBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return Failure{QStringLiteral("无法读取合同条款文件 %1: %2").arg(shown, file.errorString())};
+    if (bytes.size() > papertexts::kMaxTermsBytes)  // grown since it was measured
+        return Failure{QStringLiteral("合同条款文件 %1 过大,最多 %2 字节。")
+                           .arg(shown)
+                           .arg(papertexts::kMaxTermsBytes)};
     const std::optional<textencoding::Decoded> decoded = textencoding::decode(bytes);
     // Bytes that are neither still print, with the marks of what could not be read.
     const QString text = (decoded ? decoded->text : QString::fromUtf8(bytes)).trimmed();
+    if (text.size() > papertexts::kMaxTerms)
+        return Failure{QStringLiteral("合同条款文件 %1 过长(%2 字),合同最多打印 %3 字。")
+                           .arg(shown)
+                           .arg(text.size())
+                           .arg(papertexts::kMaxTerms)};
     return text.isEmpty() ? defaultRentalTerms() : text;
 }
 
@@ -151,8 +190,11 @@ Result<ContractPaper> loadContractPaper(Database& db, const Actor& clerk, const 
         if (fee.ok()) p.feeLines = QStringList{fee.lines().join(QString())};
     }
     p.out = conditionOf(c->out);
-    p.terms = rentalTerms();
+    const Result<QString> terms = rentalTerms();
+    if (!terms) return terms.failure();
+    p.terms = *terms;
     p.clerk = clerk.name;
+    if (const Result<> fits = papertexts::check(p); !fits) return fits.failure();
     return p;
 }
 
@@ -223,5 +265,6 @@ Result<ReceiptPaper> loadReceiptPaper(Database& db, const Actor& clerk, const QS
                    : *used < 0 ? QStringLiteral("多 %1 格").arg(-*used)
                                : QStringLiteral("相同");
     p.clerk = clerk.name;
+    if (const Result<> fits = papertexts::check(p); !fits) return fits.failure();
     return p;
 }

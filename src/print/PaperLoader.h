@@ -15,9 +15,10 @@ ShopInfo shopInfo();
 
 // The rental terms printed on every contract: the text file 合同条款.txt beside the settings
 // file (UTF-8, or GB18030 as Notepad saves it on a Chinese Windows), or the built-in terms when
-// there is none.
+// there is none. A file that is not a plain file, cannot be read or holds more than a contract
+// carries is refused, naming it, before anything is read or printed.
 QString rentalTermsPath();
-QString rentalTerms();
+Result<QString> rentalTerms();
 QString defaultRentalTerms();
 
 inline const QString kNoSuchContractMessage = QStringLiteral("找不到合同 %1!");

@@ -216,10 +216,12 @@ private slots:
         for (const QString& name : {file, file + "-wal", file + "-shm"})
             QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                             QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        QFile::setPermissions(dataDirectory(), QFileDevice::Permissions(0x7755));
+        // Read where it is: dataDirectory() would tighten it itself.
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QFile::setPermissions(folder, QFileDevice::Permissions(0x7755));
         db = openDatabaseFromSettings(m_prompts);
         QVERIFY(db->isOpen());
-        QCOMPARE(modeOf(dataDirectory()), 0700);
+        QCOMPARE(modeOf(folder), 0700);
         for (const QString& name : {file, file + "-wal", file + "-shm"})
             if (QFileInfo::exists(name)) QCOMPARE(modeOf(name), 0600);
         ::umask(oldMask);

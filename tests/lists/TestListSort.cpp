@@ -5,7 +5,6 @@
 
 #include "lists/storage/ListData.h"
 #include "lists/view/ListSort.h"
-#include "support/TestSupport.h"
 
 // A cell of row r: an empty QVariant is NULL.
 using CellOf = std::function<QVariant(int r)>;
@@ -147,8 +146,6 @@ class TestListSort : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { testsupport::initEnvironment(); }
-
     void largeColumnsSortLikeAStableSort_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<CellOf>("cellOf");

@@ -7,7 +7,6 @@
 #include "lists/view/ListFilter.h"
 #include "lists/view/ListSort.h"
 #include "lists/storage/TextColumn.h"
-#include "support/TestSupport.h"
 
 namespace {
 
@@ -82,8 +81,6 @@ class TestTextColumn : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { testsupport::initEnvironment(); }
-
     void cellsReadBack_data() {
         QTest::addColumn<bool>("plain");
         QTest::newRow("dictionary") << false;

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "lists/export/XlsxWriter.h"
-#include "support/TestSupport.h"
 #include "support/WorkbookReader.h"
 
 using namespace workbook;
@@ -15,8 +14,6 @@ class TestXlsxWriter : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
 
 private slots:
-    void initTestCase() { testsupport::initEnvironment(); }
-
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());

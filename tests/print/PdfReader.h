@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -29,11 +30,50 @@ inline QString squeezed(QString s) {
     return s.remove(blanks);
 }
 
+// The first look-alike radical in `text` (⻋ for 车, ⼈ for 人, ⻘ for 青), or 0: a text layer
+// that a search or an archive reads as the paper says holds none.
+inline char16_t firstRadical(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF) return c.unicode();
+    return 0;
+}
+
 inline int pages(const QString& pdf) {
     static const QRegularExpression line(QStringLiteral("^Pages:\\s+(\\d+)"),
                                          QRegularExpression::MultilineOption);
     const auto m = line.match(run(QStringLiteral("pdfinfo"), {pdf}));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// Each page's size and the box of every word on it, in points from the top left.
+struct Word {
+    QString text;
+    QRectF box;
+};
+struct Page {
+    QSizeF size;
+    QList<Word> words;
+};
+
+inline QList<Page> layout(const QString& pdf) {
+    static const QRegularExpression tag(
+        QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">|"
+                       "<word xMin=\"([\\d.-]+)\" yMin=\"([\\d.-]+)\" xMax=\"([\\d.-]+)\" "
+                       "yMax=\"([\\d.-]+)\">([^<]*)</word>"));
+    QList<Page> pages;
+    const QString html =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(1).isEmpty()) {
+            pages.append({QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()), {}});
+        } else if (!pages.isEmpty()) {
+            const QPointF topLeft(m.captured(3).toDouble(), m.captured(4).toDouble());
+            const QPointF bottomRight(m.captured(5).toDouble(), m.captured(6).toDouble());
+            pages.last().words.append({m.captured(7), QRectF(topLeft, bottomRight)});
+        }
+    }
+    return pages;
 }
 
 struct Font {

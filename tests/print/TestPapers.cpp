@@ -1,11 +1,16 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "data/Settings.h"
 #include "print/PaperLayout.h"
 #include "print/PaperLoader.h"
+#include "print/PaperTexts.h"
 #include "print/PdfReader.h"
 #include "rental/Money.h"
 #include "rental/RentalContract.h"
@@ -34,6 +39,40 @@ QString longRemark() {
     while (remark.size() < 1995) remark += sentence;
     remark.truncate(1995);
     return remark + QStringLiteral("备注结束。");
+}
+
+// A paper with every text filled, as loadContractPaper fills one.
+ContractPaper fullContract() {
+    ContractPaper p;
+    p.shop = {QStringLiteral("青桐租车城东店"), QStringLiteral("城东路18号"),
+              QStringLiteral("0571-88886666")};
+    p.contractNo = kContractNo;
+    p.printedAt = QDateTime(QDate(2024, 6, 7), QTime(10, 0));
+    p.customer = {longName(), QStringLiteral("110101199001011234"), QStringLiteral("13800138000"),
+                  QStringLiteral("金卡")};
+    p.car = {QStringLiteral("京A10001"), QStringLiteral("轿车"), QStringLiteral("大众帕萨特"),
+             QStringLiteral("珍珠白")};
+    p.mode = QStringLiteral("日租");
+    p.pickUp = p.printedAt;
+    p.plannedReturn = p.printedAt.addDays(3);
+    p.feeLines = {QStringLiteral("日租 周末数 2 非周末数 1 原金额 800 折扣后 720")};
+    p.fee = Money::fromCents(72000);
+    p.deposit = Money::fromCents(272000);
+    p.out = {QStringLiteral("12000 公里"), QStringLiteral("6/8"), QStringLiteral("左后门划痕")};
+    p.terms = longRemark();
+    p.clerk = kClerk.name;
+    return p;
+}
+
+QString repeated(const QString& piece, qsizetype size) {
+    QString text;
+    while (text.size() < size) text += piece;
+    text.truncate(size);
+    return text;
+}
+
+QStringList leftovers(const QString& dir) {
+    return QDir(dir).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
 }
 
 struct Pdf {
@@ -342,6 +381,222 @@ private slots:
         const Result<> written = writePdf(paper, path);
         QVERIFY(!written);
         QVERIFY2(written.failure().text.contains(path), qPrintable(written.failure().text));
+    }
+
+    // Saved over what may be at the chosen name: a new file of the owner's alone takes the name,
+    // and nothing the name pointed at is written, created or changed.
+    void writtenOverPlantedNames_data() {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("link to another file") << QStringLiteral("link");
+        QTest::newRow("dangling link") << QStringLiteral("dangling");
+        QTest::newRow("world-writable file") << QStringLiteral("open file");
+        QTest::newRow("another account's world-writable file") << QStringLiteral("foreign file");
+    }
+    void writtenOverPlantedNames() {
+        QFETCH(QString, planted);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("合同.pdf"));
+        const QString target = dir.filePath(QStringLiteral("target"));
+        const QByteArray targetBytes("somebody's data");
+        if (planted != QStringLiteral("dangling")) {
+            QFile file(planted.endsWith(QStringLiteral("file")) ? path : target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(targetBytes);
+            file.close();
+            QVERIFY(::chmod(QFile::encodeName(file.fileName()).constData(), 0666) == 0);
+        }
+        if (planted == QStringLiteral("link") || planted == QStringLiteral("dangling"))
+            QVERIFY(QFile::link(target, path));
+        if (planted == QStringLiteral("foreign file") &&
+            ::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0)
+            QSKIP("only root can give a file to another account");
+        struct stat before {};
+        ::lstat(QFile::encodeName(path).constData(), &before);
+
+        QVERIFY_RESULT(writePdf(fullContract(), path));
+
+        struct stat after {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
+        QVERIFY(S_ISREG(after.st_mode));
+        QCOMPARE(after.st_mode & 07777, mode_t(0600));
+        QCOMPARE(after.st_uid, ::geteuid());
+        QVERIFY(after.st_ino != before.st_ino);
+        QVERIFY(pdfreader::squeezed(pdfreader::text(path)).contains(QStringLiteral("出租合同")));
+        if (planted == QStringLiteral("dangling")) QVERIFY(!QFileInfo::exists(target));
+        if (planted == QStringLiteral("link")) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), targetBytes);
+            QCOMPARE(QFileInfo(target).permissions() & QFileDevice::WriteOther,
+                     QFileDevice::WriteOther);
+        }
+        QCOMPARE(leftovers(dir.path()), QStringList());
+    }
+
+    // Laid out on the page asked for: one page of that size, every word inside the margins, the
+    // longest name and every line there.
+    void laidOutOnThePage_data() {
+        QTest::addColumn<QPageSize::PageSizeId>("page");
+        QTest::newRow("A4") << QPageSize::A4;
+        QTest::newRow("A5") << QPageSize::A5;
+        QTest::newRow("Letter") << QPageSize::Letter;
+    }
+    void laidOutOnThePage() {
+        QFETCH(QPageSize::PageSizeId, page);
+        ContractPaper paper = fullContract();
+        paper.terms = defaultRentalTerms();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("paper.pdf"));
+        const QPageLayout layout = paperPageLayout(QPageSize(page));
+        QVERIFY_RESULT(writePdf(paper, path, layout));
+
+        const QList<pdfreader::Page> pages = pdfreader::layout(path);
+        QCOMPARE(pages.size(), 1);
+        const QSizeF size = QPageSize(page).size(QPageSize::Point);
+        QVERIFY(qAbs(pages[0].size.width() - size.width()) < 1);
+        QVERIFY(qAbs(pages[0].size.height() - size.height()) < 1);
+        const QRectF printable = layout.paintRectPoints().toRectF().adjusted(-1, -1, 1, 1);
+        QVERIFY(!pages[0].words.isEmpty());
+        for (const pdfreader::Word& word : pages[0].words)
+            QVERIFY2(printable.contains(word.box), qPrintable(word.text));
+        const QString text = pdfreader::squeezed(pdfreader::text(path));
+        for (const QString& expected :
+             {paper.shop.name, paper.customer.name, paper.feeLines.first(), paper.terms,
+              QStringLiteral("经办人: ") + kClerk.name, QStringLiteral("日期:____年____月____日")})
+            QVERIFY2(text.contains(pdfreader::squeezed(expected)), qPrintable(expected));
+        QCOMPARE(pdfreader::decodedQr(path), kContractNo);
+    }
+
+    // A text beyond what a paper carries is refused by name, before anything is laid out or
+    // written; at its bound it prints whole.
+    void textsBeyondTheirBound_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<qsizetype>("bound");
+        QTest::newRow("customer name") << QStringLiteral("客户名称") << papertexts::kMaxLine;
+        QTest::newRow("ID number") << QStringLiteral("身份证号") << papertexts::kMaxLine;
+        QTest::newRow("condition") << QStringLiteral("出车车况") << papertexts::kMaxNote;
+        QTest::newRow("fee lines") << QStringLiteral("费用说明") << papertexts::kMaxNote;
+        QTest::newRow("terms") << QStringLiteral("租赁条款") << papertexts::kMaxTerms;
+        QTest::newRow("shop name") << QStringLiteral("设置 ShopName") << papertexts::kMaxLine;
+    }
+    void textsBeyondTheirBound() {
+        QFETCH(QString, field);
+        QFETCH(qsizetype, bound);
+        const auto textOf = [](qsizetype size) {
+            return repeated(QStringLiteral("车身右侧划痕,"), size - 1) + QStringLiteral("终");
+        };
+        const auto filled = [&](qsizetype size) {
+            ContractPaper p = fullContract();
+            const QString text = textOf(size);
+            if (field == QStringLiteral("客户名称")) p.customer.name = text;
+            if (field == QStringLiteral("身份证号")) p.customer.idCard = text;
+            if (field == QStringLiteral("出车车况")) p.out.damage = text;
+            if (field == QStringLiteral("费用说明")) p.feeLines = {text};
+            if (field == QStringLiteral("租赁条款")) p.terms = text;
+            if (field == QStringLiteral("设置 ShopName")) p.shop.name = text;
+            return p;
+        };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("paper.pdf"));
+        const Result<> refused = writePdf(filled(bound + 1), path);
+        QVERIFY(!refused);
+        QCOMPARE(refused.failure().text,
+                 papertexts::kTooLongMessage.arg(field).arg(bound + 1).arg(bound));
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY_RESULT(writePdf(filled(bound), path));
+        qInfo("%s at its bound of %lld: laid out and written in %lld ms, %d page(s)",
+              qPrintable(field), qint64(bound), qint64(clock.elapsed()), pdfreader::pages(path));
+        // Its end is printed, so nothing before it was lost.
+        const QString tail = textOf(bound).right(8);
+        QVERIFY2(pdfreader::squeezed(pdfreader::text(path)).contains(tail), qPrintable(tail));
+    }
+
+    // The remark of a receipt and the terms file as the loader reads them.
+    void loadedTextsBeyondTheirBound() {
+        rentOut(QStringLiteral("张三"));
+        returnCar(0, 0, repeated(QStringLiteral("油箱未加满;"), papertexts::kMaxNote + 1));
+        const Result<ReceiptPaper> receipt = loadReceiptPaper(m_shop->db->db(), kClerk, kContractNo);
+        QVERIFY(!receipt);
+        QCOMPARE(receipt.failure().text,
+                 papertexts::kTooLongMessage.arg(QStringLiteral("备注"))
+                     .arg(papertexts::kMaxNote + 1)
+                     .arg(papertexts::kMaxNote));
+
+        QFile file(rentalTermsPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(repeated(QStringLiteral("条"), papertexts::kMaxTerms + 1).toUtf8());
+        file.close();
+        const Result<ContractPaper> contract = loadContractPaper(m_shop->db->db(), kClerk, kContractNo);
+        QVERIFY(!contract);
+        QVERIFY2(contract.failure().text.contains(QDir::toNativeSeparators(rentalTermsPath())),
+                 qPrintable(contract.failure().text));
+        QVERIFY(contract.failure().text.contains(QString::number(papertexts::kMaxTerms)));
+    }
+
+    // A terms file of the wrong size or kind is refused at once, naming it, before it is read.
+    void termsFileRefusedAtOnce_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("larger than a contract carries")
+            << QStringLiteral("large") << QStringLiteral("合同条款文件 %1 过大(%2 字节),最多 %3 字节。");
+        QTest::newRow("named pipe") << QStringLiteral("pipe")
+                                    << QStringLiteral("合同条款文件 %1 不是普通文件。");
+        QTest::newRow("folder") << QStringLiteral("folder")
+                                << QStringLiteral("合同条款文件 %1 不是普通文件。");
+    }
+    void termsFileRefusedAtOnce() {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const QString path = rentalTermsPath();
+        const qint64 size = 50LL * 1024 * 1024;
+        if (kind == QStringLiteral("large")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(size));  // sparse: its size is what counts
+        } else if (kind == QStringLiteral("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QVERIFY(QDir().mkdir(path));
+        }
+        const Result<QString> terms = rentalTerms();
+        if (kind == QStringLiteral("folder"))
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+        QVERIFY(!terms);
+        const QString shown = QDir::toNativeSeparators(path);
+        QCOMPARE(terms.failure().text,
+                 kind == QStringLiteral("large")
+                     ? message.arg(shown).arg(size).arg(papertexts::kMaxTermsBytes)
+                     : message.arg(shown));
+    }
+
+    // Direction controls in a printed value are dropped: the value prints in the order typed.
+    void valuesPrintInTheOrderTyped_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("right-to-left override")
+            << QStringLiteral("\u202Eabc-123\u202C-ID") << QStringLiteral("abc-123-ID");
+        QTest::newRow("right-to-left isolate")
+            << QStringLiteral("\u2067京A\u2069-10001") << QStringLiteral("京A-10001");
+        QTest::newRow("marks and embedding")
+            << QStringLiteral("\u200F12\u202B34\u202C\u061C56\u200E") << QStringLiteral("123456");
+    }
+    void valuesPrintInTheOrderTyped() {
+        QFETCH(QString, typed);
+        QFETCH(QString, printed);
+        ContractPaper paper = fullContract();
+        paper.customer.idCard = typed;
+        paper.out.damage = typed;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("paper.pdf"));
+        QVERIFY_RESULT(writePdf(paper, path));
+        const QString text = pdfreader::squeezed(pdfreader::text(path));
+        QVERIFY2(text.contains(QStringLiteral("身份证号") + printed), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("车况") + printed), qPrintable(text));
     }
 
     void cents_data() {

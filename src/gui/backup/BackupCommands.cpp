@@ -34,6 +34,7 @@ const QString kAskRestore = QStringLiteral(
     "备份时间:%1\n车辆 %2 辆,客户 %3 位,租赁合同 %4 份。\n\n"
     "恢复后,当前数据库的全部内容将被这份备份替换(当前数据库会先另存到备份文件夹)。"
     "是否恢复?");
+const QString kRestoreCancelled = QStringLiteral("恢复已取消,数据库没有改变。");
 const QString kAutoBackupFailed = QStringLiteral("自动备份未能完成,您可以继续工作。\n%1");
 
 // The embedded database, or nothing after telling the clerk how a server is backed up.
@@ -98,7 +99,7 @@ class WaitLine {
 public:
     using Work = std::function<void(const sqlitecopy::Progress& progress)>;
 
-    WaitLine(QWidget* parent, const QString& label, bool cancellable)
+    WaitLine(QWidget* parent, const QString& label, bool cancellable = true)
         : m_dialog(label, cancellable ? caption::kCancel : QString(), 0, 0, parent) {
         m_dialog.setObjectName(QStringLiteral("backupProgress"));
         m_dialog.setWindowTitle(AppTitle());
@@ -118,8 +119,9 @@ public:
         });
     }
 
-    // Runs `work` on a worker, after the login's copy if that is still being made.
-    void run(const Work& work) {
+    // Runs `work` on a worker, after the login's copy if that is still being made. True when
+    // the clerk asked to cancel.
+    bool run(const Work& work) {
         m_dialog.show();
         if (const QPointer<QThread> login = runningSlot()) {
             QEventLoop loginDone;
@@ -152,6 +154,7 @@ public:
         delete worker;
         m_dialog.reset();  // also stops the timer that would show it again later
         m_dialog.hide();
+        return m_cancelled;
     }
 
 private:
@@ -185,6 +188,10 @@ void waitForBackgroundBackup() {
 }
 
 QThread* backupAtLogin() {
+    // What a restore killed in the middle left goes first, whether a copy is due or not.
+    // A restore under way holds its folder's lock, so it keeps it.
+    if (hasCurrentDb() && !CurrentDb().settings().isServer())
+        DatabaseBackup(CurrentDb().settings().database).removeStaleScratch();
     const QString path = dueDatabase(&DatabaseBackup::dueAtLogin);
     if (path.isEmpty() || (runningSlot() && runningSlot()->isRunning())) return nullptr;
     // A large database takes seconds to copy and check: the clerk starts work meanwhile.
@@ -242,9 +249,15 @@ bool restoreFromFile(QWidget* parent) {
     const QString file = BackupPaths::choose(parent, BackupPaths::Pick::BackupFile, folderPath);
     if (file.isEmpty()) return false;
     std::optional<Result<sqlitecopy::Contents>> contents;
-    WaitLine(parent, QStringLiteral("正在检查备份文件…"), false).run([&](const auto&) {
-        contents = DatabaseBackup(settings.database).inspect(file);
-    });
+    const bool checkCancelled =
+        WaitLine(parent, QStringLiteral("正在检查备份文件…"))
+            .run([&](const sqlitecopy::Progress& progress) {
+                contents = DatabaseBackup(settings.database).inspect(file, progress);
+            });
+    if (checkCancelled) {
+        ShowMsg(kRestoreCancelled, msgstyle::kInformation);
+        return false;
+    }
     if (!*contents) return showError(*contents);
     const QString question =
         kAskRestore
@@ -252,7 +265,8 @@ bool restoreFromFile(QWidget* parent) {
             .arg((*contents)->cars)
             .arg((*contents)->customers)
             .arg((*contents)->contracts);
-    if (ShowMsg(question, msgstyle::kQuestion) != msgstyle::kYes) return false;
+    if (ShowMsg(question, msgstyle::kQuestion | msgstyle::kDefaultNo) != msgstyle::kYes)
+        return false;
 
     // The program's own connection goes first, so it cannot hold the old schema afterwards.
     // Whatever asks for the database meanwhile (the home screen's timer) hears it is busy,
@@ -262,9 +276,11 @@ bool restoreFromFile(QWidget* parent) {
     setCurrentDb(std::move(standIn));
     QString kept;
     std::optional<Result<>> restored;
-    WaitLine(parent, QStringLiteral("正在恢复数据库…"), false).run([&](const auto&) {
-        restored = DatabaseBackup(settings.database).restore(file, &kept);
-    });
+    const bool restoreCancelled =
+        WaitLine(parent, QStringLiteral("正在恢复数据库…"))
+            .run([&](const sqlitecopy::Progress& progress) {
+                restored = DatabaseBackup(settings.database).restore(file, &kept, progress);
+            });
     auto reopened = std::make_unique<Database>(settings);
     Result<> opened = reopened->open();
     QStringList notices;
@@ -279,6 +295,11 @@ bool restoreFromFile(QWidget* parent) {
         }
     }
     setCurrentDb(std::move(reopened));
+    // A cancel that came after the last step changes nothing: the database was replaced.
+    if (restoreCancelled && !*restored) {
+        ShowMsg(kRestoreCancelled, msgstyle::kInformation);
+        return false;
+    }
     if (!*restored) return showError(*restored);
     if (!opened) return showError(opened);
     if (!notices.isEmpty()) ShowMsg(notices.join(QStringLiteral("\n\n")), msgstyle::kInformation);

@@ -171,7 +171,7 @@ void BookingEditor::cmdSave_Click() {
 
 void BookingEditor::cmdCancelBooking_Click() {
     if (m_record.id < 0) return;
-    if (ShowMsg(kAskCancel, msgstyle::kQuestion) != msgstyle::kYes) return;
+    if (ShowMsg(kAskCancel, msgstyle::kQuestion | msgstyle::kDefaultNo) != msgstyle::kYes) return;
     const BookingService::Status cancelled =
         BookingService(CurrentDb()).cancel(LoginActor(), m_record.id);
     if (!cancelled) {

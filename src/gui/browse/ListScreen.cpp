@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -10,22 +11,22 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <utility>
 
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
+#include "gui/util/FlowLayout.h"
 #include "gui/util/GridCellDelegate.h"
 #include "gui/util/GridColumns.h"
 #include "gui/util/RecordCondition.h"
 #include "gui/util/ScreenRegistry.h"
 #include "gui/util/SpreadsheetExport.h"
 #include "gui/util/WindowHelpers.h"
+#include "lists/ListController.h"
 #include "lists/ListModel.h"
-#include "lists/jobs/ListLoadJob.h"
-#include "lists/jobs/ListViewJob.h"
-#include "lists/read/ListLoader.h"
 #include "lists/storage/ListData.h"
 #include "util/Messages.h"
 
@@ -34,46 +35,25 @@ namespace {
 const QString kSortAscending = QStringLiteral("排序-升");
 const QString kSortDescending = QStringLiteral("排序-降");
 
-// Below this many rows a sort or a filter takes a few milliseconds: done at once.
-int& inlineViewRows() {
-    static int rows = 50000;
-    return rows;
-}
-
 // A change that ends within this time never shows the busy line.
 constexpr int kBusyDelayMs = 50;
 
-struct Box {
-    int left, top, width, height;  // twips
-};
-
-// The filter row as designed, in twips: Label1, Combo1, Text1, then the four buttons.
-struct FilterRow {
-    Box label, chooser, value;
-    int buttonsLeft, buttonsTop;
-};
-
-FilterRow filterRow(ListScreenConfig::Layout layout) {
+// Where the filter row begins, in twips: the contract-return list and the query screen start
+// it a little differently.
+int filterIndent(ListScreenConfig::Layout layout) {
     switch (layout) {
         case ListScreenConfig::Layout::Return:
-            return {{960, 165, 720, 195}, {1920, 45, 1575, 315}, {3720, 75, 3255, 285}, 7320, 0};
+            return 960;
         case ListScreenConfig::Layout::Query:
-            return {{120, 165, 720, 195}, {1080, 45, 1575, 315}, {2880, 75, 3255, 285}, 6480, 0};
+            return 120;
         case ListScreenConfig::Layout::Standard:
             break;
     }
-    return {{240, 210, 720, 195}, {1200, 90, 1575, 315}, {3000, 120, 3255, 285}, 6600, 45};
+    return 240;
 }
 
-constexpr int kButtonWidth = 990;
+constexpr int kButtonWidth = 990;  // twips
 constexpr int kButtonHeight = 360;
-constexpr int kButtonStep = 1200;
-
-QRect rectOf(const Box& b, const QWidget* w) {
-    // A widget is never squeezed below the height its style needs to show its text.
-    return QRect(twips(b.left), twips(b.top), twips(b.width),
-                 qMax(twips(b.height), w->sizeHint().height()));
-}
 
 }  // namespace
 
@@ -85,14 +65,14 @@ ListScreen::ListScreen(ListScreenConfig config, QWidget* parent)
     resize(twips(12450), twips(6915));
 }
 
-ListScreen::~ListScreen() {
-    // The workers may still be reading; from here on they post nothing to this window.
-    if (m_job) m_job->detach();
-    if (m_viewJob) m_viewJob->detach();
+ListScreen::~ListScreen() = default;
+
+bool ListScreen::isLoading() const {
+    return m_controller->isLoading();
 }
 
-void ListScreen::setInlineViewRows(int rows) {
-    inlineViewRows() = rows;
+bool ListScreen::isBusy() const {
+    return m_controller->isBusy();
 }
 
 void ListScreen::buildControls() {
@@ -107,13 +87,17 @@ void ListScreen::buildControls() {
         m_chooser->setCompleter(nullptr);
     }
 
+    m_chooser->setMinimumWidth(twips(1575));
+
     m_value = new QLineEdit(this);
     m_value->setObjectName(QStringLiteral("Text1"));
+    m_value->setMinimumWidth(twips(3255));
 
     auto button = [this](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
+        b->setMinimumSize(twips(kButtonWidth), twips(kButtonHeight));
         return b;
     };
     m_filter = button("cmdFilter", QStringLiteral("筛选(&A)"));
@@ -142,18 +126,19 @@ void ListScreen::buildControls() {
     m_busyDelay->setSingleShot(true);
     m_busyDelay->setInterval(kBusyDelayMs);
     connect(m_busyDelay, &QTimer::timeout, this, [this] {
-        if (m_viewJob) showLoadStatus(m_busyText);
+        if (m_controller->isBusy()) showLoadStatus(m_busyText);
     });
 
     m_model = new ListModel(this);
     for (const auto& [column, shown] : m_config.shownAs) m_model->setShownText(column, shown);
-    connect(m_model, &ListModel::loadSettled, this, &ListScreen::settleLoad);
+    m_controller = new ListController(m_model, this);
+    connect(m_controller, &ListController::batchShown, this, &ListScreen::showBatch);
+    connect(m_controller, &ListController::loadSettled, this, &ListScreen::showSettled);
+    connect(m_controller, &ListController::viewChanged, this, &ListScreen::showViewChanged);
     m_grid = new ListGrid(this);
     m_grid->setObjectName(QStringLiteral("DG"));
     m_grid->setModel(m_model);
-    connect(m_grid, &ListGrid::painted, this, [this] {
-        if (std::exchange(m_firstPaintAwaited, false) && m_job) m_job->firstBatchShown();
-    });
+    connect(m_grid, &ListGrid::painted, m_controller, &ListController::gridPainted);
     m_grid->setItemDelegate(new GridCellDelegate(m_grid));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -179,38 +164,34 @@ void ListScreen::buildControls() {
             &ListScreen::DG_HeadClick);
     if (!m_config.editorName.isEmpty())
         connect(m_grid, &QTableView::doubleClicked, this, &ListScreen::DG_DblClick);
+    layOutControls();
 }
 
-void ListScreen::placeControls() {
-    const FilterRow row = filterRow(m_config.layout);
-    m_label->setGeometry(twips(row.label.left), twips(row.label.top), twips(row.label.width),
-                         qMax(twips(row.label.height), m_label->sizeHint().height()));
-    m_chooser->setGeometry(rectOf(row.chooser, m_chooser));
-    m_value->setGeometry(rectOf(row.value, m_value));
-    int left = row.buttonsLeft;
-    int bottom = qMax(m_chooser->geometry().bottom(), m_value->geometry().bottom());
-    for (QPushButton* b : {m_filter, m_back, m_print, m_close}) {
-        b->setGeometry(rectOf({left, row.buttonsTop, kButtonWidth, kButtonHeight}, b));
-        bottom = qMax(bottom, b->geometry().bottom());
-        left += kButtonStep;
-    }
-    int top = qMax(twips(row.label.top + 300), bottom + 3);
-    if (m_gridCaption) {
-        const int h = m_gridCaption->sizeHint().height() + 4;
-        m_gridCaption->setGeometry(twips(5), top, width() - twips(5), h);
-        top += h;
-    }
-    int bottomOfGrid = height();
-    if (!m_loadStatus->isHidden()) {
-        // A strip under the grid while loading, and after a load that stopped short.
-        const int h = qMax(m_loadStatus->sizeHint().height(), m_cancelLoad->sizeHint().height());
-        bottomOfGrid = qMax(top, height() - h - 2);
-        const int labelWidth = m_loadStatus->sizeHint().width() + twips(120);
-        m_loadStatus->setGeometry(twips(120), bottomOfGrid + 1, labelWidth, h);
-        m_cancelLoad->setGeometry(twips(120) + labelWidth, bottomOfGrid + 1,
-                                  qMax(twips(kButtonWidth), m_cancelLoad->sizeHint().width()), h);
-    }
-    m_grid->setGeometry(twips(5), top, qMax(0, width() - twips(5)), qMax(0, bottomOfGrid - top));
+// The filter row flows with the window's width: in a narrow window (a tile of 平铺) the buttons
+// go on to a line of their own instead of out of sight.
+void ListScreen::layOutControls() {
+    auto* filters = new FlowLayout;
+    filters->setContentsMargins(twips(filterIndent(m_config.layout)), 0, twips(60), 0);
+    filters->setSpacing(twips(105));
+    for (QWidget* w : std::initializer_list<QWidget*>{m_label, m_chooser, m_value, m_filter, m_back,
+                                                      m_print, m_close})
+        filters->addWidget(w);
+
+    // A strip under the grid while loading, and after a load that stopped short.
+    auto* status = new QHBoxLayout;
+    status->setContentsMargins(twips(120), 0, 0, 0);
+    status->addWidget(m_loadStatus);
+    status->addWidget(m_cancelLoad);
+    status->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, twips(45), 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(filters);
+    layout->addSpacing(3);
+    if (m_gridCaption) layout->addWidget(m_gridCaption);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(status);
 }
 
 void ListScreen::showEvent(QShowEvent* event) {
@@ -221,73 +202,34 @@ void ListScreen::showEvent(QShowEvent* event) {
     DataRefresh();
 }
 
-void ListScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    placeControls();
-}
-
 QString ListScreen::sortState() const {
     return m_print->property(kTagProperty).toString();
 }
 
 void ListScreen::DataRefresh() {
-    // A load still running is of an older generation from here on: the model drops what it
-    // still sends, and it stops at its next row.
-    if (m_job) m_job->cancel();
-    // A sort or filter still computing is of the rows being replaced.
-    if (m_viewJob) m_viewJob->detach();
-    m_viewJob.reset();
     m_busyDelay->stop();
-    const quint64 generation = m_model->beginLoad();
-    m_loadGeneration = generation;
-    m_firstBatchPending = true;
-    m_firstPaintAwaited = false;
-    ListLoadJob::Request request{CurrentDb().settings(), m_config.statement, m_config.values, {}};
-    request.batching.screenFirst = m_config.screenFirst;
-    request.holdAfterFirstBatch = true;
-    m_job = ListLoadJob::start(
-        this, std::move(request),
-        [this, generation](std::shared_ptr<ListData> batch) {
-            receiveBatch(generation, std::move(batch));
-        },
-        [this, generation](const ListReadOutcome& outcome) { endLoad(generation, outcome); });
+    m_controller->reload(CurrentDb().settings(), m_config.statement, m_config.values,
+                         m_config.screenFirst);
     setLoadingControls(true);
     showLoadStatus(QStringLiteral("正在读取…"));
 }
 
-void ListScreen::receiveBatch(quint64 generation, std::shared_ptr<ListData> batch) {
-    if (!m_model->appendBatch(generation, std::move(batch))) return;
-    const bool first = std::exchange(m_firstBatchPending, false);
-    if (first) {
-        // The first batch has replaced the previous rows: unsorted from here.
-        m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-        fitColumnsToContents(m_grid);
-    }
+void ListScreen::showUnsorted() {
+    m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    fitColumnsToContents(m_grid);
+}
+
+void ListScreen::showBatch(bool first) {
+    // The first batch has replaced the previous rows: unsorted from here.
+    if (first) showUnsorted();
     // The chooser is filled once, as soon as a load brings columns.
     if (m_chooser->count() == 0) fillChooser();
     showLoadStatus(QStringLiteral("正在读取… %1 行").arg(m_model->listData().rowCount()));
-    // The load waits with the rest until these rows are painted, in a turn of their own.
-    if (first && m_job->holdsAfterFirstBatch()) m_firstPaintAwaited = true;
 }
 
-void ListScreen::endLoad(quint64 generation, const ListReadOutcome& outcome) {
-    if (generation != m_loadGeneration || !m_job) return;
-    m_loadOutcome = outcome;
-    // The load counts as running until the model has every row in (settleLoad).
-    m_model->finishLoad(generation, outcome.columns);
-}
-
-void ListScreen::settleLoad(quint64 generation) {
-    if (generation != m_loadGeneration || !m_job) return;
-    const ListReadOutcome outcome = std::move(m_loadOutcome);
-    m_loadOutcome = {};
-    m_job.reset();
+void ListScreen::showSettled(const ListReadOutcome& outcome, bool noBatch) {
     setLoadingControls(false);
-    if (m_firstBatchPending) {
-        m_firstBatchPending = false;
-        m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-        fitColumnsToContents(m_grid);
-    }
+    if (noBatch) showUnsorted();
     if (m_chooser->count() == 0) fillChooser();
     const int rows = m_model->listData().rowCount();
     m_loadNote.clear();
@@ -307,18 +249,17 @@ void ListScreen::setLoadingControls(bool loading) {
     m_grid->horizontalHeader()->setSectionsClickable(!loading);
     m_cancelLoad->setVisible(loading);
     m_cancelLoad->setEnabled(loading);
+    layout()->activate();  // the grid gives the strip its room now, not on the next turn
 }
 
 void ListScreen::showLoadStatus(const QString& text) {
     m_loadStatus->setText(text);
     m_loadStatus->setHidden(text.isEmpty());
-    placeControls();
+    layout()->activate();
 }
 
 void ListScreen::cmdCancelLoad_Click() {
-    if (!m_job) return;
-    m_job->cancel();
-    m_cancelLoad->setEnabled(false);
+    if (m_controller->cancelLoad()) m_cancelLoad->setEnabled(false);
 }
 
 void ListScreen::fillChooser() {
@@ -366,27 +307,16 @@ void ListScreen::cmdFilter_Click() {
 }
 
 void ListScreen::runViewChange(std::shared_ptr<ListViewChange> change, const QString& busyText) {
-    if (m_model->listData().rowCount() < inlineViewRows()) {
-        change->compute();
-        m_model->apply(change);
-        return;
-    }
-    // An older change still computing is overtaken: the model would refuse its result anyway.
-    if (m_viewJob) m_viewJob->detach();
+    if (!m_controller->run(std::move(change))) return;  // done at once
     m_busyText = busyText;
-    m_viewJob =
-        ListViewJob::start(this, std::move(change),
-                           [this](std::shared_ptr<ListViewChange> done) { viewChangeDone(done); });
     if (m_loadStatus->isHidden() || m_loadStatus->text() == m_loadNote)
         m_busyDelay->start();
     else
         showLoadStatus(busyText);  // the line of an earlier change is still up: update it
 }
 
-void ListScreen::viewChangeDone(const std::shared_ptr<ListViewChange>& change) {
-    m_viewJob.reset();
+void ListScreen::showViewChanged() {
     m_busyDelay->stop();
-    m_model->apply(change);
     showLoadStatus(m_loadNote);
 }
 
@@ -401,10 +331,7 @@ void ListScreen::cmdPrint_Click() {
 }
 
 void ListScreen::cmdClose_Click() {
-    if (m_job) m_job->detach();
-    m_job.reset();
-    if (m_viewJob) m_viewJob->detach();
-    m_viewJob.reset();
+    m_controller->stop();
     m_model->setListData(nullptr);
     closeScreen(this);
 }

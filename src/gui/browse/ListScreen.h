@@ -5,13 +5,11 @@
 
 #include "gui/browse/ListGrid.h"
 #include "gui/browse/ListScreenConfig.h"
-#include "lists/read/ListLoader.h"
+#include "lists/read/ListBatching.h"
 
-class ListData;
+class ListController;
 class ListFilter;
-class ListLoadJob;
 class ListModel;
-class ListViewJob;
 struct ListViewChange;
 class QComboBox;
 class QLabel;
@@ -47,12 +45,9 @@ public:
     // The sort state kept in cmdPrint's "Tag": "", "排序-升" or "排序-降".
     QString sortState() const;
 
-    bool isLoading() const { return m_job != nullptr; }
+    bool isLoading() const;
     // A sort or filter is being computed on a worker.
-    bool isBusy() const { return m_viewJob != nullptr; }
-
-    // Lists of fewer rows sort and filter at once, on the window's thread (tests lower it).
-    static void setInlineViewRows(int rows);
+    bool isBusy() const;
 
 signals:
     // A load has ended: every row is in, or it was stopped or failed.
@@ -75,25 +70,25 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildControls();
-    void placeControls();
+    void layOutControls();
     void fillChooser();
     QString chooserText() const;
     void setChooserText(const QString& text);
     void followCurrentColumn();
-    void receiveBatch(quint64 generation, std::shared_ptr<ListData> batch);
-    void endLoad(quint64 generation, const ListReadOutcome& outcome);
-    void settleLoad(quint64 generation);
+    void showBatch(bool first);
+    void showSettled(const ListReadOutcome& outcome, bool noBatch);
+    void showUnsorted();
     void setLoadingControls(bool loading);
     void showLoadStatus(const QString& text);
     void runViewChange(std::shared_ptr<ListViewChange> change, const QString& busyText);
-    void viewChangeDone(const std::shared_ptr<ListViewChange>& change);
+    void showViewChanged();
 
     ListScreenConfig m_config;
     ListModel* m_model = nullptr;
+    ListController* m_controller = nullptr;  // the loads, sorts and filters behind the grid
     QLabel* m_label = nullptr;
     QComboBox* m_chooser = nullptr;
     QLineEdit* m_value = nullptr;
@@ -106,13 +101,7 @@ private:
     QLabel* m_loadStatus = nullptr;
     QPushButton* m_cancelLoad = nullptr;
     bool m_loaded = false;
-    std::shared_ptr<ListLoadJob> m_job;  // the running load; null when none
-    quint64 m_loadGeneration = 0;
-    bool m_firstBatchPending = false;
-    bool m_firstPaintAwaited = false;  // the load holds until the grid has painted its first rows
-    ListReadOutcome m_loadOutcome;     // of a load whose last rows are still being put in
-    QString m_loadNote;                // what the strip says once a load has ended
-    std::shared_ptr<ListViewJob> m_viewJob;  // the newest sort or filter on a worker
-    QTimer* m_busyDelay = nullptr;           // shows the busy line only for a long change
+    QString m_loadNote;             // what the strip says once a load has ended
+    QTimer* m_busyDelay = nullptr;  // shows the busy line only for a long change
     QString m_busyText;
 };

@@ -22,6 +22,7 @@
 #include "gui/util/RecordCondition.h"
 #include "gui/util/ScreenNames.h"
 #include "gui/util/ScreenRegistry.h"
+#include "gui/util/WindowArrangement.h"
 #include "gui/util/WindowHelpers.h"
 #include "rental/Money.h"
 #include "rental/RentalEvents.h"
@@ -162,6 +163,7 @@ QMdiSubWindow* DeskWindow::showIn(QMdiArea* area, QMdiSubWindow* open) {
     auto* desk = new DeskWindow;
     QMdiSubWindow* sub = addChildWindow(area, desk);
     new BehindOthers(sub, area);
+    windowarrangement::markAsBackdrop(sub);
     connect(sub, &QMdiSubWindow::windowStateChanged, desk,
             [desk](Qt::WindowStates before, Qt::WindowStates now) {
                 if (!(before & Qt::WindowActive) && (now & Qt::WindowActive)) desk->refresh();

@@ -345,7 +345,7 @@ void MasterEditor::cmdSave_Click() {
 
 void MasterEditor::cmdDelData_Click() {
     if (!m_form.canDelete) return;
-    if (ShowMsg(msg::kAskDelete, msgstyle::kQuestion) != msgstyle::kYes) return;
+    if (ShowMsg(msg::kAskDelete, msgstyle::kQuestion | msgstyle::kDefaultNo) != msgstyle::kYes) return;
     const std::optional<qint64> id = recordId();
     if (!id) {
         ShowMsg(msg::kAddModeCannotDelete, msgstyle::kInformation);

@@ -283,7 +283,7 @@ void RentalEditWindow::cmdSave_Click() {
 }
 
 void RentalEditWindow::cmdDelData_Click() {
-    if (ShowMsg(msg::kAskDelete, msgstyle::kQuestion) != msgstyle::kYes) return;
+    if (ShowMsg(msg::kAskDelete, msgstyle::kQuestion | msgstyle::kDefaultNo) != msgstyle::kYes) return;
     const std::optional<qint64> id = recordIdOf(this);
     if (!id) {
         ShowMsg(msg::kAddModeCannotDelete, msgstyle::kInformation);

@@ -24,6 +24,7 @@
 #include "gui/util/Dialogs.h"
 #include "gui/util/ScreenNames.h"
 #include "gui/util/ScreenRegistry.h"
+#include "gui/util/WindowArrangement.h"
 #include "gui/util/WindowHelpers.h"
 #include "shell/Session.h"
 #include "util/Messages.h"
@@ -188,10 +189,10 @@ void MainWindow::buildMenus() {
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     QAction* cascade = windows->addAction(QStringLiteral("层叠"));
     cascade->setObjectName(QStringLiteral("mnuCascade"));
-    connect(cascade, &QAction::triggered, m_area, &QMdiArea::cascadeSubWindows);
+    connect(cascade, &QAction::triggered, this, [this] { windowarrangement::cascade(m_area); });
     QAction* tile = windows->addAction(QStringLiteral("平铺"));
     tile->setObjectName(QStringLiteral("mnuTile"));
-    connect(tile, &QAction::triggered, m_area, &QMdiArea::tileSubWindows);
+    connect(tile, &QAction::triggered, this, [this] { windowarrangement::tile(m_area); });
     m_windowMenu = windows;
     connect(windows, &QMenu::aboutToShow, this, &MainWindow::listOpenWindows);
 

@@ -56,6 +56,7 @@ int ShowMsg(const QString& message, int style) {
     if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->setText(caption::kOk);
     if (QAbstractButton* yes = box.button(QMessageBox::Yes)) yes->setText(caption::kYes);
     if (QAbstractButton* no = box.button(QMessageBox::No)) no->setText(caption::kNo);
+    if (question && (style & kDefaultNo)) box.setDefaultButton(QMessageBox::No);
     const int pressed = box.exec();
     if (!question) return kOk;
     return pressed == QMessageBox::Yes ? kYes : kNo;

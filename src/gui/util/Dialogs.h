@@ -8,6 +8,8 @@
 namespace msgstyle {
 constexpr int kInformation = 64;  // information icon, OK
 constexpr int kQuestion = 36;     // question icon, Yes and No
+// Added to a question that replaces or deletes data: No is the default, so Enter keeps the data.
+constexpr int kDefaultNo = 256;
 constexpr int kOk = 1;
 constexpr int kYes = 6;
 constexpr int kNo = 7;

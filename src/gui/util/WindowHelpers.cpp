@@ -15,6 +15,7 @@
 
 #include "gui/util/Dialogs.h"
 #include "gui/util/LookupInput.h"
+#include "gui/util/WindowArrangement.h"
 #include "util/Messages.h"
 
 void SetFormCaptions() {
@@ -121,7 +122,9 @@ void FitToMainWindow(QWidget* window) {
 }
 
 QMdiSubWindow* addChildWindow(QMdiArea* area, QWidget* screen) {
+    const QSize own = screen->testAttribute(Qt::WA_Resized) ? screen->size() : screen->sizeHint();
     QMdiSubWindow* sub = area->addSubWindow(screen);
+    windowarrangement::rememberDefaultSize(sub, own);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // The frame's own "Close" answers to Ctrl+W on this platform; two owners of one key make Qt
     // fire neither, so the window menu keeps it.

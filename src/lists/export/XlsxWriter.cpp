@@ -2,17 +2,11 @@
 
 #include <xlsxwriter.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <cerrno>
-#include <cstdio>
-
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
@@ -20,27 +14,11 @@
 #include <vector>
 
 #include "lists/storage/TableSnapshot.h"
+#include "util/PrivateFile.h"
 
 namespace {
 
 constexpr int kProgressStep = 2000;
-
-// Moves the finished file to its name only if nothing, a link included, is there by then; no
-// fallback that copies (through whatever a name may point at).
-bool renameWithoutReplacing(const QString& from, const QString& to, QString* why) {
-    const QByteArray a = QFile::encodeName(from);
-    const QByteArray b = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno == EINVAL || errno == ENOSYS) {  // a file system without it: a hard link is as safe
-        if (::link(a.constData(), b.constData()) == 0) {
-            ::unlink(a.constData());
-            return true;
-        }
-    }
-    *why = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
-}
 
 QByteArray nativeName(const QString& path) {
 #ifdef Q_OS_WIN
@@ -140,15 +118,13 @@ bool writeXlsx(const TableSnapshot& rows, const QString& path,
 
     // Claim the temporary name first: a directory that cannot be written fails here, before a
     // single row is read, and the name cannot clash with a file already there.
-    QTemporaryFile reserve(target.absoluteDir().filePath(QStringLiteral(".export-XXXXXX.part")));
-    if (!reserve.open()) {
-        return fail(
-            QStringLiteral("无法在 %1 中创建文件:%2")
-                .arg(QDir::toNativeSeparators(target.absolutePath()), reserve.errorString()));
+    const Result<QString> reserved = privatefile::reserveBeside(path, QStringLiteral("export"));
+    if (!reserved) {
+        return fail(QStringLiteral("无法在 %1 中创建文件:%2")
+                        .arg(QDir::toNativeSeparators(target.absolutePath()),
+                             reserved.failure().text));
     }
-    reserve.setAutoRemove(false);
-    const QString partName = reserve.fileName();
-    reserve.close();
+    const QString partName = *reserved;
     const auto abandon = [&](const QString& why) {
         QFile::remove(partName);
         return fail(why);
@@ -217,7 +193,9 @@ bool writeXlsx(const TableSnapshot& rows, const QString& path,
 
     if (lxw_error e = workbook_close(book))  // frees the workbook whatever the outcome
         return abandon(QStringLiteral("保存表格失败:%1").arg(lxwText(e)));
-    if (QString why; !renameWithoutReplacing(partName, path, &why))
-        return abandon(QStringLiteral("无法保存为 %1:%2").arg(where, why));
+    if (const Result<> moved =
+            privatefile::moveInto(partName, path, privatefile::Existing::Keep);
+        !moved)
+        return abandon(QStringLiteral("无法保存为 %1:%2").arg(where, moved.failure().text));
     return true;
 }

@@ -1,12 +1,18 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMdiArea>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QTreeView>
 
 #include "backup/BackupFolder.h"
 #include "backup/DatabaseBackup.h"
@@ -93,10 +99,11 @@ private slots:
     }
     void commandsRunBehindAWaitLine() {
         QFETCH(QString, action);
-        QVERIFY(m_db->exec(QStringLiteral("create table ballast (x)")));
+        // Ballast where a backup may carry it: the audit trail.
         QVERIFY(m_db->exec(QStringLiteral(
-            "insert into ballast select randomblob(4096) from (with recursive n(i) as "
-            "(select 1 union all select i + 1 from n where i < 4000) select i from n)")));
+            "insert into \"操作日志\" (\"变更内容\") select hex(randomblob(2048)) from "
+            "(with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
+            "select i from n)")));
         const bool restoring = action == QLatin1String("mnuRestore");
         QTemporaryDir stick;
         if (restoring) {
@@ -158,7 +165,7 @@ private slots:
         trigger("mnuRestore");
         const QList<DialogSeam::Shown> shown = DialogSeam::shown();
         QCOMPARE(shown.size(), 2);
-        QCOMPARE(shown[0].style, msgstyle::kQuestion);
+        QCOMPARE(shown[0].style, msgstyle::kQuestion | msgstyle::kDefaultNo);
         QVERIFY2(shown[0].text.contains(QStringLiteral("车辆 1 辆,客户 0 位,租赁合同 0 份")),
                  qPrintable(shown[0].text));
         QVERIFY(shown[0].text.contains(
@@ -206,6 +213,74 @@ private slots:
                  1.0);
     }
 
+    // The check and the restore each stop at 取消 or when their wait line is closed; the
+    // database stays as it was, and nothing is left behind.
+    void restoreCancelledWhileItWaits_data() {
+        QTest::addColumn<QString>("phase");
+        QTest::addColumn<bool>("byClosing");
+        QTest::newRow("check, 取消") << QStringLiteral("正在检查备份文件…") << false;
+        QTest::newRow("check, closed") << QStringLiteral("正在检查备份文件…") << true;
+        QTest::newRow("restore, 取消") << QStringLiteral("正在恢复数据库…") << false;
+        QTest::newRow("restore, closed") << QStringLiteral("正在恢复数据库…") << true;
+    }
+    void restoreCancelledWhileItWaits() {
+        QFETCH(QString, phase);
+        QFETCH(bool, byClosing);
+        // Enough pages that each step takes a while.
+        QVERIFY(m_db->exec(QStringLiteral(
+            "insert into \"操作日志\" (\"变更内容\") select hex(randomblob(2048)) from "
+            "(with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
+            "select i from n)")));
+        QTemporaryDir stick;
+        const Result<QString> copy =
+            DatabaseBackup(m_db->settings().database).backupTo(stick.path());
+        QVERIFY_RESULT(copy);
+        m_db->addCar(QStringLiteral("京A2"));
+        m_picked = *copy;
+        DialogSeam::queueAnswer(msgstyle::kYes);
+
+        bool asked = false;
+        QTimer clock;
+        connect(&clock, &QTimer::timeout, this, [&] {
+            auto* line = m_window->findChild<QProgressDialog*>(QStringLiteral("backupProgress"));
+            if (asked || !line || !line->isVisible() || line->labelText() != phase) return;
+            asked = true;
+            if (byClosing) {
+                line->close();
+            } else {
+                QPushButton* cancel = line->findChild<QPushButton*>();
+                QVERIFY(cancel && cancel->text() == QStringLiteral("取消"));
+                cancel->click();
+            }
+        });
+        clock.start(1);
+        trigger("mnuRestore");
+        clock.stop();
+
+        QVERIFY2(asked, qPrintable(DialogSeam::shownTexts().join(QStringLiteral(" | "))));
+        QCOMPARE(DialogSeam::shownTexts().last(), QStringLiteral("恢复已取消,数据库没有改变。"));
+        QVERIFY(CurrentDb().isOpen());
+        QCOMPARE(cars(), 2);
+        QCOMPARE(QDir(backupFolder())
+                     .entryList({QStringLiteral("restore-*"), QStringLiteral("*before-restore*")},
+                                QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    // The first login of a start removes what a restore killed in the middle left, also when
+    // no copy is due.
+    void loginRemovesWhatAKilledRestoreLeft() {
+        QVERIFY_RESULT(DatabaseBackup(m_db->settings().database).backupNow());
+        const QString left = QDir(backupFolder()).filePath(QStringLiteral("restore-k1LLed"));
+        QVERIFY(QDir().mkpath(left));
+        QFile copy(QDir(left).filePath(QStringLiteral("backup.sqlite")));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write(QByteArray(4096, 'x'));
+        copy.close();
+        QVERIFY(!BackupCommands::backupAtLogin());
+        QVERIFY(!QFileInfo::exists(left));
+    }
+
     void restoreRefusesDamagedFileAndStrangers() {
         QTemporaryDir stick;
         m_picked = QDir(stick.path()).filePath(QStringLiteral("carrental-20260301-080000.sqlite"));
@@ -225,6 +300,71 @@ private slots:
         QVERIFY(m_picks.isEmpty());
         QCOMPARE(DialogSeam::shownTexts(),
                  QStringList{QStringLiteral("只有登录的管理员才能恢复数据库!")});
+    }
+
+    // The file dialog shows each column of a backup whole: its size, its type, its date.
+    void fileDialogColumnsFitTheirContents_data() {
+        QTest::addColumn<int>("pick");
+        QTest::newRow("backup to restore") << int(BackupPaths::Pick::BackupFile);
+        QTest::newRow("folder to back up to") << int(BackupPaths::Pick::BackupFolder);
+    }
+    void fileDialogColumnsFitTheirContents() {
+        QFETCH(int, pick);
+        QTemporaryDir stick;
+        const Result<QString> copy =
+            DatabaseBackup(m_db->settings().database).backupTo(stick.path());
+        QVERIFY_RESULT(copy);
+        QVERIFY(QDir(stick.path()).mkdir(QStringLiteral("carrental-archive-2026")));
+        BackupPaths::setChooser({});
+        QStringList cut;
+        bool seen = false;
+        testsupport::whenModalShown([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            auto* view = modal->findChild<QTreeView*>(QStringLiteral("treeView"));
+            if (dialog && view) {
+                const QString row = pick == int(BackupPaths::Pick::BackupFile)
+                                        ? QFileInfo(*copy).fileName()
+                                        : QStringLiteral("carrental-archive-2026");
+                QAbstractItemModel* model = view->model();
+                auto rowOf = [&]() -> int {
+                    for (int r = 0; r < model->rowCount(view->rootIndex()); ++r)
+                        if (model->index(r, 0, view->rootIndex()).data().toString() == row)
+                            return r;
+                    return -1;
+                };
+                seen = QTest::qWaitFor([&] { return rowOf() >= 0; });
+                QTest::qWait(50);
+                QHeaderView* header = view->header();
+                QStyleOptionViewItem option;
+                option.initFrom(view);
+                option.features |= QStyleOptionViewItem::HasDisplay;
+                for (int c = 0; seen && c < header->count(); ++c) {
+                    if (header->isSectionHidden(c)) continue;
+                    const QModelIndex cell = model->index(rowOf(), c, view->rootIndex());
+                    const int needed = view->itemDelegate()->sizeHint(option, cell).width();
+                    if (header->sectionSize(c) < needed)
+                        cut << QStringLiteral("%1 “%2”: %3 < %4")
+                                   .arg(model->headerData(c, Qt::Horizontal).toString(),
+                                        cell.data().toString())
+                                   .arg(header->sectionSize(c))
+                                   .arg(needed);
+                }
+                if (header->length() > view->viewport()->width())
+                    cut << QStringLiteral("columns %1 wide in a view %2 wide")
+                               .arg(header->length())
+                               .arg(view->viewport()->width());
+            }
+            if (dialog) dialog->reject();
+        });
+        const QString chosen =
+            BackupPaths::choose(m_window.get(), BackupPaths::Pick(pick), stick.path());
+        BackupPaths::setChooser([this](BackupPaths::Pick p, const QString&) {
+            m_picks << p;
+            return m_picked;
+        });
+        QVERIFY(chosen.isEmpty());
+        QVERIFY(seen);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     }
 
     void serverBackendShowsTheServersOwnCommands() {

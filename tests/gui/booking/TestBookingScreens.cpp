@@ -191,6 +191,8 @@ private slots:
         doubleClickCell(s->grid(), 0, 1);
         QVERIFY(sawEditor);
         QCOMPARE(DialogSeam::shownTexts(), QStringList{QStringLiteral("是否取消该预订?")});
+        // Enter keeps the booking.
+        QCOMPARE(DialogSeam::shown().first().style, msgstyle::kQuestion | msgstyle::kDefaultNo);
         QVERIFY(waitLoaded(*s));
         QCOMPARE(columnTexts(*s, QStringLiteral("ID")), QStringList{QString::number(later)});
         QVERIFY(service.load(sooner, &b));

@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "ListScreenFixture.h"
-#include "lists/ListModel.h"
 #include "data/Database.h"
 #include "gui/browse/BrowseScreens.h"
 #include "gui/browse/ListScreen.h"
@@ -20,6 +19,7 @@
 #include "gui/util/RecordCondition.h"
 #include "gui/util/ScreenRegistry.h"
 #include "gui/util/WindowHelpers.h"
+#include "lists/ListModel.h"
 #include "support/TestDatabase.h"
 
 using namespace listtest;
@@ -141,15 +141,49 @@ private slots:
                      QStringList(rows, QStringLiteral("出租")));
     }
 
+    // The return list and the query screen start their filter row a little further in or out;
+    // in a window wide enough, the row is one line.
+    void filterRowOfTheReturnAndQueryScreens_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("indent");  // twips
+        QTest::newRow("return") << "frm还车Manage" << 960;
+        QTest::newRow("query") << "frmFind" << 120;
+        QTest::newRow("cars") << "frm汽车Manage" << 240;
+    }
+
     void filterRowOfTheReturnAndQueryScreens() {
-        auto ret = open(QStringLiteral("frm还车Manage"));
-        QCOMPARE(child<QComboBox>(*ret, "Combo1")->x(), twips(1920));
-        QCOMPARE(child<QPushButton>(*ret, "cmdClose")->x(), twips(10920));
-        auto find = open(QStringLiteral("frmFind"));
-        QCOMPARE(child<QLabel>(*find, "Label1")->x(), twips(120));
-        QCOMPARE(child<QPushButton>(*find, "cmdFilter")->x(), twips(6480));
-        auto cars = open(QStringLiteral("frm汽车Manage"));
-        QCOMPARE(child<QLineEdit>(*cars, "Text1")->x(), twips(3000));
+        QFETCH(QString, name);
+        QFETCH(int, indent);
+        auto s = open(name);
+        QCOMPARE(child<QLabel>(*s, "Label1")->x(), twips(indent));
+        const int middle = child<QLabel>(*s, "Label1")->geometry().center().y();
+        for (const char* control : {"Combo1", "Text1", "cmdFilter", "cmdClose"})
+            QVERIFY2(qAbs(child<QWidget>(*s, control)->geometry().center().y() - middle) <= 1,
+                     control);
+    }
+
+    // A narrower window puts the buttons on to further lines, never out of sight.
+    void filterRowFollowsTheWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1600;
+        QTest::newRow("a tile of four") << 640;
+        QTest::newRow("a tile of nine") << 330;
+    }
+
+    void filterRowFollowsTheWidth() {
+        QFETCH(int, width);
+        auto s = open(QStringLiteral("frm汽车Manage"));
+        s->resize(width, 400);
+        QList<QRect> placed;
+        for (const char* control :
+             {"Label1", "Combo1", "Text1", "cmdFilter", "cmdBack", "cmdPrint", "cmdClose"}) {
+            const QRect r = child<QWidget>(*s, control)->geometry();
+            QVERIFY2(s->rect().contains(r), control);
+            QVERIFY2(r.bottom() < s->grid()->geometry().top(), control);
+            for (const QRect& other : placed) QVERIFY2(!other.intersects(r), control);
+            placed << r;
+        }
+        QVERIFY(s->grid()->height() > 200);
     }
 
     void filterByChosenColumn() {

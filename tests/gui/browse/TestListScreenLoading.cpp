@@ -14,15 +14,16 @@
 #include <memory>
 
 #include "ListScreenFixture.h"
-#include "lists/storage/ListData.h"
-#include "lists/jobs/ListLoadJob.h"
-#include "lists/ListModel.h"
-#include "lists/jobs/ListViewJob.h"
 #include "data/Database.h"
 #include "gui/browse/BrowseScreens.h"
 #include "gui/browse/ListScreen.h"
 #include "gui/support/GuiTestSupport.h"
 #include "gui/util/Dialogs.h"
+#include "lists/ListController.h"
+#include "lists/ListModel.h"
+#include "lists/jobs/ListLoadJob.h"
+#include "lists/jobs/ListViewJob.h"
+#include "lists/storage/ListData.h"
 #include "support/TestDatabase.h"
 
 using namespace listtest;
@@ -119,7 +120,7 @@ private slots:
 
     void cleanup() {
         ListViewSeam::setBeforePost({});
-        ListScreen::setInlineViewRows(50000);
+        ListController::setInlineViewRows(50000);
         QVERIFY(ListLoadJob::waitForAll(30000));
         m_db.reset();
     }
@@ -130,7 +131,7 @@ private slots:
         s->show();
         QVERIFY(waitLoaded(*s));
         // Every sort and filter goes to a worker, and each is held there until released.
-        ListScreen::setInlineViewRows(0);
+        ListController::setInlineViewRows(0);
         QSemaphore computed, release;
         ListViewSeam::setBeforePost([&] {
             computed.release();

@@ -277,6 +277,8 @@ private slots:
         DialogSeam::queueAnswer(answer);
         e->cmdDelData_Click();
         QCOMPARE(DialogSeam::shownTexts(), messages);
+        // Enter keeps the record.
+        QCOMPARE(DialogSeam::shown().first().style, msgstyle::kQuestion | msgstyle::kDefaultNo);
         QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from {%1}").arg(c.table)).toInt(),
                  deleted ? 0 : 1);
         QCOMPARE(e->isVisible(), !deleted);

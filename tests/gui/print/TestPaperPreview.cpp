@@ -3,11 +3,14 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,6 +21,7 @@
 #include "gui/support/GuiTestSupport.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/RecordCondition.h"
+#include "print/PaperLayout.h"
 #include "print/PdfReader.h"
 #include "rental/RentalFixture.h"
 #include "shell/Session.h"
@@ -31,9 +35,44 @@ namespace {
 QString savedText(const PaperJob& job) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("paper.pdf"));
-    const Result<> saved = job.savePdf(path);
+    const Result<> saved = job.savePdf(path, paperPageLayout());
     if (!saved) return saved.failure().text;
     return pdfreader::squeezed(pdfreader::text(path));
+}
+
+QFileDevice::Permissions ownerOnly() {
+    return QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+           QFileDevice::WriteUser;
+}
+
+QAction* previewAction(QWidget* preview, const char* text) {
+    for (QAction* a : preview->findChildren<QAction*>())
+        if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", text)) return a;
+    return nullptr;
+}
+
+// A file of somebody else's at `target`, and a link to it at `link`, as a planted name would be.
+void plantLink(const QString& link, const QString& target) {
+    QFile victim(target);
+    QVERIFY(victim.open(QIODevice::WriteOnly));
+    victim.write("not yours");
+    victim.close();
+    QVERIFY(QFile::link(target, link));
+}
+
+void verifyVictimUntouched(const QString& target) {
+    QFile victim(target);
+    QVERIFY(victim.open(QIODevice::ReadOnly));
+    QCOMPARE(victim.readAll(), QByteArray("not yours"));
+    QVERIFY(QFile::permissions(target) != ownerOnly());
+}
+
+void setDocumentsFolder(bool present) {
+    const QString documents = QDir::home().filePath(QStringLiteral("Documents"));
+    if (present)
+        QDir().mkpath(documents);
+    else
+        QDir(documents).removeRecursively();
 }
 
 QStringList titles() {
@@ -57,6 +96,9 @@ class TestPaperPreview : public QObject {
 private slots:
     void initTestCase() {
         testsupport::initGuiEnvironment();
+        // No print server: the machine has no printer, whatever runs on the host.
+        qputenv("CUPS_SERVER",
+                QFile::encodeName(QDir::home().filePath(QStringLiteral("no-cups.sock"))));
         setLoginActor(Actor{QStringLiteral("admin"), Role::Manager});
     }
     void init() {
@@ -166,18 +208,25 @@ private slots:
     }
 
     // The real window, once, outside the seam: a preview whose "另存为PDF" writes the paper.
+    // It opens over the whole work area with the page as wide as the window, and offers the
+    // paper's name in ~/Documents, or in the home folder when there is none.
     void previewWindow_data() {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("written");
-        QTest::newRow("name as chosen") << QStringLiteral("合同.pdf") << QStringLiteral("合同.pdf");
-        QTest::newRow("suffix added") << QStringLiteral("合同") << QStringLiteral("合同.pdf");
-        QTest::newRow("cancelled") << QString() << QString();
+        QTest::addColumn<bool>("documents");
+        QTest::newRow("name as chosen")
+            << QStringLiteral("合同.pdf") << QStringLiteral("合同.pdf") << true;
+        QTest::newRow("suffix added, no Documents folder")
+            << QStringLiteral("合同") << QStringLiteral("合同.pdf") << false;
+        QTest::newRow("cancelled") << QString() << QString() << true;
         QTest::newRow("folder that is not there")
-            << QStringLiteral("missing/合同.pdf") << QString();
+            << QStringLiteral("missing/合同.pdf") << QString() << false;
     }
     void previewWindow() {
         QFETCH(QString, chosen);
         QFETCH(QString, written);
+        QFETCH(bool, documents);
+        setDocumentsFolder(documents);
         m_shop->rentOut();
         QTemporaryDir dir;
         QString offered;
@@ -187,8 +236,12 @@ private slots:
         });
         QString title;
         QAction* save = nullptr;
+        QSize opened;
+        QPrintPreviewWidget::ZoomMode zoom = QPrintPreviewWidget::CustomZoom;
         testsupport::whenModalShown([&](QWidget* dialog) {
             title = dialog->windowTitle();
+            opened = dialog->size();
+            if (auto* widget = dialog->findChild<QPrintPreviewWidget*>()) zoom = widget->zoomMode();
             if (qobject_cast<QPrintPreviewDialog*>(dialog))
                 save = dialog->findChild<QAction*>(QStringLiteral("actSavePdf"));
             if (save) {
@@ -204,8 +257,12 @@ private slots:
         PreviewSeam::setSavePathChooser({});
 
         QCOMPARE(title, QStringLiteral("出租合同 2024060710000067"));
+        QCOMPARE(opened, QGuiApplication::primaryScreen()->availableGeometry().size());
+        QCOMPARE(zoom, QPrintPreviewWidget::FitToWidth);
         QVERIFY(save);
-        QVERIFY(offered.endsWith(QStringLiteral("/出租合同-2024060710000067.pdf")));
+        const QDir folder = documents ? QDir(QDir::home().filePath(QStringLiteral("Documents")))
+                                      : QDir::home();
+        QCOMPARE(offered, folder.filePath(QStringLiteral("出租合同-2024060710000067.pdf")));
         const QStringList files = QDir(dir.path()).entryList(QDir::Files);
         if (written.isEmpty()) {
             QVERIFY(files.isEmpty());
@@ -214,53 +271,78 @@ private slots:
         }
         QCOMPARE(files, QStringList{written});
         const QString path = dir.filePath(written);
-        QCOMPARE(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                               QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QCOMPARE(QFile::permissions(path), ownerOnly());
         QVERIFY(pdfreader::squeezed(pdfreader::text(path)).contains(QStringLiteral("出租合同")));
         QCOMPARE(pdfreader::decodedQr(path), QStringLiteral("2024060710000067"));
     }
 
-    // The preview's own print dialog, printing to a PDF file: the file is the customer's data
-    // and its text reads as the paper's, as a "另存为PDF" file does.
-    void printDialogToPdfFile() {
+    // Without a printer 打印 says so first and offers "另存为PDF"; a clerk who goes on prints to a
+    // file, offered where "另存为PDF" would save, and is told where it went. Either way the file
+    // is a new one of the owner's alone, in place of the link planted at its name, and its text
+    // reads as the paper's.
+    void noPrinter_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("另存为PDF") << msgstyle::kYes;
+        QTest::newRow("printed to a file anyway") << msgstyle::kOk;
+    }
+    void noPrinter() {
+        QFETCH(int, answer);
+        setDocumentsFolder(false);
         m_shop->rentOut();
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("打印.pdf"));
-        bool printed = false;
+        const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+        plantLink(path, victim);
+        PreviewSeam::setSavePathChooser([&](QWidget*, const QString&) { return path; });
+        bool dialogShown = false;
+        QString preset;
         testsupport::whenModalShown([&](QWidget* preview) {
-            QAction* print = nullptr;
-            for (QAction* a : preview->findChildren<QAction*>())
-                if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print"))
-                    print = a;
+            QAction* print = previewAction(preview, "Print");
             QVERIFY(print);
-            testsupport::whenModalShown([&](QWidget* dialog) {
-                auto* printDialog = qobject_cast<QPrintDialog*>(dialog);
-                QVERIFY(printDialog);
-                auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
-                QVERIFY(printers);
-                // No printer on the test machine: the file entry is the last, as everywhere.
-                printers->setCurrentIndex(printers->count() - 1);
-                auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
-                QVERIFY(file);
-                file->setText(path);
-                printed = true;
-                printDialog->accept();
-            });
+            DialogSeam::enableScripting(true);
+            DialogSeam::queueAnswer(answer);
+            if (answer == msgstyle::kOk) {
+                testsupport::whenModalShown([&](QWidget* dialog) {
+                    auto* printDialog = qobject_cast<QPrintDialog*>(dialog);
+                    QVERIFY(printDialog);
+                    dialogShown = true;
+                    auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+                    QVERIFY(file);
+                    preset = file->text();
+                    file->setText(path);
+                    printDialog->accept();
+                });
+            }
             print->trigger();
             if (preview->isVisible()) static_cast<QDialog*>(preview)->reject();
         });
         DialogSeam::enableScripting(false);
         printContract(nullptr, m_shop->db->db(), QStringLiteral("2024060710000067"));
         DialogSeam::enableScripting(true);
-        QVERIFY(printed);
-        QCOMPARE(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                               QFileDevice::ReadUser | QFileDevice::WriteUser);
-        const QString text = pdfreader::squeezed(pdfreader::text(path));
-        // The ideographs, not the radicals that share their glyphs (⻘, ⻋).
+        PreviewSeam::setSavePathChooser({});
+
+        const QList<DialogSeam::Shown> shown = DialogSeam::shown();
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(shown[0].text.startsWith(QStringLiteral("未找到打印机")));
+        QCOMPARE(shown[0].offered, QStringLiteral("另存为PDF"));
+        if (answer == msgstyle::kYes) {
+            QVERIFY(!dialogShown);
+            QCOMPARE(shown.size(), 1);
+        } else {
+            QVERIFY(dialogShown);
+            QCOMPARE(preset, QDir::home().filePath(QStringLiteral("出租合同-2024060710000067.pdf")));
+            QCOMPARE(shown.size(), 2);
+            QCOMPARE(shown[1].text, kPrintedToFileMessage.arg(path));
+        }
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(QFile::permissions(path), ownerOnly());
+        verifyVictimUntouched(victim);
+        const QString text = pdfreader::text(path);
+        QCOMPARE(pdfreader::firstRadical(text), char16_t(0));
         for (const QString& expected :
              {AppTitle(), QStringLiteral("出租合同"), QStringLiteral("2024060710000067"),
               QStringLiteral("车牌号码京A10001")})
-            QVERIFY2(text.contains(expected), qPrintable(text));
+            QVERIFY2(pdfreader::squeezed(text).contains(expected), qPrintable(text));
     }
 };
 

@@ -136,6 +136,10 @@ private slots:
         QTest::newRow("no whole number")
             << QStringLiteral("12 480") << QStringLiteral("必须填写数字!");
         QTest::newRow("negative") << QStringLiteral("-1") << QStringLiteral("必须填写数字!");
+        // Full-width digits are the same number.
+        QTest::newRow("full width, below the rent-out reading")
+            << QStringLiteral("１１９９９")
+            << QStringLiteral("还车里程 11999 公里少于出车里程 12000 公里,请核对!");
     }
     void refusedReturnReadings() {
         QFETCH(QString, odometer);

@@ -341,6 +341,9 @@ private slots:
         QTest::newRow("exactly the shown cover")
             << 188.8 << 0.9 << QStringLiteral("2679.68") << false << 679.68 << 2679.68
             << QStringLiteral("  打折率 0.9  原金额 755.2 折扣后 679.68");
+        QTest::newRow("typed in full width")
+            << 188.8 << 0.9 << QStringLiteral("２６７９．６８") << false << 679.68 << 2679.68
+            << QStringLiteral("  打折率 0.9  原金额 755.2 折扣后 679.68");
         QTest::newRow("a cent below the cover")
             << 188.8 << 0.9 << QStringLiteral("2679.67") << true << 679.68 << 2679.68
             << QStringLiteral("  打折率 0.9  原金额 755.2 折扣后 679.68");
@@ -389,7 +392,8 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::newRow("fee below zero") << QStringLiteral("Text9") << QStringLiteral("-500");
         QTest::newRow("deposit below zero") << QStringLiteral("Text1") << QStringLiteral("-500");
-        QTest::newRow("fee beyond the cent") << QStringLiteral("Text9") << QStringLiteral("720.005");
+        QTest::newRow("fee beyond the cent")
+            << QStringLiteral("Text9") << QStringLiteral("720.005");
         QTest::newRow("deposit beyond the cent")
             << QStringLiteral("Text1") << QStringLiteral("3000.001");
     }
@@ -424,6 +428,8 @@ private slots:
 
         click(w, "cmdDelData");  // answered No
         QCOMPARE(DialogSeam::shownTexts(), QStringList{QStringLiteral("是否删除该记录?")});
+        // Enter keeps the contract.
+        QCOMPARE(DialogSeam::shown().first().style, msgstyle::kQuestion | msgstyle::kDefaultNo);
         QCOMPARE(m_shop->contractCount(), 1);
 
         DialogSeam::queueAnswer(msgstyle::kYes);

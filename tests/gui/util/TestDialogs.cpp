@@ -89,6 +89,22 @@ private slots:
         QVERIFY(m_width >= captionWidth(AppTitle()));
     }
 
+    // Enter presses the default button: 是 for a plain question, 否 for one that replaces or
+    // deletes data, so a key pressed out of habit keeps the data.
+    void enterAnswersTheDefault_data() {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("question") << int(msgstyle::kQuestion) << int(msgstyle::kYes);
+        QTest::newRow("question that replaces data")
+            << int(msgstyle::kQuestion | msgstyle::kDefaultNo) << int(msgstyle::kNo);
+    }
+    void enterAnswersTheDefault() {
+        QFETCH(int, style);
+        QFETCH(int, answer);
+        testsupport::whenModalShown([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Return); });
+        QCOMPARE(ShowMsg(QStringLiteral("是否恢复?"), style), answer);
+    }
+
     void inputBoxButtons() {
         answerWith(QStringLiteral("取消"));
         bool accepted = true;

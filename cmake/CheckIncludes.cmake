@@ -1,0 +1,32 @@
+# Fails when a file includes what its layer may not. Run as
+#   cmake -DRULES=<file> [-DSTAMP=<file>] -P CheckIncludes.cmake
+# where RULES sets, for each rule N of RULE_COUNT: RULE_<N>_FILES (absolute paths),
+# RULE_<N>_FORBIDDEN (a regular expression over the included path as written) and, optionally,
+# RULE_<N>_HEADERS (file names that are forbidden however they are reached), RULE_<N>_WHAT (why).
+cmake_minimum_required(VERSION 3.22)
+include(${RULES})
+set(offences "")
+foreach(n RANGE 1 ${RULE_COUNT})
+    foreach(file ${RULE_${n}_FILES})
+        file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+        foreach(line ${lines})
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*$" "\\1" path "${line}")
+            get_filename_component(name "${path}" NAME)
+            set(bad FALSE)
+            if(NOT "${RULE_${n}_FORBIDDEN}" STREQUAL "" AND path MATCHES "${RULE_${n}_FORBIDDEN}")
+                set(bad TRUE)
+            elseif(name IN_LIST RULE_${n}_HEADERS)
+                set(bad TRUE)
+            endif()
+            if(bad)
+                string(APPEND offences "\n  ${file}: ${path} (${RULE_${n}_WHAT})")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+if(offences)
+    message(FATAL_ERROR "Includes across a layer:${offences}")
+endif()
+if(DEFINED STAMP)
+    file(TOUCH ${STAMP})
+endif()
