@@ -22,7 +22,9 @@ Result<std::optional<QString>> RentalRules::customerRefusal(const QString& custo
 }
 
 std::optional<QDate> RentalRules::repairEnd(const QString& stored) {
-    const QDate d = QDate::fromString(stored.trimmed(), Qt::ISODate);
+    // Exactly the stored form: Qt's ISO reading would take "2024/06/30" too, which the database
+    // refuses.
+    const QDate d = QDate::fromString(stored.trimmed(), QStringLiteral("yyyy-MM-dd"));
     return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
 }
 

@@ -34,7 +34,8 @@ public:
     Result<std::optional<QString>> repairRefusal(const QString& plate, const QDateTime& start,
                                                  const QDateTime& end);
 
-    // The repair's planned last day, read as the car editor stores it.
+    // The repair's planned last day, read as the car editor stores it (yyyy-MM-dd), and so
+    // every other stored day.
     static std::optional<QDate> repairEnd(const QString& stored);
 
     // The papers a rental of car `plate` by `drivers` (display texts; empty ones are left out)

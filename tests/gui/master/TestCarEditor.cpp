@@ -354,6 +354,8 @@ private slots:
         QTest::newRow("商业险 day first")
             << "txtCommercialEnd" << "商业险到期日" << "31.03.2027"
             << "商业险到期日必须是日期,例如 2024-06-30!";
+        QTest::newRow("交强险 with slashes") << "txtCompulsoryEnd" << "交强险到期日" << "2027/03/31"
+                                             << "交强险到期日必须是日期,例如 2024-06-30!";
         QTest::newRow("年检 on no such day") << "txtInspectionEnd" << "年检到期日" << "2027-02-30"
                                              << "年检到期日必须是日期,例如 2024-06-30!";
         QTest::newRow("km interval") << "txtServiceKm" << "保养间隔公里" << "5000" << "";
