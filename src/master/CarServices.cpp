@@ -39,8 +39,9 @@ Result<> CarServices::record(const Actor& actor, const ServiceRecord& r, const Q
             .arg(schema::kServices, schema::kServiceDate, schema::kServiceOdometer,
                  schema::kServiceItems, schema::kServiceCost),
         {plate, r.date.toString(Qt::ISODate), r.odometerKm, r.items.trimmed(), r.cost.toNumber(),
-         actor.name, QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(),
-                                                 now.time().second()))});
+         actor.name,
+         QDateTime(now.date(),
+                   QTime(now.time().hour(), now.time().minute(), now.time().second()))});
     if (!inserted) return inserted;
     if (const Result<> logged =
             AuditLog::recordInsert(m_db, actor, kRecordAction, schema::kServices, id);

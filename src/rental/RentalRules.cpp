@@ -121,12 +121,12 @@ Result<std::optional<QString>> RentalRules::papersRefusal(const QString& plate,
 
     for (const QString& driver : drivers) {
         if (driver.trimmed().isEmpty()) continue;
-        const Result<Recordset> licence = m_db.OpenRecordset(
-            QStringLiteral("select c.{%3}, c.{%4} from {%1} c join {%2} v "
-                           "on v.{ID} = c.{ID} where v.{客户信息} = ?")
-                .arg(schema::kCustomers, schema::kCustomerView, schema::kLicenceClass,
-                     schema::kLicenceEnd),
-            {driver});
+        const Result<Recordset> licence =
+            m_db.OpenRecordset(QStringLiteral("select c.{%3}, c.{%4} from {%1} c join {%2} v "
+                                              "on v.{ID} = c.{ID} where v.{客户信息} = ?")
+                                   .arg(schema::kCustomers, schema::kCustomerView,
+                                        schema::kLicenceClass, schema::kLicenceEnd),
+                               {driver});
         if (!licence) return licence.failure();
         if (licence->isEmpty()) continue;
         if (const std::optional<QDate> last = repairEnd(licence->text(0, schema::kLicenceEnd));

@@ -133,7 +133,8 @@ void TestBookingSchema::previousVersionGetsBookingsKeepingEveryRow() {
         {schema::kContracts, {schema::kSecondDriver}}};
     for (const auto& [table, columns] : laterColumns) {
         for (const QString& column : columns)
-            QVERIFY(tdb.exec(QStringLiteral("alter table {%1} drop column {%2}").arg(table, column)));
+            QVERIFY(
+                tdb.exec(QStringLiteral("alter table {%1} drop column {%2}").arg(table, column)));
     }
     if (tdb.isServer()) QVERIFY(tdb.exec(QStringLiteral("drop extension btree_gist")));
     QVERIFY(tdb.exec(QStringLiteral("update {数据库版本} set {版本} = ?"), {previous}));
@@ -152,9 +153,9 @@ void TestBookingSchema::previousVersionGetsBookingsKeepingEveryRow() {
     QCOMPARE(after.size(), before.size());
     for (int i = 0; i < before.size(); ++i) {
         const QString added = after.at(i).mid(before.at(i).size());
-        QVERIFY2(after.at(i).startsWith(before.at(i)) &&
-                     added.count(QLatin1Char('|')) == added.size(),
-                 qPrintable(after.at(i)));
+        QVERIFY2(
+            after.at(i).startsWith(before.at(i)) && added.count(QLatin1Char('|')) == added.size(),
+            qPrintable(after.at(i)));
     }
     if (tdb.isServer()) {
         QCOMPARE(tdb.scalar(QStringLiteral("select count(*) from pg_constraint where conname = ?"),

@@ -69,9 +69,10 @@ private slots:
         loadVersionBefore();
         if (QTest::currentTestFailed()) return;
         // Rows with every kind of cell the steps so far gave them, beside the fixture's own.
-        QVERIFY_RESULT(db().ExeSql(
-            QStringLiteral("update {%1} set {维修结束日期} = ? where {车牌号码} = ?").arg(schema::kCars),
-            {QStringLiteral("2024-06-30"), QStringLiteral("京A10001")}));
+        QVERIFY_RESULT(
+            db().ExeSql(QStringLiteral("update {%1} set {维修结束日期} = ? where {车牌号码} = ?")
+                            .arg(schema::kCars),
+                        {QStringLiteral("2024-06-30"), QStringLiteral("京A10001")}));
         QVERIFY_RESULT(db().ExeSql(
             QStringLiteral("insert into {%1} ({合同编号}, {车牌ID}, {客户ID}, {租赁模式}, "
                            "{租车时间}, {合同状态}, {租车费用}, {备注}, {出车里程}) "
@@ -100,24 +101,23 @@ private slots:
             const QString added = after.at(i).mid(before.at(i).size());
             QVERIFY2(added.count(QLatin1Char('|')) == added.size(), qPrintable(added));
         }
-        QCOMPARE(db().GetFirstValue(QStringLiteral("select count(*) from {%1}")
-                                        .arg(schema::kServices))
-                     .text(),
-                 QStringLiteral("0"));
+        QCOMPARE(
+            db().GetFirstValue(QStringLiteral("select count(*) from {%1}").arg(schema::kServices))
+                .text(),
+            QStringLiteral("0"));
 
         // The program's statements reach every new name.
-        QVERIFY_RESULT(db().OpenRecordset(
-            QStringLiteral("select {%2}, {%3}, {%4}, {%5}, {%6}, {%7} from {%1}")
-                .arg(schema::kCars, schema::kCompulsoryInsuranceEnd,
-                     schema::kCommercialInsuranceEnd, schema::kInspectionEnd,
-                     schema::kServiceIntervalKm, schema::kServiceIntervalMonths,
-                     schema::kCarLicenceClass)));
-        QVERIFY_RESULT(db().OpenRecordset(
-            QStringLiteral("select {%2}, {%3}, {%4} from {%1}")
-                .arg(schema::kCustomers, schema::kLicenceNumber, schema::kLicenceClass,
-                     schema::kLicenceEnd)));
-        QVERIFY_RESULT(db().OpenRecordset(
-            QStringLiteral("select {%2} from {%1}").arg(schema::kContracts, schema::kSecondDriver)));
+        QVERIFY_RESULT(
+            db().OpenRecordset(QStringLiteral("select {%2}, {%3}, {%4}, {%5}, {%6}, {%7} from {%1}")
+                                   .arg(schema::kCars, schema::kCompulsoryInsuranceEnd,
+                                        schema::kCommercialInsuranceEnd, schema::kInspectionEnd,
+                                        schema::kServiceIntervalKm, schema::kServiceIntervalMonths,
+                                        schema::kCarLicenceClass)));
+        QVERIFY_RESULT(db().OpenRecordset(QStringLiteral("select {%2}, {%3}, {%4} from {%1}")
+                                              .arg(schema::kCustomers, schema::kLicenceNumber,
+                                                   schema::kLicenceClass, schema::kLicenceEnd)));
+        QVERIFY_RESULT(db().OpenRecordset(QStringLiteral("select {%2} from {%1}")
+                                              .arg(schema::kContracts, schema::kSecondDriver)));
 
         progress.clear();
         const Result<SchemaStatus> again =
@@ -135,17 +135,17 @@ private slots:
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<bool>("stored");
         const QString cars = schema::kCars;
-        QTest::newRow("paper date") << cars << schema::kInspectionEnd
-                                    << QVariant(QStringLiteral("2027-02-28")) << true;
+        QTest::newRow("paper date")
+            << cars << schema::kInspectionEnd << QVariant(QStringLiteral("2027-02-28")) << true;
         QTest::newRow("empty paper date")
             << cars << schema::kCompulsoryInsuranceEnd << QVariant(QString()) << true;
         QTest::newRow("paper date in another form")
             << cars << schema::kCommercialInsuranceEnd << QVariant(QStringLiteral("2027/02/28"))
             << false;
-        QTest::newRow("manual class") << cars << schema::kCarLicenceClass
-                                      << QVariant(QStringLiteral("C1")) << true;
-        QTest::newRow("unknown car class") << cars << schema::kCarLicenceClass
-                                           << QVariant(QStringLiteral("B2")) << false;
+        QTest::newRow("manual class")
+            << cars << schema::kCarLicenceClass << QVariant(QStringLiteral("C1")) << true;
+        QTest::newRow("unknown car class")
+            << cars << schema::kCarLicenceClass << QVariant(QStringLiteral("B2")) << false;
         QTest::newRow("zero km interval")
             << cars << schema::kServiceIntervalKm << QVariant(0) << false;
         QTest::newRow("licence end in another form")
@@ -173,13 +173,13 @@ private slots:
             QStringLiteral("insert into {%1} ({车牌ID}, {%2}, {%3}, {%4}) values (?, ?, ?, ?)")
                 .arg(schema::kServices, schema::kServiceDate, schema::kServiceOdometer,
                      schema::kServiceCost);
-        QVERIFY_RESULT(db().ExeSql(insert, {QStringLiteral("京A10001"),
-                                            QStringLiteral("2027-01-04"), 15000, 380.5}));
-        QVERIFY(!db().ExeSql(insert, {QStringLiteral("京A10001"), QStringLiteral("2027-1-4"),
-                                      15000, 380.5})
+        QVERIFY_RESULT(db().ExeSql(
+            insert, {QStringLiteral("京A10001"), QStringLiteral("2027-01-04"), 15000, 380.5}));
+        QVERIFY(!db().ExeSql(insert,
+                             {QStringLiteral("京A10001"), QStringLiteral("2027-1-4"), 15000, 380.5})
                      .ok());
-        QVERIFY(!db().ExeSql(insert, {QStringLiteral("京A10001"), QStringLiteral("2027-01-04"),
-                                      -1, 380.5})
+        QVERIFY(!db().ExeSql(insert,
+                             {QStringLiteral("京A10001"), QStringLiteral("2027-01-04"), -1, 380.5})
                      .ok());
     }
 };

@@ -24,22 +24,22 @@ class TestCarServices : public QObject {
         return m_db->scalar(QStringLiteral("select count(*) from {%1}").arg(table)).toLongLong();
     }
     void addContract(const QString& status, const QVariant& out, const QVariant& back) {
-        QVERIFY(m_db->exec(QStringLiteral("insert into {%1} ({合同编号}, {车牌ID}, {合同状态}, "
-                                          "{出车里程}, {还车里程}) values (?, ?, ?, ?, ?)")
-                               .arg(schema::kContracts),
-                           {QStringLiteral("C%1").arg(count(schema::kContracts)), kPlate, status,
-                            out, back}));
+        QVERIFY(m_db->exec(
+            QStringLiteral("insert into {%1} ({合同编号}, {车牌ID}, {合同状态}, "
+                           "{出车里程}, {还车里程}) values (?, ?, ?, ?, ?)")
+                .arg(schema::kContracts),
+            {QStringLiteral("C%1").arg(count(schema::kContracts)), kPlate, status, out, back}));
     }
     void addService(const QDate& day, qint64 km) {
-        QVERIFY_RESULT(CarServices(m_db->db())
-                           .record(testsupport::kClerk, {kPlate, day, km, {}, Money()},
-                                   QDate::currentDate()));
+        QVERIFY_RESULT(
+            CarServices(m_db->db())
+                .record(testsupport::kClerk, {kPlate, day, km, {}, Money()}, QDate::currentDate()));
     }
     void setIntervals(const QVariant& km, const QVariant& months) {
-        QVERIFY(m_db->exec(QStringLiteral("update {%1} set {%2} = ?, {%3} = ?")
-                               .arg(schema::kCars, schema::kServiceIntervalKm,
-                                    schema::kServiceIntervalMonths),
-                           {km, months}));
+        QVERIFY(m_db->exec(
+            QStringLiteral("update {%1} set {%2} = ?, {%3} = ?")
+                .arg(schema::kCars, schema::kServiceIntervalKm, schema::kServiceIntervalMonths),
+            {km, months}));
     }
 
 private slots:
@@ -88,10 +88,10 @@ private slots:
         QTest::newRow("tomorrow") << kPlate << 1 << qint64(100) << qint64(0)
                                   << CarServices::kFutureDateMessage.arg(
                                          QDate::currentDate().addDays(1).toString(Qt::ISODate));
-        QTest::newRow("negative reading") << kPlate << 0 << qint64(-1) << qint64(0)
-                                          << CarServices::kOdometerMessage;
-        QTest::newRow("negative cost") << kPlate << 0 << qint64(100) << qint64(-1)
-                                       << CarServices::kCostMessage;
+        QTest::newRow("negative reading")
+            << kPlate << 0 << qint64(-1) << qint64(0) << CarServices::kOdometerMessage;
+        QTest::newRow("negative cost")
+            << kPlate << 0 << qint64(100) << qint64(-1) << CarServices::kCostMessage;
     }
     void anIncompleteServiceStoresNothing() {
         QFETCH(QString, plate);
@@ -100,9 +100,10 @@ private slots:
         QFETCH(qint64, cents);
         QFETCH(QString, message);
         const QDate today = QDate::currentDate();
-        const Result<> stored = CarServices(m_db->db()).record(
-            testsupport::kClerk, {plate, today.addDays(dayOffset), km, {}, Money::fromCents(cents)},
-            today);
+        const Result<> stored =
+            CarServices(m_db->db())
+                .record(testsupport::kClerk,
+                        {plate, today.addDays(dayOffset), km, {}, Money::fromCents(cents)}, today);
         QVERIFY(!stored);
         QCOMPARE(stored.failure().text, message);
         QCOMPARE(count(schema::kServices), 0);
@@ -132,20 +133,19 @@ private slots:
         QTest::addColumn<bool>("byKm");
         QTest::addColumn<bool>("byDate");
         const QVariant none;
-        QTest::newRow("exactly the km interval") << QVariant(5000) << none << 1 << 0 << qint64(10000)
-                                                  << qint64(15000) << true << false;
-        QTest::newRow("a km short") << QVariant(5000) << none << 1 << 0 << qint64(10000)
-                                    << qint64(14999) << false << false;
-        QTest::newRow("exactly the months") << none << QVariant(6) << 6 << 0 << qint64(10000)
-                                             << qint64(10000) << false << true;
-        QTest::newRow("a day short of the months") << none << QVariant(6) << 6 << -1
-                                                    << qint64(10000) << qint64(10000) << false
-                                                    << false;
-        QTest::newRow("never serviced, counted from 0 km") << QVariant(5000) << QVariant(6) << -1
-                                                            << 0 << qint64(0) << qint64(5000)
-                                                            << true << false;
-        QTest::newRow("no interval") << none << none << 12 << 0 << qint64(0) << qint64(90000)
-                                     << false << false;
+        QTest::newRow("exactly the km interval")
+            << QVariant(5000) << none << 1 << 0 << qint64(10000) << qint64(15000) << true << false;
+        QTest::newRow("a km short")
+            << QVariant(5000) << none << 1 << 0 << qint64(10000) << qint64(14999) << false << false;
+        QTest::newRow("exactly the months")
+            << none << QVariant(6) << 6 << 0 << qint64(10000) << qint64(10000) << false << true;
+        QTest::newRow("a day short of the months")
+            << none << QVariant(6) << 6 << -1 << qint64(10000) << qint64(10000) << false << false;
+        QTest::newRow("never serviced, counted from 0 km")
+            << QVariant(5000) << QVariant(6) << -1 << 0 << qint64(0) << qint64(5000) << true
+            << false;
+        QTest::newRow("no interval")
+            << none << none << 12 << 0 << qint64(0) << qint64(90000) << false << false;
     }
     void aServiceIsDueAtItsInterval() {
         QFETCH(QVariant, km);

@@ -32,19 +32,21 @@ class TestRentalPapers : public QObject {
     QString m_second;
 
     void setCar(const QString& column, const QString& value) {
-        QVERIFY(m_f->db->exec(
-            QStringLiteral("update {%1} set {%2} = ? where {车牌号码} = ?").arg(schema::kCars, column),
-            {value, RentalFixture::kPlate}));
+        QVERIFY(m_f->db->exec(QStringLiteral("update {%1} set {%2} = ? where {车牌号码} = ?")
+                                  .arg(schema::kCars, column),
+                              {value, RentalFixture::kPlate}));
     }
     void setLicence(const QString& name, const QString& end, const QString& klass) {
-        QVERIFY(m_f->db->exec(
-            QStringLiteral("update {%1} set {%2} = ?, {%3} = ? where {客户名称} = ?")
-                .arg(schema::kCustomers, schema::kLicenceEnd, schema::kLicenceClass),
-            {end, klass, name}));
+        QVERIFY(
+            m_f->db->exec(QStringLiteral("update {%1} set {%2} = ?, {%3} = ? where {客户名称} = ?")
+                              .arg(schema::kCustomers, schema::kLicenceEnd, schema::kLicenceClass),
+                          {end, klass, name}));
     }
 
     // Today at `hour`, or `days` later at `time`.
-    static QDateTime at(int days, QTime time) { return QDateTime(QDate::currentDate().addDays(days), time); }
+    static QDateTime at(int days, QTime time) {
+        return QDateTime(QDate::currentDate().addDays(days), time);
+    }
 
     RentalContract contract(const QDateTime& plannedReturn, bool withSecond) const {
         RentalContract c = m_f->weekendRental();
@@ -73,11 +75,16 @@ private slots:
                     << QString::fromLatin1(held) << QString::fromLatin1(car) << true;
             }
         }
-        QTest::newRow("C2 on C2") << "C2" << "C2" << true;
-        QTest::newRow("C2 on C1") << "C2" << "C1" << false;
-        QTest::newRow("C2 on no class, read as C1") << "C2" << "" << false;
-        QTest::newRow("lower case c2 on c2") << "c2" << "c2" << true;
-        QTest::newRow("unknown class D") << "D" << "C1" << false;
+        QTest::newRow("C2 on C2") << "C2"
+                                  << "C2" << true;
+        QTest::newRow("C2 on C1") << "C2"
+                                  << "C1" << false;
+        QTest::newRow("C2 on no class, read as C1") << "C2"
+                                                    << "" << false;
+        QTest::newRow("lower case c2 on c2") << "c2"
+                                             << "c2" << true;
+        QTest::newRow("unknown class D") << "D"
+                                         << "C1" << false;
     }
     void licenceCoversCar() {
         QFETCH(QString, licence);
@@ -111,33 +118,98 @@ private slots:
             {"nothing recorded", none, none, none, none, none, none, 3, noon, rented},
             {"交强险 ending on the return's day", cci, day(3), none, none, none, none, 3,
              lastSecond, rented},
-            {"交强险 ending one second before the return", cci, day(2), none, none, none, none,
-             3, midnight, {QStringLiteral("交强险"), day(2)}},
-            {"商业险 ended yesterday", schema::kCommercialInsuranceEnd, day(-1), none, none, none,
-             none, 3, noon, {QStringLiteral("商业险"), day(-1)}},
-            {"年检 ending before the return", schema::kInspectionEnd, day(1), none, none, none,
-             none, 3, noon, {QStringLiteral("年检"), day(1)}},
+            {"交强险 ending one second before the return",
+             cci,
+             day(2),
+             none,
+             none,
+             none,
+             none,
+             3,
+             midnight,
+             {QStringLiteral("交强险"), day(2)}},
+            {"商业险 ended yesterday",
+             schema::kCommercialInsuranceEnd,
+             day(-1),
+             none,
+             none,
+             none,
+             none,
+             3,
+             noon,
+             {QStringLiteral("商业险"), day(-1)}},
+            {"年检 ending before the return",
+             schema::kInspectionEnd,
+             day(1),
+             none,
+             none,
+             none,
+             none,
+             3,
+             noon,
+             {QStringLiteral("年检"), day(1)}},
             {"licence ending today, back today", none, none, none, day(0), none, none, 0,
              lastSecond, rented},
-            {"licence ending today, back tomorrow", none, none, none, day(0), none, none, 1, noon,
+            {"licence ending today, back tomorrow",
+             none,
+             none,
+             none,
+             day(0),
+             none,
+             none,
+             1,
+             noon,
              {QStringLiteral("驾驶证"), day(0)}},
-            {"licence expired", none, none, none, day(-30), QStringLiteral("C1"), none, 3, noon,
+            {"licence expired",
+             none,
+             none,
+             none,
+             day(-30),
+             QStringLiteral("C1"),
+             none,
+             3,
+             noon,
              {QStringLiteral("驾驶证"), day(-30)}},
-            {"C2 licence on a C1 car", none, none, QStringLiteral("C1"), day(300),
-             QStringLiteral("C2"), none, 3, noon, {QStringLiteral("C2"), QStringLiteral("C1")}},
-            {"C2 licence on a car without class", none, none, none, none, QStringLiteral("C2"),
-             none, 3, noon, {QStringLiteral("C2"), QStringLiteral("C1")}},
+            {"C2 licence on a C1 car",
+             none,
+             none,
+             QStringLiteral("C1"),
+             day(300),
+             QStringLiteral("C2"),
+             none,
+             3,
+             noon,
+             {QStringLiteral("C2"), QStringLiteral("C1")}},
+            {"C2 licence on a car without class",
+             none,
+             none,
+             none,
+             none,
+             QStringLiteral("C2"),
+             none,
+             3,
+             noon,
+             {QStringLiteral("C2"), QStringLiteral("C1")}},
             {"C2 licence on a C2 car", none, none, QStringLiteral("C2"), day(300),
              QStringLiteral("C2"), none, 3, noon, rented},
-            {"C1 licence on a C2 car", none, none, QStringLiteral("C2"), none,
-             QStringLiteral("C1"), none, 3, noon, rented},
-            {"second driver expired", none, none, none, day(300), QStringLiteral("B2"), day(-1),
-             3, noon, {kSecondName, day(-1)}},
+            {"C1 licence on a C2 car", none, none, QStringLiteral("C2"), none, QStringLiteral("C1"),
+             none, 3, noon, rented},
+            {"second driver expired",
+             none,
+             none,
+             none,
+             day(300),
+             QStringLiteral("B2"),
+             day(-1),
+             3,
+             noon,
+             {kSecondName, day(-1)}},
             {"second driver valid", none, none, none, none, none, day(3), 3, noon, rented},
             {"empty dates on every paper", cci, none, none, none, none, none, 3, noon, rented},
         };
-        const std::pair<const char*, Path> paths[] = {
-            {"rent-out", Path::RentOut}, {"correction", Path::Correction}, {"booking", Path::Booking}};
+        const std::pair<const char*, Path> paths[] = {{"rent-out", Path::RentOut},
+                                                      {"correction", Path::Correction},
+                                                      {"booking", Path::Booking}};
         for (const auto& [pathName, path] : paths) {
             for (const auto& c : cases) {
                 // A booking has no second driver.
@@ -166,8 +238,9 @@ private slots:
         // A correction changes a contract rented out while nothing was recorded.
         qint64 id = -1;
         if (path == Path::Correction) {
-            const RentalService::Status out = RentalService(m_f->db->db())
-                .rentOut(testsupport::kManager, contract(at(0, QTime(10, 0)), false), &id);
+            const RentalService::Status out =
+                RentalService(m_f->db->db())
+                    .rentOut(testsupport::kManager, contract(at(0, QTime(10, 0)), false), &id);
             QVERIFY2(out, qPrintable(out.failure.text));
         }
         if (!carColumn.isEmpty()) setCar(carColumn, carDate);
@@ -187,18 +260,18 @@ private slots:
             b.mode = QStringLiteral("日租");
             b.start = at(0, QTime(9, 0));
             b.end = plannedReturn;
-            const BookingService::Status s =
-                BookingService(m_f->db->db(), [] { return at(0, QTime(8, 0)); })
-                    .book(testsupport::kManager, b);
+            const BookingService::Status s = BookingService(m_f->db->db(), [] {
+                                                 return at(0, QTime(8, 0));
+                                             }).book(testsupport::kManager, b);
             done = bool(s);
             message = s.failure.text;
             if (!done) QCOMPARE(s.outcome, BookingService::Outcome::PapersRefused);
         } else {
             RentalService rentals(m_f->db->db());
             const RentalContract c = contract(plannedReturn, withSecond);
-            const RentalService::Status s = path == Path::RentOut
-                                                ? rentals.rentOut(testsupport::kManager, c)
-                                                : rentals.saveContract(testsupport::kManager, id, c);
+            const RentalService::Status s =
+                path == Path::RentOut ? rentals.rentOut(testsupport::kManager, c)
+                                      : rentals.saveContract(testsupport::kManager, id, c);
             done = bool(s);
             message = s.failure.text;
             if (!done) QCOMPARE(s.outcome, RentalService::Outcome::PapersRefused);

@@ -106,8 +106,7 @@ bool CarEditor::papersAreValid() {
     for (const auto& [column, label] : kDays) {
         const QString text = value(column);
         if (!text.isEmpty() && !RentalRules::repairEnd(text))
-            return refuseField(column,
-                               QStringLiteral("%1必须是日期,例如 2024-06-30!").arg(label));
+            return refuseField(column, QStringLiteral("%1必须是日期,例如 2024-06-30!").arg(label));
     }
     // An interval is a whole number of kilometres or months, more than none.
     for (const QString& column : {schema::kServiceIntervalKm, schema::kServiceIntervalMonths}) {

@@ -65,7 +65,8 @@ bool CustomerEditor::licenceIsValid() {
     };
     const QString end = value(schema::kLicenceEnd);
     if (!end.isEmpty() && !RentalRules::repairEnd(end))
-        return refuse(schema::kLicenceEnd, QStringLiteral("驾驶证有效期至必须是日期,例如 2024-06-30!"));
+        return refuse(schema::kLicenceEnd,
+                      QStringLiteral("驾驶证有效期至必须是日期,例如 2024-06-30!"));
     const QString held = value(schema::kLicenceClass);
     if (!held.isEmpty() && !RentalRules::licenceClasses().contains(held))
         return refuse(schema::kLicenceClass,

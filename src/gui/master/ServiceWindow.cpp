@@ -109,8 +109,7 @@ void ServiceWindow::cmdSave_Click() {
     }
     r.cost = *cost;
     r.items = m_items->text().trimmed();
-    const Result<> stored =
-        CarServices(CurrentDb()).record(LoginActor(), r, QDate::currentDate());
+    const Result<> stored = CarServices(CurrentDb()).record(LoginActor(), r, QDate::currentDate());
     if (!stored) {
         showError(stored);
         return;

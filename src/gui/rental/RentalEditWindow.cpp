@@ -34,8 +34,8 @@ namespace {
 
 const QString kDepositRaisedMessage =
     QStringLiteral("租车实收押金费用 少于汽车租金+汽车担保押金 默认为 他们的合计费用");
-const QString kPapersHint = QStringLiteral(
-    "交强险、商业险、年检和驾驶证的到期日未填写的,出租时不检查。");
+const QString kPapersHint =
+    QStringLiteral("交强险、商业险、年检和驾驶证的到期日未填写的,出租时不检查。");
 
 }  // namespace
 
@@ -283,7 +283,8 @@ void RentalEditWindow::cmdSave_Click() {
 }
 
 void RentalEditWindow::cmdDelData_Click() {
-    if (ShowMsg(msg::kAskDelete, msgstyle::kQuestion | msgstyle::kDefaultNo) != msgstyle::kYes) return;
+    if (ShowMsg(msg::kAskDelete, msgstyle::kQuestion | msgstyle::kDefaultNo) != msgstyle::kYes)
+        return;
     const std::optional<qint64> id = recordIdOf(this);
     if (!id) {
         ShowMsg(msg::kAddModeCannotDelete, msgstyle::kInformation);

@@ -350,21 +350,42 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("refusal");  // empty: stored as typed
         const QString number = kNumber;
-        QTest::newRow("交强险 day") << "txtCompulsoryEnd" << "交强险到期日" << "2027-03-31" << "";
-        QTest::newRow("商业险 day first")
-            << "txtCommercialEnd" << "商业险到期日" << "31.03.2027"
-            << "商业险到期日必须是日期,例如 2024-06-30!";
-        QTest::newRow("交强险 with slashes") << "txtCompulsoryEnd" << "交强险到期日" << "2027/03/31"
+        QTest::newRow("交强险 day") << "txtCompulsoryEnd"
+                                    << "交强险到期日"
+                                    << "2027-03-31"
+                                    << "";
+        QTest::newRow("商业险 day first") << "txtCommercialEnd"
+                                          << "商业险到期日"
+                                          << "31.03.2027"
+                                          << "商业险到期日必须是日期,例如 2024-06-30!";
+        QTest::newRow("交强险 with slashes") << "txtCompulsoryEnd"
+                                             << "交强险到期日"
+                                             << "2027/03/31"
                                              << "交强险到期日必须是日期,例如 2024-06-30!";
-        QTest::newRow("年检 on no such day") << "txtInspectionEnd" << "年检到期日" << "2027-02-30"
+        QTest::newRow("年检 on no such day") << "txtInspectionEnd"
+                                             << "年检到期日"
+                                             << "2027-02-30"
                                              << "年检到期日必须是日期,例如 2024-06-30!";
-        QTest::newRow("km interval") << "txtServiceKm" << "保养间隔公里" << "5000" << "";
-        QTest::newRow("km interval of none") << "txtServiceKm" << "保养间隔公里" << "0" << number;
-        QTest::newRow("months with a letter") << "txtServiceMonths" << "保养间隔月" << "6a"
-                                               << number;
-        QTest::newRow("half a month") << "txtServiceMonths" << "保养间隔月" << "1.5" << number;
-        QTest::newRow("automatic") << "cboCarClass" << "准驾车型" << "C2" << "";
-        QTest::newRow("class off the list") << "cboCarClass" << "准驾车型" << "B2"
+        QTest::newRow("km interval") << "txtServiceKm"
+                                     << "保养间隔公里"
+                                     << "5000"
+                                     << "";
+        QTest::newRow("km interval of none") << "txtServiceKm"
+                                             << "保养间隔公里"
+                                             << "0" << number;
+        QTest::newRow("months with a letter") << "txtServiceMonths"
+                                              << "保养间隔月"
+                                              << "6a" << number;
+        QTest::newRow("half a month") << "txtServiceMonths"
+                                      << "保养间隔月"
+                                      << "1.5" << number;
+        QTest::newRow("automatic") << "cboCarClass"
+                                   << "准驾车型"
+                                   << "C2"
+                                   << "";
+        QTest::newRow("class off the list") << "cboCarClass"
+                                            << "准驾车型"
+                                            << "B2"
                                             << "准驾车型只能是 C1 或 C2!";
     }
     void papersThroughTheKeyboard() {

@@ -201,12 +201,20 @@ private slots:
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("refusal");  // empty: stored as typed
         QTest::addColumn<QString>("refusedBox");
-        QTest::newRow("C2 through 2031") << "C2" << "2031-05-31" << "" << "";
-        QTest::newRow("no class, no end") << "" << "" << "" << "";
-        QTest::newRow("end day first") << "C1" << "31.05.2031"
+        QTest::newRow("C2 through 2031") << "C2"
+                                         << "2031-05-31"
+                                         << ""
+                                         << "";
+        QTest::newRow("no class, no end") << ""
+                                          << ""
+                                          << ""
+                                          << "";
+        QTest::newRow("end day first") << "C1"
+                                       << "31.05.2031"
                                        << "驾驶证有效期至必须是日期,例如 2024-06-30!"
                                        << "txtLicenceEnd";
-        QTest::newRow("class off the list") << "C9" << "2031-05-31"
+        QTest::newRow("class off the list") << "C9"
+                                            << "2031-05-31"
                                             << "准驾车型只能是 A1、A2、A3、B1、B2、C1、C2 之一!"
                                             << "cboLicenceClass";
     }

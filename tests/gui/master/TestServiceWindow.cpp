@@ -47,11 +47,11 @@ private slots:
     void init() {
         m_db = freshShop();
         m_db->addCar(kPlate);
-        QVERIFY(m_db->exec(QStringLiteral("insert into {%1} ({合同编号}, {车牌ID}, {合同状态}, "
-                                          "{出车里程}, {还车里程}) values (?, ?, ?, ?, ?)")
-                               .arg(schema::kContracts),
-                           {QStringLiteral("old"), kPlate, schema::kContractReturned, 11000,
-                            12000}));
+        QVERIFY(
+            m_db->exec(QStringLiteral("insert into {%1} ({合同编号}, {车牌ID}, {合同状态}, "
+                                      "{出车里程}, {还车里程}) values (?, ?, ?, ?, ?)")
+                           .arg(schema::kContracts),
+                       {QStringLiteral("old"), kPlate, schema::kContractReturned, 11000, 12000}));
         setLoginActor(testsupport::kClerk);
     }
     void cleanup() { m_db.reset(); }
@@ -62,21 +62,28 @@ private slots:
         QTest::addColumn<QString>("cost");
         QTest::addColumn<QString>("refusal");  // empty: stored
         QTest::addColumn<QString>("refusedBox");
-        QTest::newRow("yesterday's service") << day(-1) << "12500" << "380.5" << "" << "";
-        QTest::newRow("no cost") << day(0) << "12500" << "" << "" << "";
+        QTest::newRow("yesterday's service") << day(-1) << "12500"
+                                             << "380.5"
+                                             << ""
+                                             << "";
+        QTest::newRow("no cost") << day(0) << "12500"
+                                 << ""
+                                 << ""
+                                 << "";
         QTest::newRow("date in another form")
-            << QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")) << "12500" << ""
-            << "保养日期必须是日期,例如 2024-06-30!" << "txtServiceDate";
-        QTest::newRow("tomorrow") << day(1) << "12500" << ""
-                                  << QStringLiteral("保养日期 %1 还没有到,请填写已经做过的保养!")
-                                         .arg(day(1))
-                                  << "";
-        QTest::newRow("odometer with a letter") << day(0) << "125o0" << "" << msg::kMustBeNumber
-                                                << "txtServiceOdometer";
-        QTest::newRow("negative odometer") << day(0) << "-1" << "" << msg::kMustBeNumber
-                                           << "txtServiceOdometer";
-        QTest::newRow("negative cost") << day(0) << "12500" << "-5" << msg::kMustBeNumber
-                                       << "txtServiceCost";
+            << QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")) << "12500"
+            << ""
+            << "保养日期必须是日期,例如 2024-06-30!"
+            << "txtServiceDate";
+        QTest::newRow("tomorrow")
+            << day(1) << "12500"
+            << "" << QStringLiteral("保养日期 %1 还没有到,请填写已经做过的保养!").arg(day(1)) << "";
+        QTest::newRow("odometer with a letter") << day(0) << "125o0"
+                                                << "" << msg::kMustBeNumber << "txtServiceOdometer";
+        QTest::newRow("negative odometer") << day(0) << "-1"
+                                           << "" << msg::kMustBeNumber << "txtServiceOdometer";
+        QTest::newRow("negative cost") << day(0) << "12500"
+                                       << "-5" << msg::kMustBeNumber << "txtServiceCost";
     }
     void aServiceThroughTheKeyboard() {
         QFETCH(QString, date);
@@ -121,8 +128,7 @@ private slots:
         QCOMPARE(cell(schema::kServiceDate).toString(), date);
         QCOMPARE(cell(schema::kServiceOdometer).toLongLong(), km.toLongLong());
         QCOMPARE(cell(schema::kServiceItems).toString(), QStringLiteral("机油、机滤"));
-        QCOMPARE(Money::fromNumber(cell(schema::kServiceCost).toDouble()),
-                 *amountInput(cost));
+        QCOMPARE(Money::fromNumber(cell(schema::kServiceCost).toDouble()), *amountInput(cost));
         QCOMPARE(cell(QStringLiteral("经办人")).toString(), testsupport::kClerk.name);
         QCOMPARE(count(schema::kAuditLog), 1);
     }

@@ -186,8 +186,8 @@ private slots:
         QFETCH(bool, stored);
         m_shop->db->addCustomer(QStringLiteral("李四"), QStringLiteral("110101198502021234"),
                                 QStringLiteral("金卡"));
-        const QString second = m_shop->db->customerText(QStringLiteral("李四"),
-                                                        QStringLiteral("110101198502021234"));
+        const QString second =
+            m_shop->db->customerText(QStringLiteral("李四"), QStringLiteral("110101198502021234"));
         QVERIFY(m_shop->db->exec(QStringLiteral("update {车辆信息} set {保养间隔公里} = 5000")));
         QVERIFY(m_shop->db->exec(
             QStringLiteral("insert into {汽车租赁信息} ({合同编号}, {车牌ID}, {合同状态}, "
@@ -205,8 +205,9 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         if (serviceDue) DialogSeam::queueAnswer(answer);
         QVERIFY(controls::pressAccessKey(&w, Qt::Key_A));
-        QCOMPARE(DialogSeam::shownTexts().contains(QStringLiteral("该车已到保养里程/日期,仍要出租吗?")),
-                 serviceDue);
+        QCOMPARE(
+            DialogSeam::shownTexts().contains(QStringLiteral("该车已到保养里程/日期,仍要出租吗?")),
+            serviceDue);
         QCOMPARE(m_shop->contractCount(), stored ? 2 : 1);
         if (stored) {
             QCOMPARE(m_shop->db
