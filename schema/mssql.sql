@@ -155,7 +155,7 @@ GO
 CREATE TABLE [数据库版本] (
     [版本] int NOT NULL
 );
-INSERT INTO [数据库版本] ([版本]) VALUES (7);
+INSERT INTO [数据库版本] ([版本]) VALUES (6);
 GO
 
 CREATE VIEW [viw客户信息] AS

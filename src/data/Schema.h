@@ -7,7 +7,7 @@
 namespace schema {
 
 // The version of the database's structure this program speaks; see schema/upgrade-<N>-*.sql.
-constexpr int kSchemaVersion = 7;
+constexpr int kSchemaVersion = 6;
 inline const QString kVersionTable = QStringLiteral("数据库版本");
 inline const QString kVersionColumn = QStringLiteral("版本");
 

@@ -1,10 +1,10 @@
--- Step 7: the car's papers and services, the driver's licence, a second driver.
+-- Step 6: the car's papers and services, the driver's licence, a second driver.
 -- Adds columns and a table; every row stays as it is and the new columns start empty. Dates are
 -- yyyy-MM-dd; a paper or licence is valid through the whole of its last day.
 -- By hand, as the owner of the tables (or a superuser), in one transaction:
---   psql -v ON_ERROR_STOP=1 -1 -d 汽车租赁 -f schema/upgrade-7-postgresql.sql
+--   psql -v ON_ERROR_STOP=1 -1 -d 汽车租赁 -f schema/upgrade-6-postgresql.sql
 -- On a database created with unquoted names (id, 车牌id), the names as it has them:
---   sed -f schema/unquoted-postgresql.sed schema/upgrade-7-postgresql.sql | psql -v ON_ERROR_STOP=1 -1 -d 汽车租赁 -f -
+--   sed -f schema/unquoted-postgresql.sed schema/upgrade-6-postgresql.sql | psql -v ON_ERROR_STOP=1 -1 -d 汽车租赁 -f -
 ALTER TABLE "车辆信息" ADD COLUMN IF NOT EXISTS "交强险到期日" text CHECK ("交强险到期日" IS NULL OR "交强险到期日" = '' OR "交强险到期日" ~ '^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$');
 ALTER TABLE "车辆信息" ADD COLUMN IF NOT EXISTS "商业险到期日" text CHECK ("商业险到期日" IS NULL OR "商业险到期日" = '' OR "商业险到期日" ~ '^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$');
 ALTER TABLE "车辆信息" ADD COLUMN IF NOT EXISTS "年检到期日" text CHECK ("年检到期日" IS NULL OR "年检到期日" = '' OR "年检到期日" ~ '^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$');
@@ -30,4 +30,4 @@ CREATE INDEX IF NOT EXISTS "ix_汽车租赁信息_车牌ID_还车里程" ON "汽
 CREATE INDEX IF NOT EXISTS "ix_保养记录_车牌ID_保养日期" ON "保养记录" ("车牌ID", "保养日期");
 
 -- The version this step reaches, for a run by hand; the program writes it as well.
-UPDATE "数据库版本" SET "版本" = 7 WHERE "版本" < 7;
+UPDATE "数据库版本" SET "版本" = 6 WHERE "版本" < 6;

@@ -1,4 +1,4 @@
--- Step 7: the car's papers and services, the driver's licence, a second driver.
+-- Step 6: the car's papers and services, the driver's licence, a second driver.
 -- Adds columns and a table; every row stays as it is and the new columns start empty. Dates are
 -- yyyy-MM-dd; a paper or licence is valid through the whole of its last day.
 IF COL_LENGTH(N'车辆信息', N'交强险到期日') IS NULL
@@ -41,4 +41,4 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_保养记录_车牌ID
     CREATE INDEX [ix_保养记录_车牌ID_保养日期] ON [保养记录] ([车牌ID], [保养日期]);
 
 -- The version this step reaches, for a run by hand; the program writes it as well.
-UPDATE [数据库版本] SET [版本] = 7 WHERE [版本] < 7;
+UPDATE [数据库版本] SET [版本] = 6 WHERE [版本] < 6;
