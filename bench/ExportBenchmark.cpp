@@ -11,11 +11,11 @@
 #include "BenchContext.h"
 #include "ListBenchmarks.h"
 #include "Measure.h"
-#include "lists/storage/ListData.h"
-#include "lists/ListModel.h"
-#include "lists/storage/TableSnapshot.h"
 #include "gui/browse/ListScreen.h"
 #include "gui/util/SpreadsheetExport.h"
+#include "lists/ListModel.h"
+#include "lists/storage/ListData.h"
+#include "lists/storage/TableSnapshot.h"
 
 namespace {
 
@@ -113,13 +113,12 @@ void runExportBenchmark(const BenchContext& ctx, const LoadedList& list) {
             QFile::remove(oursPath);
             const double start = bench::nowMs();
             const std::shared_ptr<const TableSnapshot> rows = list.screen->model()->snapshot();
-            QString error;
-            const bool ok = writeXlsx(
-                *rows, oursPath, [](int, int) { return true; }, &error);
+            const Result<> written = writeXlsx(*rows, oursPath, [](int, int) { return true; });
             const double ms = bench::nowMs() - start;
-            if (!ok) std::fprintf(stderr, "export_xlsx: %s\n", qPrintable(error));
+            if (!written)
+                std::fprintf(stderr, "export_xlsx: %s\n", qPrintable(written.failure().text));
             QFile::remove(oursPath);
-            return ok ? ms : -1;
+            return written ? ms : -1;
         },
         [&] { return plainLoopMs(cells, list.data->rowCount(), plainPath); });
 }

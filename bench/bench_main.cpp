@@ -23,6 +23,7 @@
 #include "ListBenchmarks.h"
 #include "Measure.h"
 #include "MemoryBenchmark.h"
+#include "PaperBenchmark.h"
 #include "ScreenOpener.h"
 #include "ServerData.h"
 #include "StartupBenchmark.h"
@@ -107,7 +108,7 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption onlyOpt(
         QStringLiteral("only"),
         QStringLiteral(
-            "Comma-separated groups: startup,load,filter,sort,export,memory,dashboard,backup."),
+            "Comma-separated groups: startup,load,filter,sort,export,memory,dashboard,backup,paper."),
         QStringLiteral("groups"));
     const QCommandLineOption shellOpt(QStringLiteral("sqlite3"),
                                       QStringLiteral("The sqlite3 shell."), QStringLiteral("path"));
@@ -249,6 +250,7 @@ int main(int argc, char* argv[]) {
         if (wanted("memory")) runMemoryBenchmarks(ctx);
         if (wanted("dashboard")) runDashboardBenchmark(ctx);
         if (wanted("backup")) runBackupBenchmark(ctx);
+        if (wanted("paper")) runPaperBenchmark(ctx);
     }
     resetCurrentDb();
     return ctx.failed ? 1 : code;

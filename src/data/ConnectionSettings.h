@@ -18,10 +18,14 @@ struct ConnectionSettings {
     // main connection, whose statements keep the driver's defaults.
     bool streamResults = false;
 
+    // How long a statement waits for a lock another desk holds before it fails as busy: SQLite's
+    // busy timeout, the server's lock_timeout.
+    int lockTimeoutMs = 10000;
+
     bool operator==(const ConnectionSettings& o) const {
         return backend == o.backend && user == o.user && password == o.password &&
                server == o.server && database == o.database && odbcDriver == o.odbcDriver &&
-               streamResults == o.streamResults;
+               streamResults == o.streamResults && lockTimeoutMs == o.lockTimeoutMs;
     }
     bool operator!=(const ConnectionSettings& o) const { return !(*this == o); }
 

@@ -115,11 +115,10 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-constexpr int kBusyTimeoutMs = 10000;
-
 }  // namespace
 
 struct SqliteBusyWait {
+    int timeoutMs = 0;
     QElapsedTimer since;
     bool shown = false;
     // While the windows are served from inside SQLite's busy handler, a timer or a click may
@@ -136,7 +135,7 @@ int waitWhileBusy(void* context, int attempt) {
     auto* wait = static_cast<SqliteBusyWait*>(context);
     if (attempt == 0) wait->since.start();
     const qint64 elapsed = wait->since.elapsed();
-    if (elapsed >= kBusyTimeoutMs) return 0;
+    if (elapsed >= wait->timeoutMs) return 0;
     const QCoreApplication* app = QCoreApplication::instance();
     BusyWaitObserver* observer = busyWaitObserver();
     if (observer && app && QThread::currentThread() == app->thread()) {
@@ -292,7 +291,9 @@ Result<> Database::open() {
         case ConnectionSettings::Backend::Sqlite:
             keepSqliteFilesPrivate(m_settings.database);
             db.setDatabaseName(m_settings.database);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+            m_busyWait->timeoutMs = m_settings.lockTimeoutMs;
+            db.setConnectOptions(
+                QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_settings.lockTimeoutMs));
             break;
         case ConnectionSettings::Backend::Postgres:
             db.setHostName(m_settings.host());
@@ -327,12 +328,14 @@ Result<> Database::open() {
         keepSqliteFilesPrivate(m_settings.database);
     }
     if (m_settings.isServer()) {
-        // A row another desk holds is waited for as long as SQLite's busy timeout, then the
-        // statement fails as busy instead of freezing the window. SQL Server words it its own way.
+        // A row another desk holds is waited for as long as on SQLite, then the statement fails
+        // as busy instead of freezing the window. SQL Server words it its own way.
+        // SET takes no bound value; the number is the program's own, never typed text.
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SET lock_timeout = '10s'")) &&
+        const QString ms = QString::number(m_settings.lockTimeoutMs);
+        if (!q.exec(QStringLiteral("SET lock_timeout = %1").arg(ms)) &&
             (m_settings.backend != ConnectionSettings::Backend::Odbc ||
-             !q.exec(QStringLiteral("SET LOCK_TIMEOUT 10000")))) {
+             !q.exec(QStringLiteral("SET LOCK_TIMEOUT %1").arg(ms)))) {
             const Failure failure = failed(failureOf(q.lastError()));
             db.close();
             return failure;

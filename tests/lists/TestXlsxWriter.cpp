@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "lists/export/XlsxWriter.h"
+#include "support/VerifyResult.h"
 #include "support/WorkbookReader.h"
 
 using namespace workbook;
@@ -29,8 +30,7 @@ private slots:
              {qlonglong(3), QString("0012"), 0.0, QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)),
               QVariant(QMetaType(QMetaType::QString))}});
         const QString path = m_dir->filePath("list.xlsx");
-        QString error;
-        QVERIFY2(writeXlsx(rows, path, {}, &error), qPrintable(error));
+        QVERIFY_RESULT(writeXlsx(rows, path, {}));
         QCOMPARE(entries(m_dir->path()), QStringList{"list.xlsx"});
 
         const QJsonArray sheets = readBack(path);
@@ -59,8 +59,7 @@ private slots:
             calls.append({done, total});
             return true;
         };
-        QString error;
-        QVERIFY2(writeXlsx(rows, path, progress, &error), qPrintable(error));
+        QVERIFY_RESULT(writeXlsx(rows, path, progress));
 
         QVERIFY(calls.size() > 1);
         for (int i = 1; i < calls.size(); ++i) QVERIFY(calls[i].first > calls[i - 1].first);
@@ -78,8 +77,7 @@ private slots:
     void continuesOnFurtherSheets() {
         const CountingSnapshot rows(7);
         const QString path = m_dir->filePath("sheets.xlsx");
-        QString error;
-        QVERIFY2(writeXlsx(rows, path, {}, &error, 3), qPrintable(error));
+        QVERIFY_RESULT(writeXlsx(rows, path, {}, 3));
 
         const QJsonArray sheets = readBack(path, 2);
         QCOMPARE(sheets.size(), 3);
@@ -116,11 +114,10 @@ private slots:
         const QStringList before = entries(m_dir->path());
 
         const CountingSnapshot rows(5000);
-        QString error;
-        const bool written = writeXlsx(
-            rows, path, [&failure](int, int) { return failure != "cancel"; }, &error);
+        const Result<> written =
+            writeXlsx(rows, path, [&failure](int, int) { return failure != "cancel"; });
         QVERIFY(!written);
-        QVERIFY(!error.isEmpty());
+        QVERIFY(!written.failure().text.isEmpty());
         QCOMPARE(entries(m_dir->path()), before);
         if (failure == "exists") {
             QFile mine(path);

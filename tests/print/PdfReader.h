@@ -24,6 +24,11 @@ inline QString text(const QString& pdf) {
     return run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
 }
 
+// The text as the page shows it, each line read left to right.
+inline QString pageText(const QString& pdf) {
+    return run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+}
+
 // Without blanks and line breaks: wrapping may put a break anywhere.
 inline QString squeezed(QString s) {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));

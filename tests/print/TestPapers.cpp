@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPdfWriter>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -383,6 +384,15 @@ private slots:
         QVERIFY2(written.failure().text.contains(path), qPrintable(written.failure().text));
     }
 
+    // A device nothing can be painted on: the paper is not reported as laid out.
+    void nothingPaintedIsNotDone() {
+        QTemporaryDir dir;
+        QPdfWriter writer(dir.filePath(QStringLiteral("missing/paper.pdf")));
+        const Result<> painted = renderPaper(fullContract(), &writer);
+        QVERIFY(!painted);
+        QCOMPARE(painted.failure().text, QStringLiteral("纸张未能排版,没有打印任何内容。"));
+    }
+
     // Saved over what may be at the chosen name: a new file of the owner's alone takes the name,
     // and nothing the name pointed at is written, created or changed.
     void writtenOverPlantedNames_data() {
@@ -581,7 +591,7 @@ private slots:
         QTest::newRow("right-to-left override")
             << QStringLiteral("\u202Eabc-123\u202C-ID") << QStringLiteral("abc-123-ID");
         QTest::newRow("right-to-left isolate")
-            << QStringLiteral("\u2067京A\u2069-10001") << QStringLiteral("京A-10001");
+            << QStringLiteral("\u2067abc-123\u2069-ID") << QStringLiteral("abc-123-ID");
         QTest::newRow("marks and embedding")
             << QStringLiteral("\u200F12\u202B34\u202C\u061C56\u200E") << QStringLiteral("123456");
     }
@@ -594,7 +604,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("paper.pdf"));
         QVERIFY_RESULT(writePdf(paper, path));
-        const QString text = pdfreader::squeezed(pdfreader::text(path));
+        // As the page shows it, left to right.
+        const QString text = pdfreader::squeezed(pdfreader::pageText(path));
         QVERIFY2(text.contains(QStringLiteral("身份证号") + printed), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("车况") + printed), qPrintable(text));
     }

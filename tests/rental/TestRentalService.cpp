@@ -165,7 +165,8 @@ private slots:
     }
 
     // A desk in the middle of its own write holds the row: the rent-out or the return waits as
-    // long as the lock timeout, then gives up as busy with nothing written.
+    // long as the lock timeout, then gives up as busy with nothing written. The desk's
+    // connection is given a short timeout, as the program's setting would.
     void rowHeldByAnotherDeskEndsBusy_data() {
         QTest::addColumn<bool>("returning");
         QTest::newRow("rent-out, car held") << false;
@@ -185,7 +186,14 @@ private slots:
             QVERIFY(other->ExeSql(
                 QStringLiteral("update {车辆信息} set {车辆颜色} = ? where {车牌号码} = ?"),
                 {QStringLiteral("红"), kPlateA}));
-        RentalService service(m_db->db());
+        ConnectionSettings quick = m_db->settings();
+        quick.lockTimeoutMs = 500;
+        Database desk(quick);
+        QVERIFY(desk.open());
+        if (m_db->isServer())
+            QCOMPARE(desk.GetFirstValue(QStringLiteral("show lock_timeout")).text(),
+                     QStringLiteral("500ms"));
+        RentalService service(desk);
         const RentalContract c = contractFor(kPlateA, m_customer);
         const RentalService::Status s =
             returning ? service.returnCar(testsupport::kManager, id, returnOf(c, 830))

@@ -63,15 +63,15 @@ void ExportJob::start() {
     connect(qApp, &QCoreApplication::aboutToQuit, this, &ExportJob::stopForQuit);
 
     m_thread = QThread::create([this] {
-        QString error;
         const auto progress = [this](int done, int) {
             QMetaObject::invokeMethod(
                 this, [this, done] { showProgress(done); }, Qt::QueuedConnection);
             return !m_cancelled;
         };
-        const bool written = writeXlsx(*m_rows, m_path, progress, &error);
+        const Result<> written = writeXlsx(*m_rows, m_path, progress);
         QMetaObject::invokeMethod(
-            this, [this, written, error] { finish(written, error); }, Qt::QueuedConnection);
+            this, [this, written] { finish(written.ok(), written.failure().text); },
+            Qt::QueuedConnection);
     });
     m_thread->start();
 }

@@ -93,18 +93,9 @@ QString lxwText(lxw_error error) {
 
 }  // namespace
 
-bool writeXlsx(const TableSnapshot& rows, const QString& path,
-               const std::function<bool(int done, int total)>& progress, QString* error) {
-    return writeXlsx(rows, path, progress, error, kMaxRecordsPerSheet);
-}
-
-bool writeXlsx(const TableSnapshot& rows, const QString& path,
-               const std::function<bool(int done, int total)>& progress, QString* error,
-               int recordsPerSheet) {
-    const auto fail = [error](const QString& why) {
-        if (error) *error = why;
-        return false;
-    };
+Result<> writeXlsx(const TableSnapshot& rows, const QString& path,
+                   const std::function<bool(int done, int total)>& progress, int recordsPerSheet) {
+    const auto fail = [](const QString& why) { return Result<>(Failure{why}); };
     const int columns = rows.columnCount();
     const int total = rows.rowCount();
     if (columns > LXW_COL_MAX)
@@ -120,9 +111,9 @@ bool writeXlsx(const TableSnapshot& rows, const QString& path,
     // single row is read, and the name cannot clash with a file already there.
     const Result<QString> reserved = privatefile::reserveBeside(path, QStringLiteral("export"));
     if (!reserved) {
-        return fail(QStringLiteral("无法在 %1 中创建文件:%2")
-                        .arg(QDir::toNativeSeparators(target.absolutePath()),
-                             reserved.failure().text));
+        return fail(
+            QStringLiteral("无法在 %1 中创建文件:%2")
+                .arg(QDir::toNativeSeparators(target.absolutePath()), reserved.failure().text));
     }
     const QString partName = *reserved;
     const auto abandon = [&](const QString& why) {
@@ -193,9 +184,8 @@ bool writeXlsx(const TableSnapshot& rows, const QString& path,
 
     if (lxw_error e = workbook_close(book))  // frees the workbook whatever the outcome
         return abandon(QStringLiteral("保存表格失败:%1").arg(lxwText(e)));
-    if (const Result<> moved =
-            privatefile::moveInto(partName, path, privatefile::Existing::Keep);
+    if (const Result<> moved = privatefile::moveInto(partName, path, privatefile::Existing::Keep);
         !moved)
         return abandon(QStringLiteral("无法保存为 %1:%2").arg(where, moved.failure().text));
-    return true;
+    return {};
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+#include "util/Result.h"
+
 class TableSnapshot;
 
 // The most records one worksheet holds: the format's 1,048,576 rows less the header row.
@@ -15,12 +17,8 @@ inline constexpr int kMaxRecordsPerSheet = 1048575;
 // "yyyy-MM-dd HH:mm:ss" (a date alone gets 00:00:00). No widgets: runs on any thread.
 // `progress` (may be empty) is called every few thousand records; returning false cancels.
 // The file is written under a temporary name beside `path` and renamed at the end, so a
-// cancelled or failed export leaves nothing and an existing file is never replaced. On failure
-// returns false with the reason in *error.
-bool writeXlsx(const TableSnapshot& rows, const QString& path,
-               const std::function<bool(int done, int total)>& progress, QString* error);
-// The same with fewer records per sheet, so that the overflow onto further sheets can be seen
-// without a million rows.
-bool writeXlsx(const TableSnapshot& rows, const QString& path,
-               const std::function<bool(int done, int total)>& progress, QString* error,
-               int recordsPerSheet);
+// cancelled or failed export leaves nothing and an existing file is never replaced; the failure
+// says why. Fewer `recordsPerSheet` show the overflow onto further sheets without a million rows.
+Result<> writeXlsx(const TableSnapshot& rows, const QString& path,
+                   const std::function<bool(int done, int total)>& progress,
+                   int recordsPerSheet = kMaxRecordsPerSheet);

@@ -233,7 +233,9 @@ private slots:
         QCOMPARE(int(st.st_mode & 07777), 0700);
         QCOMPARE(st.st_uid, ::geteuid());
         QCOMPARE(file.absolutePath(), QFileInfo(exportDirectory()).absoluteFilePath());
-        QFile::remove(file.filePath());
+        // The run's folder goes with its file: the temporary directory keeps nothing of a test.
+        QVERIFY(QFile::remove(file.filePath()));
+        QVERIFY(QDir().rmdir(file.absolutePath()));
     }
 
     // A link planted at the name, even one that points nowhere yet, is never written through:
@@ -247,8 +249,9 @@ private slots:
                  m_dir->filePath("frm车辆Manage-20080506-134507-2.xlsx"));
 
         QVERIFY(QDir().mkpath(m_dir->filePath("elsewhere")));
-        QString error;
-        QVERIFY(!writeXlsx(CountingSnapshot(3), first, {}, &error));
+        const Result<> refused = writeXlsx(CountingSnapshot(3), first, {});
+        QVERIFY(!refused);
+        const QString error = refused.failure().text;
         QVERIFY2(error.contains(QDir::toNativeSeparators(first)), qPrintable(error));
         QVERIFY(!QFileInfo::exists(victim));
         QVERIFY(QFileInfo(first).isSymLink());
@@ -257,14 +260,15 @@ private slots:
         // Planted while the export is being written: the finished file does not replace it.
         const QString second = m_dir->filePath("frm车辆Manage-20080506-134507-2.xlsx");
         CountingSnapshot rows(3, 1);
-        bool written = true;
-        std::thread writer([&] { written = writeXlsx(rows, second, {}, &error); });
+        Result<> written;
+        std::thread writer([&] { written = writeXlsx(rows, second, {}); });
         QVERIFY(QTest::qWaitFor([this] { return entries(m_dir->path()).size() == 3; }, 10000));
         QVERIFY(QFile::link(victim, second));
         rows.openGate();
         writer.join();
         QVERIFY(!written);
-        QVERIFY2(error.contains(QDir::toNativeSeparators(second)), qPrintable(error));
+        QVERIFY2(written.failure().text.contains(QDir::toNativeSeparators(second)),
+                 qPrintable(written.failure().text));
         QVERIFY(!QFileInfo::exists(victim));
         QVERIFY(QFileInfo(second).isSymLink());
         QCOMPARE(entries(m_dir->path()).size(), 3);
