@@ -124,18 +124,8 @@ void TestBookingSchema::previousVersionGetsBookingsKeepingEveryRow() {
     // The version before the bookings' step, without what that step and the later ones add.
     const int previous = 4;
     QVERIFY(tdb.dropTable(schema::kBookings));
-    QVERIFY(tdb.dropTable(schema::kServices));
-    const std::pair<QString, QStringList> laterColumns[] = {
-        {schema::kCars,
-         {schema::kCompulsoryInsuranceEnd, schema::kCommercialInsuranceEnd, schema::kInspectionEnd,
-          schema::kServiceIntervalKm, schema::kServiceIntervalMonths, schema::kCarLicenceClass}},
-        {schema::kCustomers, {schema::kLicenceNumber, schema::kLicenceClass, schema::kLicenceEnd}},
-        {schema::kContracts, {schema::kSecondDriver}}};
-    for (const auto& [table, columns] : laterColumns) {
-        for (const QString& column : columns)
-            QVERIFY(
-                tdb.exec(QStringLiteral("alter table {%1} drop column {%2}").arg(table, column)));
-    }
+    const QString removed = testsupport::removePapersStep(tdb.db());
+    QVERIFY2(removed.isEmpty(), qPrintable(removed));
     if (tdb.isServer()) QVERIFY(tdb.exec(QStringLiteral("drop extension btree_gist")));
     QVERIFY(tdb.exec(QStringLiteral("update {数据库版本} set {版本} = ?"), {previous}));
     const QStringList before = allRows(tdb.db());

@@ -12,6 +12,7 @@
 
 #include "data/Database.h"
 #include "data/Recordset.h"
+#include "data/Schema.h"
 #include "data/Settings.h"
 #include "util/PasswordHash.h"
 #include "util/ProcessControl.h"
@@ -119,6 +120,28 @@ QStringList runDesksTogether(const ConnectionSettings& settings, int desks,
         if (!e.isEmpty()) failures << e;
     }
     return failures;
+}
+
+QString removePapersStep(Database& db) {
+    if (const Result<> dropped =
+            db.ExeSql(QStringLiteral("drop table {%1}").arg(schema::kServices));
+        !dropped)
+        return dropped.failure().text;
+    const std::pair<QString, QStringList> columns[] = {
+        {schema::kCars,
+         {schema::kCompulsoryInsuranceEnd, schema::kCommercialInsuranceEnd, schema::kInspectionEnd,
+          schema::kServiceIntervalKm, schema::kServiceIntervalMonths, schema::kCarLicenceClass}},
+        {schema::kCustomers, {schema::kLicenceNumber, schema::kLicenceClass, schema::kLicenceEnd}},
+        {schema::kContracts, {schema::kSecondDriver}}};
+    for (const auto& [table, names] : columns) {
+        for (const QString& column : names) {
+            if (const Result<> dropped = db.ExeSql(
+                    QStringLiteral("alter table {%1} drop column {%2}").arg(table, column));
+                !dropped)
+                return dropped.failure().text;
+        }
+    }
+    return {};
 }
 
 }  // namespace testsupport

@@ -47,6 +47,11 @@ QString testSetting(const char* name);
 // with the reason.
 QStringList tableRows(Database& db, const QList<std::pair<QString, QString>>& tablesByKey);
 
+// Takes away what the upgrade step of the car's papers and services added (its table and
+// columns), for a database that stands as the version before it left it; the version row is the
+// caller's. The first failure's text, empty when all went.
+QString removePapersStep(Database& db);
+
 // The suite's own legacy shop database for `dialect` ("sqlite", "postgresql"), as a script.
 QString legacyFixture(const QString& dialect);
 
