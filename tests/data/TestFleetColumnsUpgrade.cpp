@@ -1,7 +1,6 @@
 // A shop's database at version 5, with its rows: the step that adds the car's papers, the
 // service records, the driver's licence and the second driver keeps every cell as it was, starts
 // the new columns empty, and a second start finds nothing to do.
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,25 +36,8 @@ class TestFleetColumnsUpgrade : public QObject {
 
     void loadVersionBefore() {
         m_test = std::make_unique<TestDatabase>();
-        if (!m_test->isServer()) {
-            ConnectionSettings s;
-            s.database = m_dir.filePath(QStringLiteral("before.sqlite"));
-            QFile::remove(s.database);
-            auto legacy = std::make_unique<Database>(s);
-            QVERIFY_RESULT(legacy->open());
-            QVERIFY_RESULT(
-                legacy->executeScript(testsupport::legacyFixture(QStringLiteral("sqlite"))));
-            setCurrentDb(std::move(legacy));
-        } else {
-            QVERIFY_RESULT(db().executeScript(
-                QStringLiteral("SET client_min_messages TO warning; DROP SCHEMA public CASCADE; "
-                               "CREATE SCHEMA public; RESET client_min_messages")));
-            QVERIFY_RESULT(
-                db().executeScript(testsupport::legacyFixture(QStringLiteral("postgresql"))));
-            const Result<SchemaReport> found = inspectSchema(db());
-            QVERIFY_RESULT(found);
-            db().setSchemaNames(found->names);
-        }
+        QVERIFY_RESULT(
+            testsupport::loadLegacyShop(*m_test, m_dir.filePath(QStringLiteral("before.sqlite"))));
         const Result<SchemaStatus> status = prepareSchema(db(), {}, kBefore);
         QVERIFY_RESULT(status);
         QCOMPARE(status->version, kBefore);

@@ -13,6 +13,8 @@
 #include "data/Database.h"
 #include "data/Recordset.h"
 #include "data/Schema.h"
+#include "data/SchemaCheck.h"
+#include "support/TestDatabase.h"
 #include "data/Settings.h"
 #include "util/PasswordHash.h"
 #include "util/ProcessControl.h"
@@ -120,6 +122,34 @@ QStringList runDesksTogether(const ConnectionSettings& settings, int desks,
         if (!e.isEmpty()) failures << e;
     }
     return failures;
+}
+
+Result<> loadLegacyShop(TestDatabase& test, const QString& sqliteFile) {
+    if (!test.isServer()) {
+        ConnectionSettings s;
+        s.database = sqliteFile;
+        QFile::remove(s.database);
+        auto legacy = std::make_unique<Database>(s);
+        if (const Result<> opened = legacy->open(); !opened) return opened;
+        if (const Result<> loaded = legacy->executeScript(legacyFixture(QStringLiteral("sqlite")));
+            !loaded)
+            return loaded;
+        setCurrentDb(std::move(legacy));
+        return {};
+    }
+    Database& db = CurrentDb();
+    if (const Result<> emptied = db.executeScript(
+            QStringLiteral("SET client_min_messages TO warning; DROP SCHEMA public CASCADE; "
+                           "CREATE SCHEMA public; RESET client_min_messages"));
+        !emptied)
+        return emptied;
+    if (const Result<> loaded = db.executeScript(legacyFixture(QStringLiteral("postgresql")));
+        !loaded)
+        return loaded;
+    const Result<SchemaReport> found = inspectSchema(db);
+    if (!found) return found.failure();
+    db.setSchemaNames(found->names);
+    return {};
 }
 
 QString removePapersStep(Database& db) {

@@ -8,9 +8,11 @@
 
 #include "audit/Actor.h"
 #include "rental/Money.h"
+#include "util/Result.h"
 
 class Database;
 struct ConnectionSettings;
+class TestDatabase;
 
 namespace testsupport {
 
@@ -51,6 +53,10 @@ QStringList tableRows(Database& db, const QList<std::pair<QString, QString>>& ta
 // columns), for a database that stands as the version before it left it; the version row is the
 // caller's. The first failure's text, empty when all went.
 QString removePapersStep(Database& db);
+
+// Makes the suite's legacy shop database the current one: on SQLite a new file `sqliteFile` in
+// place of `test`'s, on a server `test`'s own database emptied and filled, its names resolved.
+Result<> loadLegacyShop(TestDatabase& test, const QString& sqliteFile);
 
 // The suite's own legacy shop database for `dialect` ("sqlite", "postgresql"), as a script.
 QString legacyFixture(const QString& dialect);
