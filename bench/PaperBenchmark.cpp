@@ -45,8 +45,7 @@ ContractPaper contractAtBounds() {
     ContractPaper p = usualContract();
     for (QString* line : {&p.shop.name, &p.shop.address, &p.shop.phone, &p.customer.name,
                           &p.customer.idCard, &p.customer.phone, &p.customer.memberType,
-                          &p.car.plate, &p.car.type, &p.car.name, &p.car.colour, &p.mode,
-                          &p.clerk})
+                          &p.car.plate, &p.car.type, &p.car.name, &p.car.colour, &p.mode, &p.clerk})
         *line = filled(kMaxLine);
     p.feeLines = {filled(kMaxNote)};
     p.out.damage = filled(kMaxNote);

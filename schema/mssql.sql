@@ -38,7 +38,8 @@ CREATE UNIQUE INDEX [ux_车辆信息_车牌号码] ON [车辆信息] ([车牌号
 CREATE TABLE [管理员信息] (
     [ID]   int IDENTITY(1, 1) NOT NULL PRIMARY KEY,
     [名称] nvarchar(200),
-    [密码] nvarchar(400)
+    [密码] nvarchar(400),
+    [角色] nvarchar(10) NULL DEFAULT N'店员' CHECK ([角色] IN (N'店长', N'店员'))
 );
 
 CREATE TABLE [会员类型信息] (
@@ -155,7 +156,7 @@ GO
 CREATE TABLE [数据库版本] (
     [版本] int NOT NULL
 );
-INSERT INTO [数据库版本] ([版本]) VALUES (6);
+INSERT INTO [数据库版本] ([版本]) VALUES (7);
 GO
 
 CREATE VIEW [viw客户信息] AS

@@ -35,7 +35,8 @@ CREATE UNIQUE INDEX "ux_车辆信息_车牌号码" ON "车辆信息" ("车牌号
 CREATE TABLE "管理员信息" (
     "ID"   INTEGER PRIMARY KEY AUTOINCREMENT,
     "名称" TEXT,
-    "密码" TEXT
+    "密码" TEXT,
+    "角色" TEXT NOT NULL DEFAULT '店员' CHECK ("角色" IN ('店长', '店员'))
 ) STRICT;
 
 CREATE TABLE "会员类型信息" (
@@ -158,7 +159,7 @@ CREATE TABLE "DataString" (
 CREATE TABLE "数据库版本" (
     "版本" INTEGER NOT NULL
 ) STRICT;
-INSERT INTO "数据库版本" ("版本") VALUES (6);
+INSERT INTO "数据库版本" ("版本") VALUES (7);
 
 CREATE VIEW "viw客户信息" AS
 SELECT c."ID",

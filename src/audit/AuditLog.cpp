@@ -168,6 +168,12 @@ Result<> AuditLog::recordEvent(Database& db, const Actor& actor, const QString& 
     return append(db, actor, action, QString(), QVariant(QMetaType::fromType<qint64>()), details);
 }
 
+Result<> AuditLog::recordRefusal(Database& db, const Actor& actor, const QString& tried,
+                                 const QString& table, const QVariant& id) {
+    const QVariant key = id.isValid() ? id : QVariant(QMetaType::fromType<qint64>());
+    return append(db, actor, kRefused, table, key, {{QStringLiteral("尝试"), tried}});
+}
+
 Result<> AuditLog::append(Database& db, const Actor& actor, const QString& action,
                           const QString& table, const QVariant& id, const QJsonObject& details) {
     if (!db.inTransaction())

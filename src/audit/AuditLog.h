@@ -30,6 +30,9 @@ public:
     static inline const QString kCancelBooking = QStringLiteral("取消预订");
     static inline const QString kFulfilBooking = QStringLiteral("完成预订");
     static inline const QString kRestore = QStringLiteral("恢复数据库");
+    // A write or a look the actor has no right to: the row names what was tried.
+    static inline const QString kRefused = QStringLiteral("拒绝");
+    static inline const QString kOpenTrail = QStringLiteral("查看操作日志");
 
     static inline const QString kPasswordChanged = QStringLiteral("密码已更改");
 
@@ -48,6 +51,12 @@ public:
     // Logs an event that is no row's change (a restore) with its own details.
     static Result<> recordEvent(Database& db, const Actor& actor, const QString& action,
                                 const QJsonObject& details);
+
+    // Logs that `actor` was refused `tried` (an action above) on row `id` of `table`, both empty
+    // for what is no row's write: 变更内容 is {"尝试": tried}.
+    static Result<> recordRefusal(Database& db, const Actor& actor, const QString& tried,
+                                  const QString& table = QString(),
+                                  const QVariant& id = QVariant());
 
     // The changed fields as stored in 变更内容: {"列": {"old": …, "new": …}, …}.
     static QJsonObject changes(const QString& table, const Row& before, const Row& after);

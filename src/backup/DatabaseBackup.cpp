@@ -13,6 +13,7 @@
 #include "data/Schema.h"
 #include "data/SchemaCheck.h"
 #include "data/SchemaUpgrade.h"
+#include "util/Messages.h"
 
 namespace {
 
@@ -76,7 +77,8 @@ Result<QString> DatabaseBackup::checkedCopy(const QString& target,
     // It removes what it made when it fails; a file someone else put there stays as it is.
     if (const Result<> made = sqlitecopy::copyDatabase(m_databasePath, partial, progress); !made)
         return failedBackup(made.failure());
-    Result<> made = sqlitecopy::checkIntegrity(partial, progress);
+    // The copy is page-exact; the full check of the source comes once a week (checkFully()).
+    Result<> made = sqlitecopy::checkIntegrity(partial, progress, sqlitecopy::Check::Quick);
     if (made) {
         // The copy holds at least the database as it was then: what dueAtExit() compares with.
         QFile copy(partial);
@@ -118,6 +120,29 @@ Result<QString> DatabaseBackup::backupTo(const QString& folder,
     return checkedCopy(QDir(folder).filePath(BackupFolder::fileNameFor(m_clock())), progress);
 }
 
+QString DatabaseBackup::fullCheckMarker() const {
+    return QDir(folderPath()).filePath(QStringLiteral("last-full-check"));
+}
+
+bool DatabaseBackup::fullCheckDue() const {
+    const QDateTime last = modified(fullCheckMarker());
+    return !last.isValid() || last.addDays(kFullCheckDays) <= m_clock();
+}
+
+Result<> DatabaseBackup::checkFully(const QString& copy, const sqlitecopy::Progress& progress) {
+    if (const Result<> sound = sqlitecopy::checkIntegrity(copy, progress); !sound)
+        return withContext(QStringLiteral("数据库的完整性检查发现问题(检查的是备份 %1):%2")
+                               .arg(QDir::toNativeSeparators(copy)),
+                           sound.failure());
+    // Only the marker's time counts; it holds nothing of the shop's.
+    const QString marker = fullCheckMarker();
+    QFile file(marker);
+    if (!file.exists() && !privatefile::create(marker)) return {};
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(m_clock(), QFileDevice::FileModificationTime);
+    return {};
+}
+
 bool DatabaseBackup::dueAtLogin() const {
     const QDate today = m_clock().date();
     for (const QDateTime& t : BackupFolder(m_databasePath).copies()) {
@@ -152,7 +177,9 @@ QDateTime DatabaseBackup::madeAt(const QString& backupFile) {
 Result<sqlitecopy::Contents> DatabaseBackup::checkOnCopy(
     const QString& backupFile, const QString& copy, bool upgrade,
     const sqlitecopy::Progress& progress) const {
-    if (const Result<> read = privatefile::copyChosen(backupFile, copy, progress); !read)
+    if (const Result<> read =
+            privatefile::copyChosen(backupFile, copy, progress, &sqlitecopy::headerRefusal);
+        !read)
         return read.failure();
     const Result<sqlitecopy::Contents> contents = sqlitecopy::inspect(copy, progress);
     if (!contents) return contents;
@@ -175,8 +202,9 @@ Result<sqlitecopy::Contents> DatabaseBackup::inspect(const QString& backupFile,
                        progress);
 }
 
-Result<> DatabaseBackup::restore(const QString& backupFile, QString* keptCopy,
+Result<> DatabaseBackup::restore(const Actor& actor, const QString& backupFile, QString* keptCopy,
                                  const sqlitecopy::Progress& progress) {
+    if (!actor.isManager()) return Failure{msg::kManagerOnly, Failure::Kind::NotPermitted};
     const BackupFolder folder(m_databasePath);
     if (const Result<> ready = folder.ensure(); !ready) return ready.failure();
     // The checks run on the very copy that is restored, so what was checked is what goes in.

@@ -26,6 +26,14 @@ public:
     // A checked copy into `folder` (a USB stick, say); no retention there.
     Result<QString> backupTo(const QString& folder, const sqlitecopy::Progress& progress = {});
 
+    // Every copy is checked with quick_check. The full integrity_check, which also finds an
+    // index that disagrees with its table in the database itself, runs on a copy once a week.
+    static constexpr int kFullCheckDays = 7;
+    bool fullCheckDue() const;
+    // integrity_check on `copy` (a copy just made by backupNow()); when it passes, the next one is
+    // due in a week.
+    Result<> checkFully(const QString& copy, const sqlitecopy::Progress& progress = {});
+
     // No copy of today yet: the first login of the day makes one.
     bool dueAtLogin() const;
     // The database changed after its newest copy (a newer trail row, or a newer file time than
@@ -45,8 +53,10 @@ public:
     // connection would, keeps a copy of the current database in the backups folder (its path in
     // *keptCopy), then replaces the database's contents with the copy's. The caller closes its
     // connections before and opens them again after. On a failure or a stop by `progress` before
-    // the replacement is done, the database has not changed.
-    Result<> restore(const QString& backupFile, QString* keptCopy = nullptr,
+    // the replacement is done, the database has not changed. Only a manager restores (else
+    // NotPermitted, nothing touched); the caller logs a refusal through rights::requireManager
+    // before it closes its connections.
+    Result<> restore(const Actor& actor, const QString& backupFile, QString* keptCopy = nullptr,
                      const sqlitecopy::Progress& progress = {});
 
     // Removes the scratch folders a restore killed in the middle left in the backups folder;
@@ -59,6 +69,7 @@ public:
 
 private:
     Result<QString> checkedCopy(const QString& target, const sqlitecopy::Progress& progress);
+    QString fullCheckMarker() const;
     Result<sqlitecopy::Contents> checkOnCopy(const QString& backupFile, const QString& copy,
                                              bool upgrade,
                                              const sqlitecopy::Progress& progress) const;

@@ -89,7 +89,7 @@ Result<> create(const QString& path) {
 }
 
 Result<> copyChosen(const QString& source, const QString& target,
-                    const sqlitecopy::Progress& progress) {
+                    const sqlitecopy::Progress& progress, const Refusal& refuse) {
     const int fd = ::open(QFile::encodeName(source).constData(),
                           O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
@@ -106,6 +106,12 @@ Result<> copyChosen(const QString& source, const QString& target,
             QStringLiteral("%1 不是普通文件,不是本系统的数据库备份。").arg(shown(source))};
     // A regular file never waits, so reading it blocking is as it always is.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (refuse) {
+        QByteArray head(100, '\0');
+        const ssize_t n = ::pread(fd, head.data(), size_t(head.size()), 0);
+        head.resize(qMax<ssize_t>(n, 0));
+        if (const QString why = refuse(head, st.st_size); !why.isEmpty()) return Failure{why};
+    }
     const Result<int> created = createExclusive(target);
     if (!created) return created.failure();
     const Descriptor to(*created);

@@ -97,10 +97,12 @@ Result<int> versionOf(sqlite3* db) {
     return v->value(0).toInt();
 }
 
+const QByteArray kMagic("SQLite format 3\0", 16);
+
 bool looksLikeSqlite(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
-    return file.read(16) == QByteArray("SQLite format 3\0", 16);
+    return file.read(16) == kMagic;
 }
 
 // Lets `progress` stop a long statement: SQLite asks it every few thousand steps of its program.
@@ -263,16 +265,29 @@ Result<> replaceContents(const QString& source, const QString& target, const Pro
     return runBackup(from, to, progress);
 }
 
-Result<> checkIntegrity(const QString& path, const Progress& progress) {
+Result<> checkIntegrity(const QString& path, const Progress& progress, Check check) {
     if (!looksLikeSqlite(path)) return failure(kNotDatabase);
     Connection db;
     if (!db.open(path, SQLITE_OPEN_READWRITE)) return failure(kDamaged.arg(db.error()));
     const Interruptible interruptible(db.get(), progress);
-    const Result<QStringList> found = column(db.get(), "PRAGMA integrity_check");
+    const Result<QStringList> found =
+        column(db.get(), check == Check::Full ? "PRAGMA integrity_check" : "PRAGMA quick_check");
     if (interruptible.stopped()) return failure(kCancelled);
     if (!found) return failure(kDamaged.arg(found.failure().text));
     if (*found != QStringList{QStringLiteral("ok")})
         return failure(kDamaged.arg(found->mid(0, 5).join(QStringLiteral("; "))));
+    return {};
+}
+
+QString headerRefusal(const QByteArray& head, qint64 size) {
+    if (head.size() < 100 || !head.startsWith(kMagic)) return kNotDatabase;
+    // The page size, big-endian at byte 16; 1 stands for 65536.
+    const int raw = (quint8(head[16]) << 8) | quint8(head[17]);
+    const qint64 page = raw == 1 ? 65536 : raw;
+    if (page < 512 || (page & (page - 1)) != 0) return kNotDatabase;
+    if (size % page != 0)
+        return kDamaged.arg(
+            QStringLiteral("文件长 %1 字节,不是页大小 %2 字节的整数倍。").arg(size).arg(page));
     return {};
 }
 

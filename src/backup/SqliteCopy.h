@@ -25,9 +25,18 @@ Result<> copyDatabase(const QString& source, const QString& target, const Progre
 Result<> replaceContents(const QString& source, const QString& target,
                          const Progress& progress = {});
 
-// PRAGMA integrity_check on `path`: a failure with SQLite's own findings. Only for files of our
-// own (copies we made, the shop's database): a hot journal in them would be rolled back.
-Result<> checkIntegrity(const QString& path, const Progress& progress = {});
+// PRAGMA integrity_check on `path`, or with Check::Quick PRAGMA quick_check (pages, b-trees and
+// records, about a third of the time; it leaves out whether every index agrees with its table,
+// which a page-exact copy of a sound database cannot break): a failure with SQLite's own
+// findings. Only for files of our own (copies we made, the shop's database): a hot journal in
+// them would be rolled back.
+enum class Check { Full, Quick };
+Result<> checkIntegrity(const QString& path, const Progress& progress = {},
+                        Check check = Check::Full);
+
+// Why a file with these first 100 bytes and this size cannot be a SQLite database (not one at
+// all, or cut short), so that it need not be read further; empty when it may be one.
+QString headerRefusal(const QByteArray& head, qint64 size);
 
 // What a backup file holds, as the clerk is shown it before a restore.
 struct Contents {

@@ -25,7 +25,7 @@ const QHash<QString, ColumnKind>& schemaKinds() {
               "会员类型", "合同编号", "车牌ID",       "客户ID",       "租赁模式", "证件是否齐全",
               "合同状态", "备注",     "客户信息",     "别名",         "管理员",   "柜台",
               "操作",     "数据表",   "变更内容",     "维修结束日期", "禁止租车", "禁租原因",
-              "出车车况", "还车车况", "预订状态",     "经办人"})
+              "出车车况", "还车车况", "预订状态",     "经办人",       "角色"})
             k.insert(QString::fromUtf8(name), ColumnKind::Text);
         // The car's papers and services, the driver's licence.
         for (const QString& name :

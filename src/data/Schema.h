@@ -7,7 +7,9 @@
 namespace schema {
 
 // The version of the database's structure this program speaks; see schema/upgrade-<N>-*.sql.
-constexpr int kSchemaVersion = 6;
+constexpr int kSchemaVersion = 7;
+// The step that gave administrators their role.
+constexpr int kRolesVersion = 6;
 inline const QString kVersionTable = QStringLiteral("数据库版本");
 inline const QString kVersionColumn = QStringLiteral("版本");
 
@@ -25,6 +27,9 @@ inline const QString kServices = QStringLiteral("保养记录");
 
 inline const QString kId = QStringLiteral("ID");
 
+// 管理员信息: the account's name and role ("店长" or "店员", see audit/Actor.h).
+inline const QString kAdminName = QStringLiteral("名称");
+inline const QString kRoleColumn = QStringLiteral("角色");
 // A car's papers and service interval (车辆信息), yyyy-MM-dd dates valid through their last day.
 inline const QString kCompulsoryInsuranceEnd = QStringLiteral("交强险到期日");
 inline const QString kCommercialInsuranceEnd = QStringLiteral("商业险到期日");

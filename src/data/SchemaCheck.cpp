@@ -258,6 +258,9 @@ Result<SchemaReport> inspectSchema(Database& db) {
         }
     }
 
+    if (const CatalogObject* admins = lookUp(schema::kAdmins))
+        report.hasRoleColumn = columnOf(*admins, schema::kRoleColumn) >= 0;
+
     if (const CatalogObject* versions = lookUp(schema::kVersionTable)) {
         if (columnOf(*versions, schema::kVersionColumn) < 0) {
             report.missing << QStringLiteral("表 %1 的列 %2")
@@ -299,6 +302,14 @@ Result<SchemaReport> inspectSchema(Database& db) {
         }
         for (int r = 0; r < rows->recordCount(); ++r)
             report.version = qMax(report.version, rows->value(r, 0).toInt());
+    }
+    // Step 6 added the role: a database that says it is past it and lacks the column would let
+    // every account log in with a right nobody gave it.
+    if (report.version >= schema::kRolesVersion && report.version <= schema::kSchemaVersion &&
+        !report.hasRoleColumn) {
+        report.missing << QStringLiteral("表 %1 的列 %2").arg(schema::kAdmins, schema::kRoleColumn);
+        db.setSchemaNames(previous);
+        return report;
     }
 
     const Result<Recordset> modes =

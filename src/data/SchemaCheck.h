@@ -16,6 +16,7 @@ struct SchemaReport {
     QStringList notices;
     SchemaNames names;
     bool hasVersionTable = false;
+    bool hasRoleColumn = false;  // 管理员信息 has 角色 (required from version 6 on)
     int version = 0;  // 0: a database without the version table (the shop's old installation)
     // Declared length of the password column; 0 when unlimited or not declared.
     int passwordLength = 0;

@@ -10,6 +10,11 @@ Transaction::~Transaction() {
     if (m_active) static_cast<void>(m_db.rollback());
 }
 
+void Transaction::rollback() {
+    if (m_active) static_cast<void>(m_db.rollback());
+    m_active = false;
+}
+
 Result<> Transaction::commit() {
     if (!m_active) {
         if (!m_begun) return m_begun;

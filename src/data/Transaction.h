@@ -17,6 +17,8 @@ public:
     // Why the transaction did not begin, when it is not active.
     const Failure& failure() const { return m_begun.failure(); }
     Result<> commit();
+    // Ends the transaction now, keeping nothing of it, so that the connection may begin another.
+    void rollback();
 
 private:
     Database& m_db;

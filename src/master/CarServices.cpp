@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "audit/AuditLog.h"
+#include "audit/Rights.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/Transaction.h"
@@ -27,6 +28,9 @@ Result<> CarServices::record(const Actor& actor, const ServiceRecord& r, const Q
     if (r.cost < Money()) return Failure{kCostMessage};
     Transaction tx(m_db);
     if (!tx.isActive()) return tx.failure();
+    // Desk work: a clerk records a service as a manager does.
+    if (!rights::mayWrite(actor, schema::kServices, rights::Write::Add))
+        return rights::refuse(m_db, tx, actor, kRecordAction, schema::kServices);
     const FirstValue known = m_db.GetFirstValue(
         QStringLiteral("select count(*) from {%1} where {车牌号码} = ?").arg(schema::kCars),
         {plate});

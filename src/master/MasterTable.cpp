@@ -1,8 +1,10 @@
 #include "master/MasterTable.h"
 
 #include "audit/AuditLog.h"
+#include "audit/Rights.h"
 #include "data/Database.h"
 #include "data/Recordset.h"
+#include "data/Schema.h"
 #include "data/Transaction.h"
 #include "util/Helpers.h"
 #include "util/Messages.h"
@@ -51,6 +53,8 @@ Result<> MasterTable::insert(const Actor& actor, const QStringList& columns,
     }
     Transaction tx(m_db);
     if (!tx.isActive()) return tx.failure();
+    if (!rights::mayWrite(actor, m_table, rights::Write::Add, columns, values))
+        return rights::refuse(m_db, tx, actor, AuditLog::kAdd, m_table);
     const Result<> inserted =
         m_db.ExeSql(QStringLiteral("insert into %1 (%2) values (%3)")
                         .arg(braced(m_table), names.join(QStringLiteral(", ")),
@@ -67,20 +71,36 @@ Result<> MasterTable::update(const Actor& actor, qint64 id, const QStringList& c
                              const QVariantList& values) {
     Transaction tx(m_db);
     if (!tx.isActive()) return tx.failure();
-    const Result<> updated = updateRow(actor, id, columns, values);
+    if (const Result<> held = holdAccounts(); !held) return held;
+    const Result<> updated = updateRow(actor, tx, id, columns, values);
     if (!updated) return updated;
     return committed(tx, updated);
 }
 
-// The update and its trail row, inside the caller's transaction.
-Result<> MasterTable::updateRow(const Actor& actor, qint64 id, const QStringList& columns,
-                                const QVariantList& values) {
+// An account's write takes the accounts first, so that the check after it that a manager is
+// left sees every other desk's change of an account (two desks cannot each demote one of the
+// last two managers).
+Result<> MasterTable::holdAccounts() {
+    if (m_table != schema::kAdmins) return {};
+    return rights::lockAdministrators(m_db);
+}
+
+Result<> MasterTable::leavesAManager(const AuditLog::Row& before) {
+    if (m_table != schema::kAdmins) return {};
+    return rights::keepsAManager(m_db, before);
+}
+
+// The update and its trail row, inside the caller's transaction `tx`, which a refusal ends.
+Result<> MasterTable::updateRow(const Actor& actor, Transaction& tx, qint64 id,
+                                const QStringList& columns, const QVariantList& values) {
     QStringList sets;
     for (const QString& column : columns) sets << braced(column) + QStringLiteral(" = ?");
     QVariantList bound = values;
     bound << id;
     const Result<AuditLog::Row> before = AuditLog::read(m_db, m_table, id);
     if (!before) return before.failure();
+    if (!rights::mayWrite(actor, m_table, rights::Write::Change, columns, values, *before))
+        return rights::refuse(m_db, tx, actor, AuditLog::kSave, m_table, id);
     const Result<> updated = m_db.ExeSql(QStringLiteral("update %1 set %2 where {ID} = ?")
                                              .arg(braced(m_table), sets.join(QStringLiteral(", "))),
                                          bound);
@@ -90,6 +110,7 @@ Result<> MasterTable::updateRow(const Actor& actor, qint64 id, const QStringList
                 AuditLog::record(m_db, actor, AuditLog::kSave, m_table, id, *before);
             !logged)
             return logged;
+        if (const Result<> kept = leavesAManager(*before); !kept) return kept;
     }
     return updated;
 }
@@ -100,6 +121,7 @@ Result<MasterTable::Update> MasterTable::updateIfUnchanged(
     Refusal* refusal) {
     Transaction tx(m_db);
     if (!tx.isActive()) return plain(tx.failure());
+    if (const Result<> held = holdAccounts(); !held) return plain(held.failure());
     // A server holds the row from the comparison to the write, and a rent-out of the car waits
     // for it; SQLite's transaction already keeps every other writer out.
     const Result<Recordset> rs = m_db.OpenRecordset(
@@ -117,7 +139,7 @@ Result<MasterTable::Update> MasterTable::updateIfUnchanged(
     for (int i = 0; i < loadedColumns.size(); ++i)
         if (rs->text(0, loadedColumns.at(i)) != loadedTexts.value(i)) return Update::Changed;
     if (!columns.isEmpty()) {
-        if (const Result<> updated = updateRow(actor, id, columns, values); !updated)
+        if (const Result<> updated = updateRow(actor, tx, id, columns, values); !updated)
             return plain(updated.failure());
     }
     if (const Result<> committed = tx.commit(); !committed) return plain(committed.failure());
@@ -127,6 +149,9 @@ Result<MasterTable::Update> MasterTable::updateIfUnchanged(
 Result<> MasterTable::remove(const Actor& actor, qint64 id) {
     Transaction tx(m_db);
     if (!tx.isActive()) return tx.failure();
+    if (!rights::mayWrite(actor, m_table, rights::Write::Delete))
+        return rights::refuse(m_db, tx, actor, AuditLog::kDelete, m_table, id);
+    if (const Result<> held = holdAccounts(); !held) return held;
     const Result<AuditLog::Row> before = AuditLog::read(m_db, m_table, id);
     if (!before) return before.failure();
     const Result<> removed =
@@ -137,6 +162,7 @@ Result<> MasterTable::remove(const Actor& actor, qint64 id) {
                 AuditLog::record(m_db, actor, AuditLog::kDelete, m_table, id, *before);
             !logged)
             return logged;
+        if (const Result<> kept = leavesAManager(*before); !kept) return kept;
     }
     return committed(tx, removed);
 }

@@ -12,6 +12,7 @@
 
 class Database;
 class Recordset;
+class Transaction;
 
 // The statements of a master-data editor for one table: its row is always picked by the bound
 // key, and every value travels as a bound parameter, so a name like O'Brien; Ltd is stored as
@@ -33,7 +34,10 @@ public:
 
     // The row's `columns` as the editor shows them: trimmed, NULL as the empty text.
     Result<Load> load(qint64 id, const QStringList& columns, QStringList* texts);
-    // Every write is `actor`'s, who is named in its trail row.
+    // Every write is `actor`'s, who is named in its trail row and whose right it checks in its
+    // transaction (see rights::mayWrite): a refusal writes nothing but its own trail row and
+    // fails with kind NotPermitted. A write of the accounts that would leave no manager fails
+    // (msg::kLastManager) with nothing written.
     Result<> insert(const Actor& actor, const QStringList& columns, const QVariantList& values);
     Result<> update(const Actor& actor, qint64 id, const QStringList& columns,
                     const QVariantList& values);
@@ -55,8 +59,10 @@ public:
     Database& db() const { return m_db; }
 
 private:
-    Result<> updateRow(const Actor& actor, qint64 id, const QStringList& columns,
+    Result<> updateRow(const Actor& actor, Transaction& tx, qint64 id, const QStringList& columns,
                        const QVariantList& values);
+    Result<> holdAccounts();
+    Result<> leavesAManager(const QVariantMap& before);
     Database& m_db;
     QString m_table;
 };

@@ -176,8 +176,7 @@ QString receiptHtml(const ReceiptPaper& p, double points) {
                          when(p.pickUp) + QStringLiteral(" 至 ") + when(p.actualReturn)}});
     body += section(QStringLiteral("费用"));
     const QString overtime = numberText(p.overtimeHours) + QStringLiteral(" 小时 × ") +
-                             yuan(p.overtimePrice) + QStringLiteral(" = ") +
-                             yuan(p.overtime);
+                             yuan(p.overtimePrice) + QStringLiteral(" = ") + yuan(p.overtime);
     const QList<QPair<QString, QString>> rows = {
         {QStringLiteral("租金"), yuan(p.rent)},
         {QStringLiteral("加油费"), yuan(p.fuel)},
@@ -223,7 +222,9 @@ void layOut(QTextDocument* doc, const std::function<QString(double)>& html, doub
 
 Result<> paint(const std::function<QString(double)>& html, const QString& contractNo,
                QPagedPaintDevice* device) {
-    const auto notLaidOut = [] { return Failure{QStringLiteral("纸张未能排版,没有打印任何内容。")}; };
+    const auto notLaidOut = [] {
+        return Failure{QStringLiteral("纸张未能排版,没有打印任何内容。")};
+    };
     QPainter painter;
     if (!painter.begin(device)) return notLaidOut();
     const QSizeF page(device->width(), device->height());

@@ -113,7 +113,8 @@ Result<QString> rentalTerms() {
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return Failure{QStringLiteral("无法读取合同条款文件 %1: %2").arg(shown, file.errorString())};
+        return Failure{
+            QStringLiteral("无法读取合同条款文件 %1: %2").arg(shown, file.errorString())};
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
@@ -125,7 +126,8 @@ Result<QString> rentalTerms() {
                            .arg(papertexts::kMaxTermsBytes)};
     const QByteArray bytes = file.read(papertexts::kMaxTermsBytes + 1);
     if (file.error() != QFileDevice::NoError)
-        return Failure{QStringLiteral("无法读取合同条款文件 %1: %2").arg(shown, file.errorString())};
+        return Failure{
+            QStringLiteral("无法读取合同条款文件 %1: %2").arg(shown, file.errorString())};
     if (bytes.size() > papertexts::kMaxTermsBytes)  // grown since it was measured
         return Failure{QStringLiteral("合同条款文件 %1 过大,最多 %2 字节。")
                            .arg(shown)

@@ -10,9 +10,9 @@
 // with its name, never cut or laid out for minutes.
 namespace papertexts {
 
-inline constexpr qsizetype kMaxLine = 200;       // a name, a number, an address, the shop's own
-inline constexpr qsizetype kMaxNote = 4000;      // a remark, the car's condition, the fee lines
-inline constexpr qsizetype kMaxTerms = 20000;    // the rental terms, in characters
+inline constexpr qsizetype kMaxLine = 200;     // a name, a number, an address, the shop's own
+inline constexpr qsizetype kMaxNote = 4000;    // a remark, the car's condition, the fee lines
+inline constexpr qsizetype kMaxTerms = 20000;  // the rental terms, in characters
 inline constexpr qint64 kMaxTermsBytes = 256 * 1024;  // the terms file, before it is decoded
 
 inline const QString kTooLongMessage =

@@ -29,8 +29,8 @@ Result<> sendToPrinter(const QByteArray& pdf, const PrintJob& job) {
     optionCount = cupsAddOption("copies", QByteArray::number(qMax(1, job.copies)).constData(),
                                 optionCount, &options);
     if (job.page.isValid())
-        optionCount = cupsAddOption("media", job.page.key().toUtf8().constData(), optionCount,
-                                    &options);
+        optionCount =
+            cupsAddOption("media", job.page.key().toUtf8().constData(), optionCount, &options);
     const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.constData(), title.constData(),
                                  optionCount, options);
     cupsFreeOptions(optionCount, options);
@@ -41,7 +41,8 @@ Result<> sendToPrinter(const QByteArray& pdf, const PrintJob& job) {
         cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), size_t(pdf.size())) ==
             HTTP_STATUS_CONTINUE;
     // The document is finished either way, so the queue does not wait on a half-sent job.
-    const bool finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.constData()) == IPP_STATUS_OK;
+    const bool finished =
+        cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.constData()) == IPP_STATUS_OK;
     if (!sent || !finished) {
         const Failure why = refused(job);
         cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.constData(), id, 0);

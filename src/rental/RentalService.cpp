@@ -1,13 +1,17 @@
 #include "rental/RentalService.h"
 
 #include "audit/AuditLog.h"
+#include "audit/Rights.h"
 #include "booking/BookingService.h"
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "rental/DepositRule.h"
+#include "rental/FeeLookup.h"
 #include "rental/Money.h"
-#include "rental/StoredAmount.h"
 #include "rental/RentalEvents.h"
 #include "rental/RentalRules.h"
+#include "rental/ReturnPricing.h"
+#include "rental/StoredAmount.h"
 #include "util/WriteStatus.h"
 
 namespace {
@@ -79,8 +83,12 @@ RentalService::Status RentalService::ended(Outcome outcome) {
             return {outcome, {kNotFoundMessage}};
         case Outcome::Changed:
             return {outcome, {kChangedMessage}};
+        case Outcome::PriceChanged:
+            return {outcome, {kPriceChangedMessage}};
         case Outcome::Busy:
             return failed({QString(), Failure::Kind::Busy});
+        case Outcome::NotPermitted:
+            return failed({msg::kManagerOnly, Failure::Kind::NotPermitted});
         case Outcome::Booked:
         case Outcome::OwnBooking:
         case Outcome::BookingClosed:
@@ -120,7 +128,39 @@ RentalService::Status RentalService::checkCustomerAndCar(const RentalContract& c
     return {};
 }
 
+// The contract's fee and deposit as the window showed them, against its terms priced from the
+// stored values now.
+RentalService::Status RentalService::checkPrice(const RentalContract& c) {
+    const FeeResult priced =
+        FeeLookup(m_db).price({c.plate, c.customer, c.mode, c.pickUp, c.plannedReturn});
+    if (!priced.ok()) return failed(priced.failure);
+    if (c.fee != priced.discountedFee ||
+        depositToCollect(c.depositCollected, priced.coverAmount).raised)
+        return ended(Outcome::PriceChanged);
+    return {};
+}
+
+// The return's actual charge against the stored contract's terms over the returned period.
+RentalService::Status RentalService::checkReturnPrice(qint64 id, const ReturnRecord& r) {
+    const Result<Recordset> rs = m_db.OpenRecordset(
+        QStringLiteral("select {车牌ID}, {客户ID}, {租赁模式} from {%1} where {ID} = ?")
+            .arg(schema::kContracts),
+        {id});
+    if (!rs) return failed(rs.failure());
+    if (rs->isEmpty()) return ended(Outcome::NotFound);
+    ReturnInput input;
+    input.period = {rs->text(0, QStringLiteral("车牌ID")), rs->text(0, QStringLiteral("客户ID")),
+                    rs->text(0, QStringLiteral("租赁模式")), r.pickUp, r.actualReturn};
+    input.charges = {r.fuel, r.fine, r.repair, r.overtimeHours, r.other};
+    const ReturnQuote priced = ReturnPricing(m_db).quote(input);
+    if (!priced.ok) return failed(priced.failure);
+    if (priced.settlement.actualCharge != r.actualCharge) return ended(Outcome::PriceChanged);
+    return {};
+}
+
 RentalService::Status RentalService::failed(const Failure& failure) {
+    // A refusal of the actor's right is the service's own outcome; the rest as any write's.
+    if (failure.kind == Failure::Kind::NotPermitted) return {Outcome::NotPermitted, failure};
     return failedWrite<Status>(failure);
 }
 
@@ -201,6 +241,7 @@ RentalService::Status RentalService::rentOut(const Actor& actor, const RentalCon
     if (!open) return failed(open.failure());
     if (*open) return ended(Outcome::OpenContract);
     if (const Status held = checkBookings(c, fulfilledBookings); !held) return held;
+    if (const Status price = checkPrice(c); !price) return price;
     const Result<> inserted = m_db.ExeSql(
         QStringLiteral(
             "insert into {%1} ({合同编号}, {车牌ID}, {客户ID}, {租赁模式}, "
@@ -342,6 +383,9 @@ RentalService::Status RentalService::saveContract(const Actor& actor, qint64 id,
     if (!found) return ended(Outcome::NotFound);
     const Result<AuditLog::Row> before = AuditLog::read(m_db, schema::kContracts, id);
     if (!before) return failed(before.failure());
+    if (!rights::mayWrite(actor, schema::kContracts, rights::Write::Change, {}, {}, *before))
+        return failed(
+            rights::refuse(m_db, tx, actor, AuditLog::kSaveContract, schema::kContracts, id));
     if (status == schema::kContractOpen) {
         // A customer or car the contract already had is not asked again.
         const FirstValue oldCustomer = m_db.GetFirstValue(
@@ -372,6 +416,7 @@ RentalService::Status RentalService::saveContract(const Actor& actor, qint64 id,
         return failed(updated.failure());
     }
     if (updated.rowsAffected() != 1) return staleOutcome(id, status);
+    if (const Status price = checkPrice(c); !price) return price;
     if (status == schema::kContractOpen && c.plate != oldPlate) {
         const Result<> taken =
             m_db.ExeSql(kTakeFreeCar, {schema::kCarInUse, c.plate, schema::kCarAvailable});
@@ -396,6 +441,9 @@ RentalService::Status RentalService::saveContract(const Actor& actor, qint64 id,
 RentalService::Status RentalService::deleteContract(const Actor& actor, qint64 id) {
     Transaction tx(m_db);
     if (!tx.isActive()) return failed(tx.failure());
+    if (!rights::mayWrite(actor, schema::kContracts, rights::Write::Delete))
+        return failed(
+            rights::refuse(m_db, tx, actor, AuditLog::kDeleteContract, schema::kContracts, id));
     QString plate, status;
     bool found = false;
     if (const Result<> read = readCarAndStatus(id, &plate, &status, &found); !read)
@@ -455,6 +503,7 @@ RentalService::Status RentalService::returnCar(const Actor& actor, qint64 id,
          schema::kContractOpen});
     if (!closed) return failed(closed.failure());
     if (closed.rowsAffected() != 1) return staleOutcome(id, schema::kContractOpen);
+    if (const Status price = checkReturnPrice(id, r); !price) return price;
     const FirstValue plate = m_db.GetFirstValue(
         QStringLiteral("select {车牌ID} from {%1} where {ID} = ?").arg(schema::kContracts), {id});
     if (plate.failed()) return failed(plate.failure());

@@ -35,6 +35,8 @@ public:
         Booked,           // another customer's open booking overlaps the rental's period
         OwnBooking,       // the customer's own open booking overlaps it: ask, then fulfil it
         BookingClosed,    // a booking to fulfil was done or cancelled meanwhile
+        NotPermitted,     // the actor may not (a clerk deleting, or correcting a returned one)
+        PriceChanged,     // priced again from the stored tariffs, the write's figures differ
     };
 
     // How a write ended and, for any ending but Done, the clerk's message: the outcome's own, or
@@ -64,6 +66,9 @@ public:
     static inline const QString kReturnBeforeMessage = QStringLiteral("请在 %1 之前还车。");
     static inline const QString kOwnBookingQuestion = QStringLiteral(
         "该客户已预订车辆 %2(预订 %1,%3 至 %4)。是否按此预订出租?出租后该预订即为完成。");
+    static inline const QString kPriceChangedMessage = QStringLiteral(
+        "租金、押金或折扣已被其他柜台修改,费用与窗口显示的不同,未保存!"
+        "请点击“合计费用”重新计算后再保存。");
     static inline const QString kBookingClosedMessage =
         QStringLiteral("预订 %1 已被其他柜台完成或取消,合同未保存!");
 
@@ -82,6 +87,12 @@ public:
     // it is another customer's, and stops it (OwnBooking) when it is this customer's, unless it
     // is among `fulfilledBookings`: those are left out of the check and become done with it.
     // Every write is `actor`'s, who is named in its trail row.
+    //
+    // The rent-out, the correction and the return price the contract again inside their own
+    // transaction, from the tariffs, deposit and discount as stored then: when the fee, the
+    // deposit rule or the actual charge comes out other than the window showed (another desk
+    // changed a tariff meanwhile), nothing is written (PriceChanged). A price that can no longer
+    // be made ends the write with the pricing's own message.
     Status rentOut(const Actor& actor, const RentalContract& contract, qint64* newId = nullptr,
                    const QList<qint64>& fulfilledBookings = {});
 
@@ -114,6 +125,8 @@ private:
     static Status failed(const Failure& failure);
     static Status refused(Outcome outcome, const QString& message);
     Status checkCustomerAndCar(const RentalContract& contract, bool checkCustomer, bool checkCar);
+    Status checkPrice(const RentalContract& contract);
+    Status checkReturnPrice(qint64 id, const ReturnRecord& record);
     Status staleOutcome(qint64 id, const QString& expected);
     Result<> readCarAndStatus(qint64 id, QString* plate, QString* status, bool* found);
 

@@ -1,6 +1,7 @@
 #include "shell/AdminAccounts.h"
 
 #include "audit/AuditLog.h"
+#include "audit/Rights.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "util/Messages.h"
@@ -42,9 +43,10 @@ bool passwordMatches(const QVariant& stored, const QString& typed) {
 }  // namespace
 
 AdminAccounts::CheckResult AdminAccounts::check(const QString& name, const QString& password) {
-    const Result<Recordset> rs = m_db.OpenRecordset(
-        QStringLiteral("select {ID}, {密码} from {%1} where {名称} = ?").arg(schema::kAdmins),
-        {name});
+    const Result<Recordset> rs =
+        m_db.OpenRecordset(QStringLiteral("select {ID}, {密码}, {%2} from {%1} where {名称} = ?")
+                               .arg(schema::kAdmins, schema::kRoleColumn),
+                           {name});
     if (!rs) return {Check::Failed, {}, rs.failure(), std::nullopt};
     CheckResult result{Check::Refused, {}, {}, std::nullopt};
     if (rs->recordCount() != 1) {
@@ -54,7 +56,8 @@ AdminAccounts::CheckResult AdminAccounts::check(const QString& name, const QStri
     const QVariant stored = rs->value(0, 1);
     if (!passwordMatches(stored, password)) return result;
     result.check = Check::Accepted;
-    result.actor = Actor{name};
+    // A role that is neither (written by another tool) gives the lesser right.
+    result.actor = Actor{name, roleFromText(rs->value(0, 2).toString()).value_or(Role::Clerk)};
     if (passwords::isHash(stored.toString())) return result;
     // Without a hash nothing is written: an empty password would lock the account out.
     const QString hashed = passwords::hash(password);
@@ -91,14 +94,18 @@ Result<> AdminAccounts::storeHash(qint64 id, const Actor& actor, const QString& 
     return tx.commit();
 }
 
-Result<> AdminAccounts::create(const Actor& actor, const QString& name, const QString& password) {
+Result<> AdminAccounts::create(const Actor& actor, const QString& name, const QString& password,
+                               Role role) {
     const QString hashed = passwords::hash(password);
     if (hashed.isEmpty()) return Failure{msg::kCannotHashPassword, Failure::Kind::Other};
     Transaction tx(m_db);
     if (!tx.isActive()) return tx.failure();
-    const Result<> inserted = m_db.ExeSql(
-        QStringLiteral("insert into {%1} ({名称}, {密码}) values (?, ?)").arg(schema::kAdmins),
-        {name, hashed});
+    if (!rights::mayWrite(actor, schema::kAdmins, rights::Write::Add))
+        return rights::refuse(m_db, tx, actor, AuditLog::kAdd, schema::kAdmins);
+    const Result<> inserted =
+        m_db.ExeSql(QStringLiteral("insert into {%1} ({名称}, {密码}, {%2}) values (?, ?, ?)")
+                        .arg(schema::kAdmins, schema::kRoleColumn),
+                    {name, hashed, roleText(role)});
     if (!inserted) return inserted;
     if (const Result<> logged =
             AuditLog::recordInsert(m_db, actor, AuditLog::kAdd, schema::kAdmins);
@@ -113,28 +120,17 @@ Result<bool> AdminAccounts::createFirst(const QString& name, const QString& pass
     Transaction tx(m_db);
     if (!tx.isActive()) return tx.failure();
     // Another desk may be creating its first administrator at the same moment: the count and the
-    // insert must not interleave with its own. SQLite's write transaction already excludes it.
-    const ConnectionSettings& s = m_db.settings();
-    const bool postgres =
-        s.backend == ConnectionSettings::Backend::Postgres ||
-        (s.backend == ConnectionSettings::Backend::Odbc &&
-         (s.odbcDriver.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) ||
-          s.odbcDriver.contains(QLatin1String("psqlodbc"), Qt::CaseInsensitive)));
-    QString count = QStringLiteral("select count(*) from {%1}").arg(schema::kAdmins);
-    if (postgres) {
-        const Result<> locked = m_db.ExeSql(
-            QStringLiteral("lock table {%1} in share row exclusive mode").arg(schema::kAdmins));
-        if (!locked) return locked.failure();
-    } else if (s.backend == ConnectionSettings::Backend::Odbc) {
-        count = QStringLiteral("select count(*) from {%1} with (tablockx, holdlock)")
-                    .arg(schema::kAdmins);
-    }
-    const FirstValue existing = m_db.GetFirstValue(count);
+    // insert must not interleave with its own.
+    if (const Result<> locked = rights::lockAdministrators(m_db); !locked) return locked.failure();
+    const FirstValue existing =
+        m_db.GetFirstValue(QStringLiteral("select count(*) from {%1}").arg(schema::kAdmins));
     if (existing.failed()) return existing.failure();
     if (existing.number().value_or(0) > 0) return false;
-    const Result<> inserted = m_db.ExeSql(
-        QStringLiteral("insert into {%1} ({名称}, {密码}) values (?, ?)").arg(schema::kAdmins),
-        {name, hashed});
+    // The first account is the shop's manager: only a manager can make the others.
+    const Result<> inserted =
+        m_db.ExeSql(QStringLiteral("insert into {%1} ({名称}, {密码}, {%2}) values (?, ?, ?)")
+                        .arg(schema::kAdmins, schema::kRoleColumn),
+                    {name, hashed, roleText(Role::Manager)});
     if (!inserted) return inserted.failure();
     // Nobody is logged in yet: the new administrator, the shop's first, is the one who acts.
     if (const Result<> logged = AuditLog::recordInsert(m_db, Actor{name, Role::Manager},

@@ -34,9 +34,11 @@ public:
     CheckResult check(const QString& name, const QString& password);
 
     Result<bool> hasAny();
-    // A new account, made by `actor`.
-    Result<> create(const Actor& actor, const QString& name, const QString& password);
-    // The first administrator, inserted only while there is none, in one transaction: false
+    // A new account with `role`, made by `actor`, who must be a manager (else refused, the
+    // refusal logged, kind NotPermitted).
+    Result<> create(const Actor& actor, const QString& name, const QString& password,
+                    Role role = Role::Clerk);
+    // The first administrator, a manager, inserted only while there is none, in one transaction: false
     // (and nothing written) when an account exists by then, made from another desk perhaps.
     Result<bool> createFirst(const QString& name, const QString& password);
 

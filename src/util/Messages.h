@@ -16,6 +16,9 @@ inline const QString kAskPrint = QStringLiteral("是否打印?");
 inline const QString kAddModeCannotDelete = QStringLiteral("新增模式,无法删除指定记录!");
 inline const QString kChangedByAnotherDesk =
     QStringLiteral("该记录已被其他柜台修改,请关闭后重新打开!");
+inline const QString kManagerOnly = QStringLiteral("没有权限:此操作需由店长完成。");
+inline const QString kLastManager =
+    QStringLiteral("至少要有一位店长:不能删除最后一位店长,也不能把他改为店员!");
 inline const QString kCannotHashPassword = QStringLiteral("无法生成密码散列。");
 inline const QString kAskServerPassword = QStringLiteral("请输入您的sqlserver登陆的密码!");
 

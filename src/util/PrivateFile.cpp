@@ -33,8 +33,9 @@ QString scratchName(const QString& target, const QString& prefix) {
 int createScratch(const QString& target, const QString& prefix, QString* name) {
     for (int attempt = 0; attempt < 32; ++attempt) {
         *name = scratchName(target, prefix);
-        const int fd = ::open(QFile::encodeName(*name).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        const int fd =
+            ::open(QFile::encodeName(*name).constData(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;

@@ -7,7 +7,7 @@
 // Why something was not done, in words the clerk may be shown. A database failure also says what
 // kind it was, for the callers that act on it (another desk holds the key or the lock).
 struct Failure {
-    enum class Kind { Other, UniqueViolation, Busy, ConnectionLost };
+    enum class Kind { Other, UniqueViolation, Busy, ConnectionLost, NotPermitted };
 
     QString text;  // the driver's text or our own; empty when the driver gave none
     Kind kind = Kind::Other;

@@ -74,7 +74,8 @@ private slots:
     void init() {
         m_db = std::make_unique<TestDatabase>();
         m_db->addCar(kPlate);
-        m_db->addMemberType(QStringLiteral("普通"), 1.0);
+        // 90 %: the Friday-to-Monday rental of the contracts below costs 720.
+        m_db->addMemberType(QStringLiteral("普通"), 0.9);
         m_db->addCustomer(QStringLiteral("张三"), QStringLiteral("110101199001011234"),
                           QStringLiteral("普通"));
         m_customer =
@@ -162,6 +163,9 @@ qint64 TestAuditLog::write(const QString& kind) {
     const qint64 id = rentOut();
     RentalService service(db);
     if (kind == QLatin1String("contract save")) {
+        // The customer's discount grew since: priced again, the rent is 680.
+        if (!m_db->exec(QStringLiteral("update {会员类型信息} set {打折率} = ?"), {0.85}))
+            return -1;
         RentalContract c = contract(m_customer);
         c.fee = testsupport::yuan(680);
         c.depositCollected = testsupport::yuan(2680);
@@ -213,7 +217,7 @@ void TestAuditLog::everyWriteLeavesOneRow_data() {
         << "administrator add"
         << "新增"
         << "管理员信息"
-        << R"({"名称":{"old":null,"new":"李四"},"密码":"密码已更改"})";
+        << R"({"名称":{"old":null,"new":"李四"},"密码":"密码已更改","角色":{"old":null,"new":"店员"}})";
     QTest::newRow("administrator password") << "administrator password"
                                             << "修改"
                                             << "管理员信息"

@@ -51,6 +51,21 @@ bool addPair(Database& db, int n) {
            tx.commit();
 }
 
+// `n` such pairs at once, in one transaction: a database of some size, quickly.
+bool addPairs(Database& db, int from, int n) {
+    Transaction tx(db);
+    if (!tx.isActive()) return false;
+    const QString rows = QStringLiteral(
+        "with recursive k(i) as (select ? union all select i + 1 from k where i < ?) ");
+    return db.ExeSql(rows + QStringLiteral("insert into {车辆信息} ({车牌号码}, {车辆描述}) "
+                                           "select '京A' || i, printf('%800s', 'x') from k"),
+                     {from, from + n - 1}) &&
+           db.ExeSql(rows + QStringLiteral("insert into {客户信息} ({客户名称}, {地址}) "
+                                           "select '客户' || i, printf('%800s', 'x') from k"),
+                     {from, from + n - 1}) &&
+           tx.commit();
+}
+
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -104,9 +119,12 @@ private slots:
     void cancelledCopyLeavesNothing();
     void retentionOverSimulatedDays();
     void dueAtLoginAndExit();
+    void quickCheckEachCopyFullCheckWeekly();
     void restoreGoodBackup();
     void refusedBackups_data();
     void refusedBackups();
+    void wrongFileRefusedBeforeItIsCopied_data();
+    void wrongFileRefusedBeforeItIsCopied();
     void olderBackupsAreRestored_data();
     void olderBackupsAreRestored();
     void cancelledRestoreLeavesTheDatabase_data();
@@ -237,6 +255,44 @@ void TestDatabaseBackup::dueAtLoginAndExit() {
     QVERIFY(backup.dueAtLogin());
 }
 
+// Each copy gets quick_check; the weekly integrity_check also finds an index that no longer
+// agrees with its table, which the copy took over page for page from the database.
+void TestDatabaseBackup::quickCheckEachCopyFullCheckWeekly() {
+    TestDatabase t;
+    QVERIFY(addPairs(t.db(), 0, 50));
+    QDateTime now(QDate(2026, 3, 2), QTime(9, 0));
+    DatabaseBackup backup(t.settings().database, [&] { return now; });
+    QVERIFY(backup.fullCheckDue());
+    const Result<QString> sound = backup.backupNow();
+    QVERIFY_RESULT(sound);
+    QVERIFY_RESULT(backup.checkFully(*sound));
+    for (const int days : {1, 6}) {
+        now = QDateTime(QDate(2026, 3, 2).addDays(days), QTime(9, 0));
+        QVERIFY(!backup.fullCheckDue());
+    }
+    now = QDateTime(QDate(2026, 3, 9), QTime(9, 0));
+    QVERIFY(backup.fullCheckDue());
+
+    // The plate index now claims to index the car names: every entry disagrees with its row.
+    {
+        Database raw(t.settings());
+        QVERIFY_RESULT(raw.open());
+        QVERIFY_RESULT(raw.ExeSql(QStringLiteral("PRAGMA writable_schema = ON")));
+        QVERIFY_RESULT(raw.ExeSql(
+            QStringLiteral("update sqlite_master set sql = replace(sql, '(\"车牌号码\")', "
+                           "'(\"车辆描述\")') where name = ?"),
+            {QStringLiteral("ux_车辆信息_车牌号码")}));
+    }
+    resetCurrentDb();
+    const Result<QString> copy = backup.backupNow();
+    QVERIFY_RESULT(copy);
+    const Result<> full = backup.checkFully(*copy);
+    QVERIFY(!full);
+    QVERIFY2(full.failure().text.contains(QStringLiteral("完整性检查发现问题")),
+             qPrintable(full.failure().text));
+    QVERIFY(backup.fullCheckDue());  // still due: the check did not pass
+}
+
 void TestDatabaseBackup::restoreGoodBackup() {
     TestDatabase t;
     QVERIFY(addPair(t.db(), 1));
@@ -259,7 +315,13 @@ void TestDatabaseBackup::restoreGoodBackup() {
     now = now.addSecs(600);
     resetCurrentDb();
     QString kept;
-    QVERIFY_RESULT(backup.restore(*copy, &kept));
+    // A clerk may not restore: nothing is replaced and no copy is kept.
+    const Result<> refused = backup.restore(testsupport::kClerk, *copy, &kept);
+    QVERIFY(!refused);
+    QCOMPARE(refused.failure().kind, Failure::Kind::NotPermitted);
+    QVERIFY(kept.isEmpty());
+    QCOMPARE(count(*otherDesk, QStringLiteral("车辆信息")), 3);
+    QVERIFY_RESULT(backup.restore(testsupport::kManager, *copy, &kept));
 
     Database reopened(t.settings());
     QVERIFY_RESULT(reopened.open());
@@ -327,7 +389,7 @@ void TestDatabaseBackup::refusedBackups() {
     QFETCH(QStringList, sql);
     QFETCH(QStringList, message);
     TestDatabase t;
-    for (int i = 0; i < 300; ++i) QVERIFY(addPair(t.db(), i));
+    QVERIFY(addPairs(t.db(), 0, 300));
     const QStringList schemaBefore = schemaOf(t.db());
     DatabaseBackup backup(t.settings().database);
     QTemporaryDir stick;
@@ -382,7 +444,8 @@ void TestDatabaseBackup::refusedBackups() {
     const Result<sqlitecopy::Contents> shown =
         withoutBlocking(file, [&] { return backup.inspect(file); });
     QVERIFY(!shown);
-    const Result<> restored = withoutBlocking(file, [&] { return backup.restore(file); });
+    const Result<> restored =
+        withoutBlocking(file, [&] { return backup.restore(testsupport::kManager, file); });
     QVERIFY(!restored);
     for (const QString& part : message) {
         QVERIFY2(shown.failure().text.contains(part), qPrintable(shown.failure().text));
@@ -399,6 +462,46 @@ void TestDatabaseBackup::refusedBackups() {
         QVERIFY(picked.open(QIODevice::ReadOnly));
         QCOMPARE(picked.readAll(), original);
     }
+}
+
+// A file that cannot be a database, whatever its size, is refused from its first bytes: nothing
+// of it is copied.
+void TestDatabaseBackup::wrongFileRefusedBeforeItIsCopied_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("64 MiB of zeros") << "zeros"
+                                     << "不是本系统的数据库备份";
+    QTest::newRow("a database cut inside a page") << "cut"
+                                                  << "不是页大小";
+}
+
+void TestDatabaseBackup::wrongFileRefusedBeforeItIsCopied() {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    TestDatabase t;
+    QVERIFY(addPairs(t.db(), 0, 300));
+    DatabaseBackup backup(t.settings().database);
+    QTemporaryDir stick;
+    QString file = QDir(stick.path()).filePath(QStringLiteral("carrental-20260301-080000.sqlite"));
+    if (kind == QLatin1String("zeros")) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(64) << 20));
+    } else {
+        const Result<QString> good = backup.backupTo(stick.path());
+        QVERIFY_RESULT(good);
+        file = *good;
+        QFile f(file);
+        QVERIFY(f.resize(f.size() - 100));
+    }
+    int copied = 0;
+    const Result<sqlitecopy::Contents> shown = backup.inspect(file, [&](int, int total) {
+        copied += total > 0;
+        return true;
+    });
+    QVERIFY(!shown);
+    QVERIFY2(shown.failure().text.contains(message), qPrintable(shown.failure().text));
+    QCOMPARE(copied, 0);
 }
 
 // Genuine backups of earlier versions, as the program left them at each step, back to the shop's
@@ -435,7 +538,7 @@ void TestDatabaseBackup::olderBackupsAreRestored() {
     QVERIFY_RESULT(shown);
     QCOMPARE(shown->schemaVersion, version);
     resetCurrentDb();
-    QVERIFY_RESULT(backup.restore(file));
+    QVERIFY_RESULT(backup.restore(testsupport::kManager, file));
     Database reopened(t.settings());
     QVERIFY_RESULT(reopened.open());
     QCOMPARE(reopened.GetFirstValue(QStringLiteral("select {版本} from {数据库版本}")).text(),
@@ -454,11 +557,7 @@ void TestDatabaseBackup::cancelledRestoreLeavesTheDatabase_data() {
 void TestDatabaseBackup::cancelledRestoreLeavesTheDatabase() {
     QFETCH(double, stopAt);
     TestDatabase t;
-    auto fill = [&](int from) {
-        for (int i = 0; i < 1500; ++i)
-            if (!addPair(t.db(), from + i)) return false;
-        return true;
-    };
+    auto fill = [&](int from) { return addPairs(t.db(), from, 1500); };
     QVERIFY(fill(0));
     DatabaseBackup backup(t.settings().database);
     const Result<QString> copy = backup.backupNow();
@@ -466,7 +565,8 @@ void TestDatabaseBackup::cancelledRestoreLeavesTheDatabase() {
     // A whole restore first, to learn how often its progress is asked.
     QVERIFY(fill(5000));
     int whole = 0;
-    QVERIFY_RESULT(backup.restore(*copy, nullptr, [&](int, int) { return ++whole > 0; }));
+    QVERIFY_RESULT(backup.restore(testsupport::kManager, *copy, nullptr,
+                                  [&](int, int) { return ++whole > 0; }));
     QVERIFY(whole > 10);
     QVERIFY(fill(5000));
     QCOMPARE(count(t.db(), QStringLiteral("车辆信息")), 3000);
@@ -475,9 +575,9 @@ void TestDatabaseBackup::cancelledRestoreLeavesTheDatabase() {
 
     const int stopCall = 1 + int(stopAt * whole);
     int calls = 0;
-    const Result<> restored =
-        backup.restore(*copy, nullptr, [&](int, int) { return ++calls < stopCall; });
-    QCOMPARE(calls, stopCall);
+    const Result<> restored = backup.restore(testsupport::kManager, *copy, nullptr,
+                                             [&](int, int) { return ++calls < stopCall; });
+    QVERIFY(calls >= stopCall);  // a stop asked as a copy completes comes at the next call
     QVERIFY(!restored);
     QCOMPARE(restored.failure().text, sqlitecopy::kCancelled);
     QCOMPARE(count(t.db(), QStringLiteral("车辆信息")), 3000);
@@ -489,7 +589,7 @@ void TestDatabaseBackup::cancelledRestoreLeavesTheDatabase() {
 // next backup removes it.
 void TestDatabaseBackup::killedRestoreIsCleanedUpByTheNextBackup() {
     TestDatabase t;
-    for (int i = 0; i < 300; ++i) QVERIFY(addPair(t.db(), i));
+    QVERIFY(addPairs(t.db(), 0, 300));
     DatabaseBackup backup(t.settings().database);
     const Result<QString> copy = backup.backupNow();
     QVERIFY_RESULT(copy);
@@ -498,10 +598,11 @@ void TestDatabaseBackup::killedRestoreIsCleanedUpByTheNextBackup() {
     if (child == 0) {
         // Killed once the chosen file is copied into the scratch folder and its check is running.
         int calls = 0;
-        const Result<> restored = backup.restore(*copy, nullptr, [&](int done, int total) {
-            if (total == 0 && ++calls > 1) ::raise(SIGKILL);
-            return done >= 0;
-        });
+        const Result<> restored =
+            backup.restore(testsupport::kManager, *copy, nullptr, [&](int done, int total) {
+                if (total == 0 && ++calls > 1) ::raise(SIGKILL);
+                return done >= 0;
+            });
         ::_exit(restored ? 0 : 1);
     }
     int status = 0;
@@ -560,7 +661,7 @@ void TestDatabaseBackup::staleScratchFoldersOnlyOurs() {
 // umask), its mode never changed while it fills.
 void TestDatabaseBackup::backupFileIsPrivateFromItsFirstByte() {
     TestDatabase t;
-    for (int i = 0; i < 300; ++i) QVERIFY(addPair(t.db(), i));
+    QVERIFY(addPairs(t.db(), 0, 300));
     QTemporaryDir stick;
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     QVERIFY(watch >= 0);

@@ -178,12 +178,14 @@ void TestBookingRentOut::correctionMeetsBookings_data() {
     QTest::addColumn<int>("newReturn");
     QTest::addColumn<bool>("fulfil");
     QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<double>("rent");  // the corrected terms as the editor prices them
 
-    QTest::newRow("other's, into it") << true << false << 80 << false << Outcome::Booked;
-    QTest::newRow("other's, up to it") << true << false << 72 << false << Outcome::Done;
-    QTest::newRow("own, into it") << false << false << 96 << false << Outcome::OwnBooking;
-    QTest::newRow("own, fulfilled") << false << false << 96 << true << Outcome::Done;
-    QTest::newRow("returned contract") << true << true << 80 << false << Outcome::Done;
+    QTest::newRow("other's, into it") << true << false << 80 << false << Outcome::Booked << 720.0;
+    QTest::newRow("other's, up to it") << true << false << 72 << false << Outcome::Done << 720.0;
+    // To Tuesday: two weekend days and two others, at 90 %.
+    QTest::newRow("own, into it") << false << false << 96 << false << Outcome::OwnBooking << 900.0;
+    QTest::newRow("own, fulfilled") << false << false << 96 << true << Outcome::Done << 900.0;
+    QTest::newRow("returned contract") << true << true << 80 << false << Outcome::Done << 720.0;
 }
 
 void TestBookingRentOut::correctionMeetsBookings() {
@@ -192,6 +194,7 @@ void TestBookingRentOut::correctionMeetsBookings() {
     QFETCH(int, newReturn);
     QFETCH(bool, fulfil);
     QFETCH(Outcome, outcome);
+    QFETCH(double, rent);
 
     Shop shop;
     const qint64 id = shop.rentOut();
@@ -204,6 +207,8 @@ void TestBookingRentOut::correctionMeetsBookings() {
                               {schema::kContractReturned}));
     RentalContract c = rentalFor(shop.customer);
     c.plannedReturn = at(newReturn);
+    c.fee = testsupport::yuan(rent);
+    c.depositCollected = testsupport::yuan(2000 + rent);
     const RentalService::Status status =
         RentalService(shop.db->db())
             .saveContract(testsupport::kManager, id, c,

@@ -120,10 +120,12 @@ void TestBookingSchema::previousVersionGetsBookingsKeepingEveryRow() {
     c.pickUp = QDateTime(QDate(2024, 6, 7), QTime(10, 0));
     c.plannedReturn = c.pickUp.addDays(3);
     c.fee = testsupport::yuan(720);
+    c.depositCollected = testsupport::yuan(2720);
     QVERIFY(RentalService(tdb.db()).rentOut(testsupport::kManager, c));
     // The version before the bookings' step, without what that step and the later ones add.
     const int previous = 4;
     QVERIFY(tdb.dropTable(schema::kBookings));
+    QVERIFY(tdb.exec(QStringLiteral("alter table {管理员信息} drop column {角色}")));
     const QString removed = testsupport::removePapersStep(tdb.db());
     QVERIFY2(removed.isEmpty(), qPrintable(removed));
     if (tdb.isServer()) QVERIFY(tdb.exec(QStringLiteral("drop extension btree_gist")));

@@ -44,6 +44,10 @@ void TestConcurrentBookings::eightDesksFiveCars() {
         plates << QStringLiteral("京C%1").arg(i, 4, 10, QLatin1Char('0'));
         tdb.addCar(plates.last());
     }
+    tdb.addMemberType(QStringLiteral("普通"), 1.0);
+    for (int d = 1; d <= kDesks; ++d)
+        tdb.addCustomer(QStringLiteral("柜台%1的客户").arg(d), QString::number(d),
+                        QStringLiteral("普通"));
     // The first car is out for the first two days.
     RentalContract c;
     c.contractNo = QStringLiteral("2024060700000001");
@@ -51,7 +55,9 @@ void TestConcurrentBookings::eightDesksFiveCars() {
     c.mode = schema::kModeDaily;
     c.pickUp = kFirstDay.addSecs(8 * 3600);
     c.plannedReturn = c.pickUp.addDays(2);
-    QVERIFY(RentalService(tdb.db()).rentOut(testsupport::kManager, c));
+    c.customer = tdb.customerText(QStringLiteral("柜台1的客户"), QStringLiteral("1"));
+    QVERIFY(RentalService(tdb.db()).rentOut(testsupport::kManager,
+                                            testsupport::pricedAsTheEditor(tdb.db(), c)));
 
     std::vector<DeskTally> tallies(kDesks);
     const QStringList connectErrors =
@@ -73,11 +79,13 @@ void TestConcurrentBookings::eightDesksFiveCars() {
                                        .arg(d, 2, 10, QLatin1Char('0'))
                                        .arg(i, 6, 10, QLatin1Char('0'));
                     r.plate = b.plate;
-                    r.customer = QStringLiteral("柜台%1的客户").arg(d + 1);
+                    r.customer = tdb.customerText(QStringLiteral("柜台%1的客户").arg(d + 1),
+                                                  QString::number(d + 1));
                     r.mode = schema::kModeDaily;
                     r.pickUp = b.start;
                     r.plannedReturn = b.end;
-                    const RentalService::Status s = rentals.rentOut(testsupport::kManager, r);
+                    const RentalService::Status s = rentals.rentOut(
+                        testsupport::kManager, testsupport::pricedAsTheEditor(db, r));
                     using O = RentalService::Outcome;
                     if (s) {
                         ++tallies[d].done;

@@ -189,13 +189,16 @@ private slots:
         QVERIFY(!report->hasOpenContractIndex);
         QCOMPARE(report->passwordLength, 0);  // widened on PostgreSQL; SQLite has no limit
 
-        // Every old cell as it was; later steps only add columns, which start empty.
+        // Every old cell as it was; later steps only add columns, which start empty, but for the
+        // role, which makes every administrator there was a manager.
         const QStringList after = allRows(db());
         QCOMPARE(after.size(), before.size());
         for (int i = 0; i < before.size(); ++i) {
             const QString added = after.at(i).mid(before.at(i).size());
+            const bool administrator = before.at(i).startsWith(schema::kAdmins + QLatin1Char('|'));
             QVERIFY2(after.at(i).startsWith(before.at(i)) &&
-                         added.count(QLatin1Char('|')) == added.size(),
+                         (administrator ? added == QStringLiteral("|店长")
+                                        : added.count(QLatin1Char('|')) == added.size()),
                      qPrintable(after.at(i)));
         }
 

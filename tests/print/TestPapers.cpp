@@ -1,7 +1,7 @@
 #include <QDir>
 #include <QElapsedTimer>
-#include <QPdfWriter>
 #include <QFile>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -528,18 +528,19 @@ private slots:
     void loadedTextsBeyondTheirBound() {
         rentOut(QStringLiteral("张三"));
         returnCar(0, 0, repeated(QStringLiteral("油箱未加满;"), papertexts::kMaxNote + 1));
-        const Result<ReceiptPaper> receipt = loadReceiptPaper(m_shop->db->db(), kClerk, kContractNo);
+        const Result<ReceiptPaper> receipt =
+            loadReceiptPaper(m_shop->db->db(), kClerk, kContractNo);
         QVERIFY(!receipt);
-        QCOMPARE(receipt.failure().text,
-                 papertexts::kTooLongMessage.arg(QStringLiteral("备注"))
-                     .arg(papertexts::kMaxNote + 1)
-                     .arg(papertexts::kMaxNote));
+        QCOMPARE(receipt.failure().text, papertexts::kTooLongMessage.arg(QStringLiteral("备注"))
+                                             .arg(papertexts::kMaxNote + 1)
+                                             .arg(papertexts::kMaxNote));
 
         QFile file(rentalTermsPath());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(repeated(QStringLiteral("条"), papertexts::kMaxTerms + 1).toUtf8());
         file.close();
-        const Result<ContractPaper> contract = loadContractPaper(m_shop->db->db(), kClerk, kContractNo);
+        const Result<ContractPaper> contract =
+            loadContractPaper(m_shop->db->db(), kClerk, kContractNo);
         QVERIFY(!contract);
         QVERIFY2(contract.failure().text.contains(QDir::toNativeSeparators(rentalTermsPath())),
                  qPrintable(contract.failure().text));
@@ -551,9 +552,10 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
         QTest::newRow("larger than a contract carries")
-            << QStringLiteral("large") << QStringLiteral("合同条款文件 %1 过大(%2 字节),最多 %3 字节。");
-        QTest::newRow("named pipe") << QStringLiteral("pipe")
-                                    << QStringLiteral("合同条款文件 %1 不是普通文件。");
+            << QStringLiteral("large")
+            << QStringLiteral("合同条款文件 %1 过大(%2 字节),最多 %3 字节。");
+        QTest::newRow("named pipe")
+            << QStringLiteral("pipe") << QStringLiteral("合同条款文件 %1 不是普通文件。");
         QTest::newRow("folder") << QStringLiteral("folder")
                                 << QStringLiteral("合同条款文件 %1 不是普通文件。");
     }

@@ -3,6 +3,7 @@
 
 #include "data/Database.h"
 #include "rental/RentalService.h"
+#include "rental/StoredAmount.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 
@@ -81,6 +82,119 @@ private slots:
             m_db->customerText(QStringLiteral("张三"), QStringLiteral("110101199001011234"));
     }
     void cleanup() { m_db.reset(); }
+
+    // Another desk changes a tariff, the car's deposit or the customer's discount between the
+    // window's pricing and the save: the write prices the contract again in its own transaction
+    // and stores nothing when the figures differ from the window's. The car's deposit is no part
+    // of a return's charge.
+    void pricedAgainInTheWrite_data() {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<Outcome>("outcome");
+        const QString tariff = QStringLiteral("update {车辆信息} set {日租金} = ?");
+        const QString deposit = QStringLiteral("update {车辆信息} set {押金} = ?");
+        const QString overtime = QStringLiteral("update {车辆信息} set {超时费用} = ?");
+        const QString rate = QStringLiteral("update {会员类型信息} set {打折率} = ?");
+        for (const char* write : {"rent-out", "correction", "return"}) {
+            QTest::addRow("%s, daily tariff", write)
+                << QString::fromLatin1(write) << tariff << QVariant(210.0) << Outcome::PriceChanged;
+            QTest::addRow("%s, discount rate", write)
+                << QString::fromLatin1(write) << rate << QVariant(0.8) << Outcome::PriceChanged;
+            QTest::addRow("%s, daily tariff a cent up", write)
+                << QString::fromLatin1(write) << tariff << QVariant(200.01)
+                << Outcome::PriceChanged;
+        }
+        // 0.9 × (600 + 200.004) is still 720.00 to the cent.
+        QTest::newRow("rent-out, a change the figures do not show")
+            << QStringLiteral("rent-out") << tariff << QVariant(200.004) << Outcome::Done;
+        QTest::newRow("rent-out, car deposit")
+            << QStringLiteral("rent-out") << deposit << QVariant(2500.0) << Outcome::PriceChanged;
+        QTest::newRow("correction, car deposit")
+            << QStringLiteral("correction") << deposit << QVariant(2500.0) << Outcome::PriceChanged;
+        QTest::newRow("return, overtime price")
+            << QStringLiteral("return") << overtime << QVariant(25.0) << Outcome::PriceChanged;
+        QTest::newRow("return, car deposit")
+            << QStringLiteral("return") << deposit << QVariant(2500.0) << Outcome::Done;
+        QTest::newRow("rent-out, nothing changed")
+            << QStringLiteral("rent-out") << QString() << QVariant() << Outcome::Done;
+    }
+    void pricedAgainInTheWrite() {
+        QFETCH(QString, write);
+        QFETCH(QString, change);
+        QFETCH(QVariant, value);
+        QFETCH(Outcome, outcome);
+        // As the windows priced it: 720 for Friday to Monday, cover 2720; at the return 3
+        // overtime hours at 20 and 50 for fuel.
+        RentalContract c =
+            testsupport::pricedAsTheEditor(m_db->db(), contractFor(kPlateA, m_customer));
+        QCOMPARE(c.fee, std::optional<Money>(yuan(720)));
+        const qint64 open = write == QLatin1String("rent-out") ? -1 : rentOut(kPlateA);
+        const qint64 contracts = contractCount();
+        if (write == QLatin1String("correction")) c.depositCollected = yuan(3000);
+        std::unique_ptr<Database> otherDesk = m_db->openSecondConnection();
+        if (!change.isEmpty()) QVERIFY(otherDesk->ExeSql(change, {value}));
+
+        RentalService service(m_db->db());
+        RentalService::Status s;
+        if (write == QLatin1String("rent-out"))
+            s = service.rentOut(testsupport::kManager, c);
+        else if (write == QLatin1String("correction"))
+            s = service.saveContract(testsupport::kManager, open, c);
+        else
+            s = service.returnCar(testsupport::kManager, open, returnOf(c, 830));
+        QCOMPARE(s.outcome, outcome);
+        if (outcome == Outcome::Done) return;
+        QCOMPARE(s.failure.text, RentalService::kPriceChangedMessage);
+        QCOMPARE(contractCount(), contracts);
+        if (write == QLatin1String("rent-out")) {
+            QCOMPARE(carStatus(kPlateA), QStringLiteral("正常"));
+            return;
+        }
+        RentalContract stored;
+        QCOMPARE(service.loadContract(open, &stored).outcome, Outcome::Done);
+        QCOMPARE(stored.status, QStringLiteral("出租"));
+        QCOMPARE(stored.depositCollected, std::optional<Money>(yuan(2720)));
+        QVERIFY(!stored.actualCharge);
+        QCOMPARE(carStatus(kPlateA), QStringLiteral("使用中"));
+    }
+
+    // An amount reaches the column as the decimal it is, also a decimal column of a shop's own
+    // schema that takes a binary double's digits as they come (0.29999999999999999).
+    void amountsStoredAsTheirDecimal_data() {
+        QTest::addColumn<QString>("columnType");
+        QTest::addColumn<QString>("fine");  // 0.3 as the column writes it
+        QTest::newRow("as created") << QString() << QStringLiteral("0.3");
+        if (TestDatabase::backendName() != QLatin1String("sqlite"))
+            QTest::newRow("numeric") << QStringLiteral("numeric") << QStringLiteral("0.30");
+    }
+    void amountsStoredAsTheirDecimal() {
+        QFETCH(QString, columnType);
+        QFETCH(QString, fine);
+        for (const char* column : {"加油费", "罚单"}) {
+            if (!columnType.isEmpty())
+                QVERIFY(m_db->exec(QStringLiteral("alter table {汽车租赁信息} alter column {%1} "
+                                                  "type %2")
+                                       .arg(QString::fromUtf8(column), columnType)));
+        }
+        const qint64 id = rentOut(kPlateA);
+        ReturnRecord r = returnOf(contractFor(kPlateA, m_customer), 0);
+        r.fuel = yuan(1234567.89);
+        r.fine = yuan(0.3);
+        r.actualCharge = yuan(720 + 60) + r.fuel + r.fine;
+        QCOMPARE(RentalService(m_db->db()).returnCar(testsupport::kManager, id, r).outcome,
+                 Outcome::Done);
+        const auto text = [&](const char* column) {
+            return m_db
+                ->scalar(
+                    QStringLiteral("select cast({%1} as text) from {汽车租赁信息} where {ID} = ?")
+                        .arg(QString::fromUtf8(column)),
+                    {id})
+                .toString();
+        };
+        QCOMPARE(text("加油费"), QStringLiteral("1234567.89"));
+        QCOMPARE(text("罚单"), fine);
+    }
 
     void rentOutStoresAnOpenContractAndTakesTheCar() {
         const qint64 id = rentOut(kPlateA);

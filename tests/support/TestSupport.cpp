@@ -14,8 +14,11 @@
 #include "data/Recordset.h"
 #include "data/Schema.h"
 #include "data/SchemaCheck.h"
-#include "support/TestDatabase.h"
 #include "data/Settings.h"
+#include "rental/DepositRule.h"
+#include "rental/FeeLookup.h"
+#include "rental/RentalContract.h"
+#include "support/TestDatabase.h"
 #include "util/PasswordHash.h"
 #include "util/ProcessControl.h"
 
@@ -172,6 +175,15 @@ QString removePapersStep(Database& db) {
         }
     }
     return {};
+}
+
+RentalContract pricedAsTheEditor(Database& db, RentalContract c) {
+    const FeeResult fee =
+        FeeLookup(db).price({c.plate, c.customer, c.mode, c.pickUp, c.plannedReturn});
+    if (!fee.ok()) qWarning("not priced: %s", qPrintable(fee.failure.text));
+    c.fee = fee.discountedFee;
+    c.depositCollected = depositToCollect(c.depositCollected, fee.coverAmount).deposit;
+    return c;
 }
 
 }  // namespace testsupport

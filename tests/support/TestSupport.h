@@ -12,6 +12,7 @@
 
 class Database;
 struct ConnectionSettings;
+struct RentalContract;
 class TestDatabase;
 
 namespace testsupport {
@@ -65,5 +66,9 @@ QString legacyFixture(const QString& dialect);
 // all start together, so that their races really happen. Returns the connections' failures.
 QStringList runDesksTogether(const ConnectionSettings& settings, int desks,
                              const std::function<void(Database& db, int desk)>& work);
+
+// `contract` with the fee and the deposit the rental editor would put in from the values stored
+// now (the deposit raised to the cover amount), for tests about anything but the price.
+RentalContract pricedAsTheEditor(Database& db, RentalContract contract);
 
 }  // namespace testsupport

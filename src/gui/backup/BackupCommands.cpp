@@ -15,10 +15,13 @@
 #include <memory>
 #include <optional>
 
+#include "audit/AuditLog.h"
+#include "audit/Rights.h"
 #include "backup/DatabaseBackup.h"
 #include "backup/ServerBackup.h"
 #include "data/Database.h"
 #include "data/SchemaUpgrade.h"
+#include "gui/backup/BackgroundBackup.h"
 #include "gui/backup/BackupPaths.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
@@ -72,41 +75,37 @@ private:
     bool m_entered;
 };
 
-// Stays up until the work behind it ends: a cancel only asks the work to stop.
+// Stays up until the work behind it ends: a cancel, by 取消, Escape or closing it, only asks the
+// work to stop.
 class WaitDialog : public QProgressDialog {
 public:
     using QProgressDialog::QProgressDialog;
 
 protected:
-    void reject() override {
-        if (cancellable()) emit canceled();
-    }
+    void reject() override { emit canceled(); }
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
         reject();
     }
-
-private:
-    bool cancellable() const { return findChild<QPushButton*>() != nullptr; }
 };
 
-// A copy or check of a large database takes seconds: it runs on a worker thread while the
+// A check or restore of a large database takes seconds: it runs on a worker thread while the
 // window goes on painting and its timers fire. The wait line is modal from the first moment,
-// so the clerk cannot start anything else (or close the window) until the work is done.
+// so the clerk cannot start anything else (or close the window) until the work is done; the
+// database is being replaced meanwhile.
 class WaitLine {
     Q_DISABLE_COPY(WaitLine)
 
 public:
     using Work = std::function<void(const sqlitecopy::Progress& progress)>;
 
-    WaitLine(QWidget* parent, const QString& label, bool cancellable = true)
-        : m_dialog(label, cancellable ? caption::kCancel : QString(), 0, 0, parent) {
+    WaitLine(QWidget* parent, const QString& label)
+        : m_dialog(label, caption::kCancel, 0, 0, parent) {
         m_dialog.setObjectName(QStringLiteral("backupProgress"));
         m_dialog.setWindowTitle(AppTitle());
         m_dialog.setWindowModality(Qt::ApplicationModal);
         m_dialog.setAutoReset(false);
         m_dialog.setAutoClose(false);
-        if (!cancellable) m_dialog.setCancelButton(nullptr);
         // Set directly: the dialog's own setValue() runs the event loop from inside the loop.
         m_bar = new QProgressBar(&m_dialog);
         m_bar->setRange(0, 0);
@@ -177,6 +176,12 @@ void tellIfFailed(const Result<QString>& made) {
     if (!made) ShowMsg(kAutoBackupFailed.arg(made.failure().text), msgstyle::kInformation);
 }
 
+// Set while the program ends: the login's copy or check then stops rather than holding it up.
+std::atomic<bool>& backgroundStopped() {
+    static std::atomic<bool> stopped{false};
+    return stopped;
+}
+
 }  // namespace
 
 void waitForBackgroundBackup() {
@@ -196,10 +201,18 @@ QThread* backupAtLogin() {
     if (path.isEmpty() || (runningSlot() && runningSlot()->isRunning())) return nullptr;
     // A large database takes seconds to copy and check: the clerk starts work meanwhile.
     auto made = std::make_shared<Result<QString>>(Failure{});
-    QThread* worker = QThread::create([path, made] { *made = DatabaseBackup(path).backupNow(); });
-    QObject::connect(worker, &QThread::finished, qApp, [worker, made] {
-        tellIfFailed(*made);
+    auto sound = std::make_shared<Result<>>();
+    QThread* worker = QThread::create([path, made, sound] {
+        const sqlitecopy::Progress progress = [](int, int) { return !backgroundStopped(); };
+        DatabaseBackup backup(path);
+        *made = backup.backupNow(progress);
+        if (*made && backup.fullCheckDue()) *sound = backup.checkFully(**made, progress);
+    });
+    QObject::connect(worker, &QThread::finished, qApp, [worker, made, sound] {
         worker->deleteLater();
+        if (backgroundStopped()) return;  // the program is ending; nothing went wrong
+        tellIfFailed(*made);
+        if (!*sound) ShowMsg(sound->failure().text, msgstyle::kInformation);
     });
     runningSlot() = worker;
     worker->start();
@@ -207,41 +220,40 @@ QThread* backupAtLogin() {
 }
 
 void backupAtExit() {
+    // A copy under way (the login's, or one into a chosen folder) stops cleanly, nothing of it
+    // stays; the exit's own copy follows when one is due.
+    backgroundStopped() = true;
+    BackgroundBackup::stopAndWait();
     waitForBackgroundBackup();
+    backgroundStopped() = false;
     const QString path = dueDatabase(&DatabaseBackup::dueAtExit);
     if (path.isEmpty()) return;
     tellIfFailed(DatabaseBackup(path).backupNow());
 }
 
 void backupToFolder(QWidget* parent) {
+    if (commandRunning() || BackgroundBackup::running()) return;
     const CommandGuard guard;
-    if (!guard.entered()) return;
     const Database* db = embeddedDatabase();
     if (!db) return;
     const QString folder =
         BackupPaths::choose(parent, BackupPaths::Pick::BackupFolder, QDir::homePath());
     if (folder.isEmpty()) return;
-    const QString path = db->settings().database;
-    std::optional<Result<QString>> made;
-    WaitLine(parent, QStringLiteral("正在备份数据库…"), true)
-        .run([&](const sqlitecopy::Progress& progress) {
-            made = DatabaseBackup(path).backupTo(folder, progress);
-        });
-    if (!*made) {
-        showError(*made);
-        return;
-    }
-    ShowMsg(QStringLiteral("数据库已备份到:%1").arg(QDir::toNativeSeparators(**made)),
-            msgstyle::kInformation);
+    BackgroundBackup::start(parent, db->settings().database, folder);
 }
 
 bool restoreFromFile(QWidget* parent) {
+    if (BackgroundBackup::running()) return false;
     const CommandGuard guard;
     if (!guard.entered()) return false;
     if (LoginActor().name.isEmpty()) {
         ShowMsg(QStringLiteral("只有登录的管理员才能恢复数据库!"), msgstyle::kInformation);
         return false;
     }
+    if (const Result<> allowed =
+            rights::requireManager(CurrentDb(), LoginActor(), AuditLog::kRestore);
+        !allowed)
+        return showError(allowed);
     const Database* db = embeddedDatabase();
     if (!db) return false;
     const ConnectionSettings settings = db->settings();
@@ -279,7 +291,8 @@ bool restoreFromFile(QWidget* parent) {
     const bool restoreCancelled =
         WaitLine(parent, QStringLiteral("正在恢复数据库…"))
             .run([&](const sqlitecopy::Progress& progress) {
-                restored = DatabaseBackup(settings.database).restore(file, &kept, progress);
+                restored =
+                    DatabaseBackup(settings.database).restore(LoginActor(), file, &kept, progress);
             });
     auto reopened = std::make_unique<Database>(settings);
     Result<> opened = reopened->open();

@@ -1,11 +1,15 @@
 #include "gui/browse/BrowseScreens.h"
 
 #include "audit/AuditLog.h"
+#include "audit/Rights.h"
+#include "data/Database.h"
 #include "data/Schema.h"
 #include "gui/browse/ListScreen.h"
 #include "gui/browse/ListScreenConfig.h"
+#include "gui/util/DbMessages.h"
 #include "gui/util/ScreenNames.h"
 #include "gui/util/ScreenRegistry.h"
+#include "shell/Session.h"
 #include "util/Messages.h"
 
 namespace {
@@ -88,6 +92,18 @@ QList<ListScreenConfig> browseScreenConfigs() {
 }
 
 void registerBrowseScreens() {
-    for (const ListScreenConfig& config : browseScreenConfigs())
-        ScreenRegistry::registerList(config.name, [config] { return new ListScreen(config); });
+    for (const ListScreenConfig& config : browseScreenConfigs()) {
+        ScreenRegistry::registerList(config.name, [config]() -> QWidget* {
+            // Only a manager reads the trail; a clerk's attempt is refused and logged.
+            if (config.name == screens::kAuditList) {
+                if (const Result<> allowed =
+                        rights::requireManager(CurrentDb(), LoginActor(), AuditLog::kOpenTrail);
+                    !allowed) {
+                    showError(allowed);
+                    return nullptr;
+                }
+            }
+            return new ListScreen(config);
+        });
+    }
 }

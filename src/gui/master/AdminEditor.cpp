@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 
+#include "audit/Actor.h"
 #include "data/Schema.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
@@ -15,6 +16,7 @@ namespace {
 
 const QString kNameColumn = QStringLiteral("名称");
 const QString kPasswordColumn = QStringLiteral("密码");
+const QString kUnknownRole = QStringLiteral("角色只能是“店长”或“店员”!");
 
 }  // namespace
 
@@ -28,7 +30,12 @@ EditorFields AdminEditor::editorFields() {
         {"名称(*)", "Text2", "名称", 0, 0, F::Required},
         {"密码(*)", "Text3", "密码", 0, 1, F::Required | F::NoInitialText,
          EditorField::Kind::Password},
+        {"角色", "Combo1", "角色", 1, 0, F::Narrow, EditorField::Kind::Combo},
     });
+    // A new account is a clerk unless the manager makes it otherwise.
+    EditorField& role = form.field(schema::kRoleColumn);
+    role.items = QStringList{kManagerRoleText, kClerkRoleText};
+    role.initialText = QString();
     form.canDelete = false;
     return form;
 }
@@ -54,6 +61,19 @@ bool AdminEditor::valuesToWrite(bool inserting, QStringList* columns, QVariantLi
     if (inserting || isChanged(fieldIndex(kNameColumn))) {
         *columns << kNameColumn;
         *values << boundValue(value(kNameColumn), false);
+    }
+    const int role = fieldIndex(schema::kRoleColumn);
+    if (inserting || isChanged(role)) {
+        // A new account left without a role is a clerk.
+        const QString chosen = value(schema::kRoleColumn);
+        const QString text = inserting && chosen.isEmpty() ? kClerkRoleText : chosen;
+        if (!roleFromText(text)) {
+            ShowMsg(kUnknownRole, msgstyle::kInformation);
+            input(role)->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        *columns << schema::kRoleColumn;
+        *values << text;
     }
     const QString password = value(kPasswordColumn);
     if (!inserting && password.isEmpty()) return true;  // keeps the stored password

@@ -16,6 +16,7 @@
 #include "gui/browse/UsrCombo.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
+#include "gui/util/ManagerOnly.h"
 #include "gui/util/RecordCondition.h"
 #include "gui/util/WindowHelpers.h"
 #include "master/MasterTable.h"
@@ -50,6 +51,7 @@ void MasterEditor::buildWindow() {
     m_cmdAddNew = makeButton(this, "cmdAddNew", caption::kAdd);
     m_cmdSave = makeButton(this, "cmdSave", caption::kSave);
     m_cmdDelData = makeButton(this, "cmdDelData", caption::kDelete);
+    manageronly::mark(m_cmdDelData);
     m_cmdClose = makeButton(this, "cmdClose", caption::kClose);
     connect(m_cmdAddNew, &QPushButton::clicked, this, &MasterEditor::cmdAddNew_Click);
     connect(m_cmdSave, &QPushButton::clicked, this, &MasterEditor::cmdSave_Click);
@@ -227,7 +229,7 @@ void MasterEditor::loadRecord() {
     const std::optional<qint64> id = recordId();
     if (!id) {
         m_cmdSave->setEnabled(false);
-        m_cmdDelData->setEnabled(false);
+        manageronly::setEnabled(m_cmdDelData, false);
         ClearInputs(this);
         return;
     }
@@ -262,8 +264,8 @@ bool MasterEditor::isChkValuse() {
     // Characters first, in field order, then whether the text is a number at all: "1-2" has
     // only allowed characters and must still never reach an amount column. No amount here is
     // negative, and money is whole cents (a discount rate keeps its decimals).
-    for (auto check : {isAmountCharacters, isAmountNumber, isAmountNotNegative,
-                       isAmountInWholeCents}) {
+    for (auto check :
+         {isAmountCharacters, isAmountNumber, isAmountNotNegative, isAmountInWholeCents}) {
         const bool moneyOnly = check == isAmountInWholeCents;
         for (int i = 0; i < m_form.fields.size(); ++i) {
             const EditorField& f = m_form.fields.at(i);
@@ -345,7 +347,8 @@ void MasterEditor::cmdSave_Click() {
 
 void MasterEditor::cmdDelData_Click() {
     if (!m_form.canDelete) return;
-    if (ShowMsg(msg::kAskDelete, msgstyle::kQuestion | msgstyle::kDefaultNo) != msgstyle::kYes) return;
+    if (ShowMsg(msg::kAskDelete, msgstyle::kQuestion | msgstyle::kDefaultNo) != msgstyle::kYes)
+        return;
     const std::optional<qint64> id = recordId();
     if (!id) {
         ShowMsg(msg::kAddModeCannotDelete, msgstyle::kInformation);

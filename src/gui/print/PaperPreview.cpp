@@ -86,8 +86,7 @@ bool print(QWidget* preview, QPrinter* printer, const PaperJob& job) {
     }
     const Result<QByteArray> pdf = job.pdf(layout);
     if (!pdf) return showError(pdf);
-    const PrintJob sent{printer->printerName(), job.title, printer->copyCount(),
-                        layout.pageSize()};
+    const PrintJob sent{printer->printerName(), job.title, printer->copyCount(), layout.pageSize()};
     if (const Result<> done = sendToPrinter(*pdf, sent); !done) return showError(done);
     return true;
 }

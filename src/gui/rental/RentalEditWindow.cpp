@@ -18,6 +18,7 @@
 #include "gui/rental/RentalForm.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
+#include "gui/util/ManagerOnly.h"
 #include "gui/util/RecordCondition.h"
 #include "gui/util/ScreenNames.h"
 #include "gui/util/WindowHelpers.h"
@@ -114,6 +115,10 @@ void RentalEditWindow::buildControls() {
     m_cmdSave = newButton(this, "cmdSave", caption::kSave);
     auto* cmdAddNew = newButton(this, "cmdAddNew", caption::kAdd);
     m_cmdDelData = newButton(this, "cmdDelData", caption::kDelete);
+    manageronly::mark(m_cmdDelData);
+    // A clerk corrects an open contract; a returned one is the manager's.
+    manageronly::mark(m_cmdSave);
+    manageronly::setManagersOnly(m_cmdSave, false);
     QPushButton* cmdClose = newCloseButton();
     m_cmdPrint = newButton(this, "cmdPrint", QStringLiteral("打印合同(&P)"));
     m_cmdPrint->setEnabled(false);
@@ -140,14 +145,16 @@ QWidget* RentalEditWindow::firstInput() const {
 
 void RentalEditWindow::showContract(const std::optional<RentalContract>& contract) {
     if (!contract) {
-        m_cmdSave->setEnabled(false);
-        m_cmdDelData->setEnabled(false);
+        manageronly::setEnabled(m_cmdSave, false);
+        manageronly::setManagersOnly(m_cmdSave, false);
+        manageronly::setEnabled(m_cmdDelData, false);
         startNewContract();
         fillFromBooking();
         return;
     }
     const RentalContract& c = *contract;
     m_record = c;
+    manageronly::setManagersOnly(m_cmdSave, c.status != schema::kContractOpen);
     m_cmdPrint->setEnabled(true);
     // The contract's own car is out, so a list of free cars alone would refuse it on leaving.
     m_plate->setDataSource(

@@ -21,7 +21,9 @@
 #include "gui/backup/BackupCommands.h"
 #include "gui/desk/DeskWindow.h"
 #include "gui/shell/Application.h"
+#include "gui/shell/LoginWindow.h"
 #include "gui/util/Dialogs.h"
+#include "gui/util/ManagerOnly.h"
 #include "gui/util/ScreenNames.h"
 #include "gui/util/ScreenRegistry.h"
 #include "gui/util/WindowArrangement.h"
@@ -80,7 +82,8 @@ void MainWindow::buildStatusBar() {
         statusBar()->addWidget(l);
         return l;
     };
-    label("lblStatusUser")->setText(QStringLiteral("管理员:%1").arg(LoginActor().name));
+    m_user = label("lblStatusUser");
+    showLogin();
     QLabel* database = label("lblStatusDatabase");
     QLabel* backend = label("lblStatusBackend");
     if (!hasCurrentDb()) return;
@@ -91,6 +94,11 @@ void MainWindow::buildStatusBar() {
     database->setText(QStringLiteral("数据库:%1").arg(shown));
     database->setToolTip(location);
     backend->setText(backendName(settings));
+}
+
+void MainWindow::showLogin() {
+    const Actor& actor = LoginActor();
+    m_user->setText(QStringLiteral("管理员:%1(%2)").arg(actor.name, roleText(actor.role)));
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -145,14 +153,16 @@ void MainWindow::buildMenus() {
     };
 
     QMenu* system = menu("mnu_SysTem", QStringLiteral("系统设置(&F)"));
-    editItem(system, "mnuglyxxEdit", QStringLiteral("管理员信息添加"), screens::kAdminEditor);
-    listItem(system, "mnuglyxxManage", QStringLiteral("管理员信息管理"), screens::kAdminList);
+    manageronly::mark(
+        editItem(system, "mnuglyxxEdit", QStringLiteral("管理员信息添加"), screens::kAdminEditor));
+    manageronly::mark(
+        listItem(system, "mnuglyxxManage", QStringLiteral("管理员信息管理"), screens::kAdminList));
     item(system, "mnuBackup", QStringLiteral("备份数据库…"),
          [this] { BackupCommands::backupToFolder(this); });
-    item(system, "mnuRestore", QStringLiteral("恢复数据库…"), [this] {
+    manageronly::mark(item(system, "mnuRestore", QStringLiteral("恢复数据库…"), [this] {
         // Open screens would go on showing the replaced database's rows.
         if (BackupCommands::restoreFromFile(this)) m_area->closeAllSubWindows();
-    });
+    }));
     item(system, "mnu_LoginAgain", QStringLiteral("重新登陆(&R)"),
          &MainWindow::mnu_LoginAgain_Click);
     item(system, "mnu_Exit", QStringLiteral("退出系统(&X)"), &MainWindow::mnu_Exit_Click);
@@ -180,7 +190,7 @@ void MainWindow::buildMenus() {
 
     QMenu* query = menu("mnu5", QStringLiteral("查询分析"));
     listItem(query, "mnuSystemmaintenance", QStringLiteral("查询分析(&P)"), screens::kQuery);
-    listItem(query, "mnuAuditLog", caption::kAuditLog, screens::kAuditList);
+    manageronly::mark(listItem(query, "mnuAuditLog", caption::kAuditLog, screens::kAuditList));
 
     QMenu* windows = menu("mnuWindowTop", QStringLiteral("窗口(&W)"));
     item(windows, "mnCloseAc", QStringLiteral("关闭当前窗体"), &MainWindow::mnCloseAc_Click)
@@ -285,13 +295,11 @@ void MainWindow::mnu_About_Click() {
 }
 
 void MainWindow::mnu_LoginAgain_Click() {
-    BackupCommands::backupAtExit();
-    ResetLogin();
-    if (!ProcessControl::startNewInstance()) {
-        ShowMsg(QStringLiteral("您必须发布软件后,才可以运行此功能!"), msgstyle::kInformation);
-        return;
-    }
-    ProcessControl::exitNow(0);
+    // The login window ends the program when cancelled, as at the start.
+    LoginWindow login(this);
+    if (login.exec() != QDialog::Accepted) return;
+    showLogin();
+    manageronly::loginChanged();
 }
 
 void MainWindow::mnu_Exit_Click() {

@@ -10,6 +10,8 @@ class QMdiSubWindow;
 class QMenu;
 
 // mdiFrm: the menu bar and the area the list screens open in. It only routes menu commands.
+// 重新登陆 logs in again in place: the new administrator's role holds at once, in every open
+// window.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -42,10 +44,13 @@ protected:
 private:
     void buildMenus();
     void buildStatusBar();
+    // Who is logged in, in the status bar: the name and the role beside it.
+    void showLogin();
     void listOpenWindows();
     void followAreaSize(const QSize& before, const QSize& after);
 
     QMdiArea* m_area = nullptr;
+    QLabel* m_user = nullptr;
     QMenu* m_windowMenu = nullptr;
     QList<QAction*> m_windowEntries;
     QHash<QString, QPointer<QMdiSubWindow>> m_screens;

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -7,6 +8,7 @@
 #include <QMdiArea>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +21,7 @@
 #include "data/ConnectionSettings.h"
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "gui/backup/BackgroundBackup.h"
 #include "gui/backup/BackupCommands.h"
 #include "gui/backup/BackupPaths.h"
 #include "gui/shell/MainWindow.h"
@@ -74,15 +77,31 @@ private slots:
         m_window = std::make_unique<MainWindow>();
     }
     void cleanup() {
+        BackgroundBackup::stopAndWait();
         m_window.reset();
         m_db.reset();
     }
+    void addBallast() {
+        // Where a backup may carry it: the audit trail.
+        QVERIFY(m_db->exec(QStringLiteral(
+            "insert into \"操作日志\" (\"变更内容\") select hex(randomblob(2048)) from "
+            "(with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
+            "select i from n)")));
+    }
 
+    // The copy runs while the clerk works: its progress and 取消 are in the status bar, no
+    // window waits for it.
     void backupGoesToThePickedFolder() {
         QTemporaryDir stick;
         m_picked = stick.path();
         trigger("mnuBackup");
         QCOMPARE(m_picks, QList<BackupPaths::Pick>{BackupPaths::Pick::BackupFolder});
+        auto* line = m_window->statusBar()->findChild<QWidget*>(QStringLiteral("backupProgress"));
+        QVERIFY(line);
+        QVERIFY(line->findChild<QPushButton*>(QStringLiteral("cmdCancelBackup")));
+        QVERIFY(!QApplication::activeModalWidget());
+        QTRY_COMPARE(DialogSeam::shown().size(), 1);
+        QVERIFY(!m_window->statusBar()->findChild<QWidget*>(QStringLiteral("backupProgress")));
         const QStringList files = QDir(stick.path()).entryList(QDir::Files);
         QCOMPARE(files.size(), 1);
         QVERIFY(BackupFolder::timeOf(files.first()).has_value());
@@ -99,11 +118,7 @@ private slots:
     }
     void commandsRunBehindAWaitLine() {
         QFETCH(QString, action);
-        // Ballast where a backup may carry it: the audit trail.
-        QVERIFY(m_db->exec(QStringLiteral(
-            "insert into \"操作日志\" (\"变更内容\") select hex(randomblob(2048)) from "
-            "(with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
-            "select i from n)")));
+        addBallast();
         const bool restoring = action == QLatin1String("mnuRestore");
         QTemporaryDir stick;
         if (restoring) {
@@ -117,28 +132,33 @@ private slots:
 
         int ticks = 0;
         bool heldBack = false;
+        bool modal = false;
         QTimer clock;
         connect(&clock, &QTimer::timeout, this, [&] {
             const auto* line = m_window->findChild<QWidget*>(QStringLiteral("backupProgress"));
             if (!line || !line->isVisible()) return;
             if (++ticks == 1) trigger(qPrintable(action));
+            modal = modal || QApplication::activeModalWidget();
             // Nothing opens the file that is being replaced.
             if (CurrentDb().isRefused()) {
                 const FirstValue v = CurrentDb().GetFirstValue(QStringLiteral("select 1"));
                 heldBack = v.failed() && v.failure().kind == Failure::Kind::Busy;
             }
         });
+        m_window->show();
         clock.start(1);
         trigger(qPrintable(action));
+        QTRY_COMPARE_WITH_TIMEOUT(DialogSeam::shown().size(), restoring ? 2 : 1, 30000);
         clock.stop();
 
         QVERIFY(ticks > 0);
         QCOMPARE(m_picks.size(), 1);
         const QStringList told = DialogSeam::shownTexts();
-        QCOMPARE(told.size(), restoring ? 2 : 1);
         QVERIFY2(told.last().startsWith(restoring ? QStringLiteral("数据库已恢复")
                                                   : QStringLiteral("数据库已备份到")),
                  qPrintable(told.last()));
+        // The restore replaces the database: its wait line is modal; the backup's is not.
+        QCOMPARE(modal, restoring);
         if (restoring) {
             QVERIFY(heldBack);
             QVERIFY(CurrentDb().isOpen());
@@ -146,6 +166,36 @@ private slots:
         } else {
             QCOMPARE(QDir(stick.path()).entryList(QDir::Files).size(), 1);
         }
+    }
+
+    // A backup into a folder stops at 取消 in the status bar, and when the program is closed
+    // meanwhile; either way nothing of it stays in the folder.
+    void backupToFolderStopsCleanly_data() {
+        QTest::addColumn<bool>("byClosing");
+        QTest::newRow("取消") << false;
+        QTest::newRow("closing the window") << true;
+    }
+    void backupToFolderStopsCleanly() {
+        QFETCH(bool, byClosing);
+        addBallast();
+        QTemporaryDir stick;
+        m_picked = stick.path();
+        m_window->show();
+        trigger("mnuBackup");
+        QVERIFY(BackgroundBackup::running());
+        if (byClosing) {
+            QVERIFY(m_window->close());
+            QVERIFY(!BackgroundBackup::running());
+            QVERIFY(DialogSeam::shownTexts().isEmpty());
+        } else {
+            m_window->statusBar()
+                ->findChild<QPushButton*>(QStringLiteral("cmdCancelBackup"))
+                ->click();
+            QTRY_VERIFY(!BackgroundBackup::running());
+            QCOMPARE(DialogSeam::shownTexts(), QStringList{"备份已取消,没有留下文件。"});
+        }
+        QCOMPARE(QDir(stick.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     void restoreShowsTheBackupAsksAndReconnects() {
@@ -191,7 +241,7 @@ private slots:
             // As the version before the papers' step left it.
             const QString removed = testsupport::removePapersStep(backup);
             QVERIFY2(removed.isEmpty(), qPrintable(removed));
-            QVERIFY_RESULT(backup.ExeSql(QStringLiteral("update {数据库版本} set {版本} = 5")));
+            QVERIFY_RESULT(backup.ExeSql(QStringLiteral("update {数据库版本} set {版本} = 6")));
             backup.close();
         }
         m_picked = *copy;
@@ -227,11 +277,7 @@ private slots:
     void restoreCancelledWhileItWaits() {
         QFETCH(QString, phase);
         QFETCH(bool, byClosing);
-        // Enough pages that each step takes a while.
-        QVERIFY(m_db->exec(QStringLiteral(
-            "insert into \"操作日志\" (\"变更内容\") select hex(randomblob(2048)) from "
-            "(with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
-            "select i from n)")));
+        addBallast();  // enough pages that each step takes a while
         QTemporaryDir stick;
         const Result<QString> copy =
             DatabaseBackup(m_db->settings().database).backupTo(stick.path());

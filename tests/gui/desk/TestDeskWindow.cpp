@@ -171,7 +171,8 @@ private slots:
         back.pickUp = DeskFixture::at(3, 14, 10, 0);
         back.plannedReturn = DeskFixture::at(3, 16, 10, 0);
         back.actualReturn = DeskFixture::at(3, 18, 15, 0);
-        back.actualCharge = testsupport::yuan(2000);
+        // Saturday to Wednesday: two weekend days and two others.
+        back.actualCharge = testsupport::yuan(1000);
         QVERIFY(RentalService(m_shop->db->db()).returnCar(testsupport::kManager, m_shop->d, back));
         QCOMPARE(column(overdue, 1), (QStringList{"H", "C"}));
         QCOMPARE(labelText(w.get(), "lblFree"), QStringLiteral("3"));

@@ -83,6 +83,53 @@ private slots:
             QVERIFY(textOf(e.get(), "Text2").isEmpty() && textOf(e.get(), "Text3").isEmpty());
     }
 
+    // A new account is a clerk unless the manager chooses otherwise; the role is changed in
+    // the editor as well, and a text that is neither role is refused before anything is stored.
+    void roleOfTheAccount_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("stored");  // empty: refused, nothing stored
+        QTest::newRow("left alone") << ""
+                                    << "店员";
+        QTest::newRow("店长 chosen") << "店长"
+                                     << "店长";
+        QTest::newRow("店员 chosen") << "店员"
+                                     << "店员";
+        QTest::newRow("neither") << "经理"
+                                 << "";
+    }
+    void roleOfTheAccount() {
+        QFETCH(QString, chosen);
+        QFETCH(QString, stored);
+        auto e = open<AdminEditor>();
+        type(e.get(), "Text2", "王五");
+        type(e.get(), "Text3", "pw");
+        if (!chosen.isEmpty()) type(e.get(), "Combo1", chosen);
+        DialogSeam::queueAnswer(msgstyle::kNo);
+        e->cmdAddNew_Click();
+        const QVariant role =
+            m_db->scalar("select {角色} from {管理员信息} where {名称} = ?", {"王五"});
+        if (stored.isEmpty()) {
+            QCOMPARE(DialogSeam::shownTexts(), QStringList{"角色只能是“店长”或“店员”!"});
+            QCOMPARE(accountCount(), 0);
+            return;
+        }
+        QCOMPARE(role.toString(), stored);
+
+        // Back in the editor on that account, the role shows and changes.
+        const qint64 id =
+            m_db->scalar("select {ID} from {管理员信息} where {名称} = ?", {"王五"}).toLongLong();
+        addAccount("店长甲", "x");  // a manager stays whatever this account becomes
+        m_db->exec("update {管理员信息} set {角色} = ? where {名称} = ?", {"店长", "店长甲"});
+        DialogSeam::clear();
+        auto again = open<AdminEditor>(id);
+        QCOMPARE(textOf(again.get(), "Combo1"), stored);
+        const QString other = stored == "店长" ? "店员" : "店长";
+        type(again.get(), "Combo1", other);
+        again->cmdSave_Click();
+        QCOMPARE(m_db->scalar("select {角色} from {管理员信息} where {ID} = ?", {id}).toString(),
+                 other);
+    }
+
     void requiredFieldOrder_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");

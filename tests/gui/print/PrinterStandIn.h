@@ -42,8 +42,8 @@ public:
             return false;
         }
         const QDir root(m_dir.path());
-        for (const char* sub : {"spool", "tmp", "cache", "state", "jobs", "bin/backend",
-                                "bin/daemon", "bin/filter"})
+        for (const char* sub :
+             {"spool", "tmp", "cache", "state", "jobs", "bin/backend", "bin/daemon", "bin/filter"})
             root.mkpath(QString::fromLatin1(sub));
         QFile::link(serverBin + QStringLiteral("/daemon/cups-exec"),
                     root.filePath(QStringLiteral("bin/daemon/cups-exec")));
@@ -76,8 +76,8 @@ public:
                              "else cat > \"$dir/$1.part\"; fi\n"
                              "printf '%s\\n%s\\n' \"$4\" \"$5\" > \"$dir/$1.options\"\n"
                              "mv \"$dir/$1.part\" \"$dir/$1.pdf\"\n"));
-        QFile::setPermissions(backend, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            backend, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("CUPS_SERVER", QFile::encodeName(socket()));
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_server.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"),
@@ -113,10 +113,11 @@ public:
         for (const QString& name : names) {
             Job job;
             job.document = dir.filePath(name);
-            QFile options(dir.filePath(name.section(QLatin1Char('.'), 0, 0) +
-                                       QStringLiteral(".options")));
+            QFile options(
+                dir.filePath(name.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".options")));
             if (options.open(QIODevice::ReadOnly)) {
-                const QStringList lines = QString::fromUtf8(options.readAll()).split(QLatin1Char('\n'));
+                const QStringList lines =
+                    QString::fromUtf8(options.readAll()).split(QLatin1Char('\n'));
                 job.copies = lines.value(0).toInt();
                 job.options = lines.value(1);
             }

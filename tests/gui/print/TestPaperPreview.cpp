@@ -3,8 +3,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -260,8 +260,8 @@ private slots:
         QCOMPARE(opened, QGuiApplication::primaryScreen()->availableGeometry().size());
         QCOMPARE(zoom, QPrintPreviewWidget::FitToWidth);
         QVERIFY(save);
-        const QDir folder = documents ? QDir(QDir::home().filePath(QStringLiteral("Documents")))
-                                      : QDir::home();
+        const QDir folder =
+            documents ? QDir(QDir::home().filePath(QStringLiteral("Documents"))) : QDir::home();
         QCOMPARE(offered, folder.filePath(QStringLiteral("出租合同-2024060710000067.pdf")));
         const QStringList files = QDir(dir.path()).entryList(QDir::Files);
         if (written.isEmpty()) {
@@ -330,7 +330,8 @@ private slots:
             QCOMPARE(shown.size(), 1);
         } else {
             QVERIFY(dialogShown);
-            QCOMPARE(preset, QDir::home().filePath(QStringLiteral("出租合同-2024060710000067.pdf")));
+            QCOMPARE(preset,
+                     QDir::home().filePath(QStringLiteral("出租合同-2024060710000067.pdf")));
             QCOMPARE(shown.size(), 2);
             QCOMPARE(shown[1].text, kPrintedToFileMessage.arg(path));
         }

@@ -102,7 +102,8 @@ private slots:
         printContract(nullptr, m_shop->db->db(), kContractNo);
         DialogSeam::enableScripting(true);
         QVERIFY(printed);
-        QVERIFY2(DialogSeam::shownTexts().isEmpty(), qPrintable(DialogSeam::shownTexts().join('\n')));
+        QVERIFY2(DialogSeam::shownTexts().isEmpty(),
+                 qPrintable(DialogSeam::shownTexts().join('\n')));
 
         QTRY_COMPARE_WITH_TIMEOUT(m_printer.jobs().size(), before + 1, 20000);
         const PrinterStandIn::Job job = m_printer.jobs().last();

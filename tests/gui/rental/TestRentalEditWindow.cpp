@@ -13,7 +13,9 @@
 #include "gui/util/Dialogs.h"
 #include "gui/util/RecordCondition.h"
 #include "rental/RentalFixture.h"
+#include "shell/Session.h"
 #include "support/TestDatabase.h"
+#include "util/Messages.h"
 
 using namespace rentaltest;
 
@@ -410,6 +412,41 @@ private slots:
         QCOMPARE(DialogSeam::shownTexts(), QStringList{QStringLiteral("必须填写数字!")});
         QCOMPARE(controls::focused(&w), control);
         QCOMPARE(m_shop->contractCount(), 0);
+    }
+
+    // A clerk corrects an open contract but not a returned one, and deletes neither: those
+    // buttons are disabled with the reason. A manager may do all of it.
+    void buttonsFollowTheRole_data() {
+        QTest::addColumn<bool>("manager");
+        QTest::addColumn<bool>("returned");
+        QTest::newRow("店员, open") << false << false;
+        QTest::newRow("店员, returned") << false << true;
+        QTest::newRow("店长, open") << true << false;
+        QTest::newRow("店长, returned") << true << true;
+    }
+    void buttonsFollowTheRole() {
+        QFETCH(bool, manager);
+        QFETCH(bool, returned);
+        const qint64 id = m_shop->rentOut();
+        if (returned) {
+            ReturnRecord back;
+            back.pickUp = RentalFixture::friday();
+            back.plannedReturn = RentalFixture::monday();
+            back.actualReturn = RentalFixture::monday();
+            back.actualCharge = testsupport::yuan(720);  // as the return window prices it
+            QVERIFY(RentalService(m_shop->db->db()).returnCar(testsupport::kManager, id, back));
+        }
+        setLoginActor(manager ? testsupport::kManager : testsupport::kClerk);
+        RentalEditWindow w;
+        setRecordCondition(&w, id);
+        w.show();
+        setLoginActor(testsupport::kManager);
+        auto* save = child<QPushButton>(w, "cmdSave");
+        auto* remove = child<QPushButton>(w, "cmdDelData");
+        QCOMPARE(save->isEnabled(), manager || !returned);
+        QCOMPARE(save->toolTip().isEmpty(), manager || !returned);
+        QCOMPARE(remove->isEnabled(), manager);
+        QCOMPARE(remove->toolTip(), manager ? QString() : msg::kManagerOnly);
     }
 
     void editModeLoadsAndDeletes() {

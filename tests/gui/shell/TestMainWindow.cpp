@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
@@ -148,7 +149,7 @@ private slots:
         auto text = [&](const char* name) {
             return window.findChild<QLabel*>(QString::fromUtf8(name));
         };
-        QCOMPARE(text("lblStatusUser")->text(), QStringLiteral("管理员:张三"));
+        QCOMPARE(text("lblStatusUser")->text(), QStringLiteral("管理员:张三(店长)"));
         QCOMPARE(text("lblStatusDatabase")->text(),
                  QStringLiteral("数据库:") + QFileInfo(file).fileName());
         QCOMPARE(text("lblStatusDatabase")->toolTip(), QDir::toNativeSeparators(file));
@@ -219,25 +220,22 @@ private slots:
         QVERIFY(!hasCurrentDb());
     }
 
-    void logInAgainStartsANewProcessAndEnds() {
+    // 重新登陆 asks for the login in place, over the open windows; cancelled, it ends the
+    // program as the first login does. No second process is started.
+    void logInAgainAsksInPlace() {
         setLoginActor(Actor{QStringLiteral("admin"), Role::Manager});
-        m_window->findChild<QAction*>(QStringLiteral("mnu_LoginAgain"))->trigger();
-        QCOMPARE(testsupport::processRecord().restarts, 1);
-        QCOMPARE(testsupport::processRecord().exits, 1);
-        QVERIFY(LoginActor().name.isEmpty());
-    }
-
-    void logInAgainWithoutAnExecutableKeepsTheWindow() {
-        testsupport::processRecord().restartSucceeds = false;
-        setLoginActor(Actor{QStringLiteral("admin"), Role::Manager});
-        CurrentDb();
-        m_window->findChild<QAction*>(QStringLiteral("mnu_LoginAgain"))->trigger();
-        QCOMPARE(DialogSeam::shownTexts(),
-                 QStringList{QStringLiteral("您必须发布软件后,才可以运行此功能!")});
-        QCOMPARE(testsupport::processRecord().exits, 0);
-        QVERIFY(LoginActor().name.isEmpty());
-        QVERIFY(!hasCurrentDb());  // the next database access connects again
         QVERIFY(m_window->showList(QStringLiteral("frm汽车Manage")));
+        QString asked;
+        testsupport::whenModalShown([&](QWidget* login) {
+            asked = login->objectName();
+            QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("cmdCancel")),
+                              Qt::LeftButton);
+        });
+        m_window->findChild<QAction*>(QStringLiteral("mnu_LoginAgain"))->trigger();
+        QCOMPARE(asked, QStringLiteral("frmLogin"));
+        QCOMPARE(testsupport::processRecord().restarts, 0);
+        QCOMPARE(testsupport::processRecord().exits, 1);
+        QCOMPARE(m_window->mdiArea()->subWindowList().size(), 1);
     }
 };
 

@@ -7,12 +7,15 @@
 #include <memory>
 
 #include "gui/util/Dialogs.h"
+#include "shell/Session.h"
 
 namespace testsupport {
 
 void initGuiEnvironment() {
     initEnvironment();
     DialogSeam::enableScripting(true);
+    // The windows act for a manager unless a test logs in otherwise.
+    setLoginActor(kManager);
 }
 
 void whenModalShown(std::function<void(QWidget*)> steps) {

@@ -8,7 +8,8 @@ class QWidget;
 
 namespace testsupport {
 
-// initEnvironment(), and every message and input box answered through the dialog seam.
+// initEnvironment(), every message and input box answered through the dialog seam, and a
+// manager (kManager) logged in.
 void initGuiEnvironment();
 
 // Runs `steps` with the next modal dialog once it is showing; for code that calls exec().
