@@ -53,7 +53,7 @@ class TestRentalPapers : public QObject {
         c.pickUp = at(0, QTime(9, 0));
         c.plannedReturn = plannedReturn;
         if (withSecond) c.secondDriver = m_second;
-        return c;
+        return testsupport::pricedAsTheEditor(m_f->db->db(), c);
     }
 
 private slots:
