@@ -82,8 +82,7 @@ void runDashboardBenchmark(const BenchContext& ctx) {
                 std::fprintf(stderr,
                              "dashboard: %d due today, %d overdue, %d cars free, deposits %s\n",
                              int(figures->dueToday.size()), int(figures->overdue.size()),
-                             figures->cars.available,
-                             qPrintable(figures->deposit.fixedText()));
+                             figures->cars.available, qPrintable(figures->deposit.fixedText()));
             }
             return took;
         },

@@ -31,6 +31,15 @@ Result<> appendRefusal(Database& db, const Actor& actor, const QString& tried, c
     return tx.commit();
 }
 
+// The refusal is shown whether or not its row could be written; a failed row says why.
+Failure refusal(Database& db, const Actor& actor, const QString& tried, const QString& table,
+                const QVariant& id) {
+    if (const Result<> logged = appendRefusal(db, actor, tried, table, id); !logged)
+        return {msg::kManagerOnly + QLatin1Char('\n') + logged.failure().text,
+                Failure::Kind::NotPermitted};
+    return {msg::kManagerOnly, Failure::Kind::NotPermitted};
+}
+
 }  // namespace
 
 bool mayWrite(const Actor& actor, const QString& table, Write write, const QStringList& columns,
@@ -38,7 +47,7 @@ bool mayWrite(const Actor& actor, const QString& table, Write write, const QStri
     if (actor.isManager()) return true;
     if (write == Write::Delete || table == schema::kAdmins) return false;
     // A clerk corrects a contract while it is open; a returned one is settled.
-    if (table == schema::kContracts)
+    if (table == schema::kContracts && write == Write::Change)
         return before.value(QStringLiteral("合同状态")).toString() == schema::kContractOpen;
     const QStringList priced = pricedColumns(table);
     for (int i = 0; i < columns.size(); ++i) {
@@ -58,19 +67,12 @@ bool mayWrite(const Actor& actor, const QString& table, Write write, const QStri
 Failure refuse(Database& db, Transaction& tx, const Actor& actor, const QString& tried,
                const QString& table, const QVariant& id) {
     tx.rollback();
-    // The refusal is shown whether or not its row could be written; a failed row says why.
-    if (const Result<> logged = appendRefusal(db, actor, tried, table, id); !logged)
-        return {msg::kManagerOnly + QLatin1Char('\n') + logged.failure().text,
-                Failure::Kind::NotPermitted};
-    return {msg::kManagerOnly, Failure::Kind::NotPermitted};
+    return refusal(db, actor, tried, table, id);
 }
 
 Result<> requireManager(Database& db, const Actor& actor, const QString& tried) {
     if (actor.isManager()) return {};
-    if (const Result<> logged = appendRefusal(db, actor, tried, QString(), QVariant()); !logged)
-        return Failure{msg::kManagerOnly + QLatin1Char('\n') + logged.failure().text,
-                       Failure::Kind::NotPermitted};
-    return Failure{msg::kManagerOnly, Failure::Kind::NotPermitted};
+    return refusal(db, actor, tried, QString(), QVariant());
 }
 
 Result<> lockAdministrators(Database& db) {

@@ -7,13 +7,14 @@
 
 #include "audit/AuditLog.h"
 #include "backup/BackupFolder.h"
-#include "backup/PrivateFile.h"
+#include "backup/ChosenFile.h"
 #include "backup/ScratchFolder.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/SchemaCheck.h"
 #include "data/SchemaUpgrade.h"
 #include "util/Messages.h"
+#include "util/PrivateFile.h"
 
 namespace {
 
@@ -178,7 +179,7 @@ Result<sqlitecopy::Contents> DatabaseBackup::checkOnCopy(
     const QString& backupFile, const QString& copy, bool upgrade,
     const sqlitecopy::Progress& progress) const {
     if (const Result<> read =
-            privatefile::copyChosen(backupFile, copy, progress, &sqlitecopy::headerRefusal);
+            chosenfile::copyChosen(backupFile, copy, progress, &sqlitecopy::headerRefusal);
         !read)
         return read.failure();
     const Result<sqlitecopy::Contents> contents = sqlitecopy::inspect(copy, progress);

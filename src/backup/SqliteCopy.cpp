@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QHash>
 
-#include "backup/PrivateFile.h"
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "util/PrivateFile.h"
 
 namespace {
 

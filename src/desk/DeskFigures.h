@@ -33,8 +33,8 @@ struct DeskContract {
 
 struct DeskDay {
     QDate day;
-    int rentals = 0;          // contracts whose 租车时间 falls on the day
-    Money revenue;            // 实际租车费用 of the contracts returned on the day
+    int rentals = 0;  // contracts whose 租车时间 falls on the day
+    Money revenue;    // 实际租车费用 of the contracts returned on the day
 };
 
 struct DeskFigures {

@@ -147,8 +147,7 @@ Result<DeskFigures> DeskQueries::load(const QDateTime& now) {
             f.cars.repair += count;
     }
 
-    if (!results[kDepositAt].isEmpty())
-        f.deposit = amountOf(results[kDepositAt].value(0, 0));
+    if (!results[kDepositAt].isEmpty()) f.deposit = amountOf(results[kDepositAt].value(0, 0));
 
     const QDateTime today = startOf(now.date());
     // A customer text that two customers share joins twice; the contract is listed once.
@@ -195,8 +194,7 @@ Result<DeskFigures> DeskQueries::load(const QDateTime& now) {
         day.day = date;
         if (dayPerColumn()) {
             if (!rentals.isEmpty()) day.rentals = rentals.value(0, d).toInt();
-            if (!revenue.isEmpty())
-                day.revenue = amountOf(revenue.value(0, d));
+            if (!revenue.isEmpty()) day.revenue = amountOf(revenue.value(0, d));
         }
         f.days.append(day);
     }

@@ -6,9 +6,9 @@
 #include "data/Recordset.h"
 #include "data/Schema.h"
 #include "data/Transaction.h"
+#include "rental/Money.h"
 #include "util/Helpers.h"
 #include "util/Messages.h"
-#include "rental/Money.h"
 #include "util/NumberText.h"
 
 namespace {

@@ -33,8 +33,7 @@ std::optional<int> fuelUsedEighths(const HandOver& out, const HandOver& back) {
     return *out.fuelEighths - *back.fuelEighths;
 }
 
-Money suggestedFuelCharge(const HandOver& out, const HandOver& back,
-                          StoredAmount pricePerEighth) {
+Money suggestedFuelCharge(const HandOver& out, const HandOver& back, StoredAmount pricePerEighth) {
     const std::optional<int> used = fuelUsedEighths(out, back);
     if (!used || *used <= 0) return Money();
     const Money charge = (pricePerEighth * *used).rounded();

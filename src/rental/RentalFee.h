@@ -48,7 +48,7 @@ struct FeeValues {
     std::optional<StoredAmount> carDeposit;
     std::optional<StoredAmount> modeTariff;     // needed for the three known modes only
     std::optional<StoredAmount> weekendTariff;  // needed for daily rentals only
-    std::optional<QString> memberType;    // nothing: the customer view does not list the customer
+    std::optional<QString> memberType;  // nothing: the customer view does not list the customer
     std::optional<double> discountRate;
 };
 

@@ -29,32 +29,51 @@ QString scratchName(const QString& target, const QString& prefix) {
         QStringLiteral(".%1-%2.part").arg(prefix, suffix));
 }
 
+int openExclusive(const QString& path) {
+    return ::open(QFile::encodeName(path).constData(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+}
+
 // A new file of the owner's alone, open for writing; -1 with errno set when none could be made.
 int createScratch(const QString& target, const QString& prefix, QString* name) {
     for (int attempt = 0; attempt < 32; ++attempt) {
         *name = scratchName(target, prefix);
-        const int fd =
-            ::open(QFile::encodeName(*name).constData(),
-                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        const int fd = openExclusive(*name);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    const char* at = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, at, size_t(left));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        at += n;
-        left -= n;
-    }
-    return ::fsync(fd) == 0;
+}  // namespace
+
+Result<int> createNew(const QString& path) {
+    const int fd = openExclusive(path);
+    if (fd >= 0) return fd;
+    const int error = errno;
+    const QString shown = QDir::toNativeSeparators(path);
+    if (error == EEXIST || error == ELOOP)
+        return Failure{QStringLiteral("无法创建文件 %1:那里已有同名的文件或链接,程序不会覆盖它。")
+                           .arg(shown)};
+    return Failure{QStringLiteral("无法创建文件 %1:%2").arg(shown, systemFailure(error).text)};
 }
 
-}  // namespace
+Result<> create(const QString& path) {
+    const Result<int> fd = createNew(path);
+    if (!fd) return fd.failure();
+    ::close(*fd);
+    return {};
+}
+
+bool writeAll(int fd, const char* bytes, qsizetype size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size_t(size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= n;
+    }
+    return true;
+}
 
 Result<QString> reserveBeside(const QString& target, const QString& prefix) {
     QString name;
@@ -87,7 +106,7 @@ Result<> writeReplacing(const QString& target, const QByteArray& bytes, const QS
     QString scratch;
     const int fd = createScratch(target, prefix, &scratch);
     if (fd < 0) return systemFailure(errno);
-    const bool written = writeAll(fd, bytes);
+    const bool written = writeAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
     const int writeError = errno;
     if (::close(fd) != 0 || !written) {
         const int error = written ? errno : writeError;

@@ -11,6 +11,15 @@
 // the caller to put in its own sentence.
 namespace privatefile {
 
+// Creates the file `path`, mode 0600, in one exclusive create that follows no link, open for
+// writing: a file or link already there is an error and stays as it is. The caller closes it.
+Result<int> createNew(const QString& path);
+// Creates the empty file `path` as createNew does.
+Result<> create(const QString& path);
+
+// Writes all of `bytes` to `fd`, going on after interruptions; false with errno set.
+bool writeAll(int fd, const char* bytes, qsizetype size);
+
 // A new empty file `.<prefix>-XXXXXX.part` in the folder of `target`; its name.
 Result<QString> reserveBeside(const QString& target, const QString& prefix);
 

@@ -298,41 +298,38 @@ private slots:
         QCOMPARE(paper->actualCharge, Money::fromNumber(720 + fuel + repair + 60));
         QCOMPARE(paper->remark, remark);
 
-        verifyPdf(readBack(*paper),
-                  {QStringLiteral("还车结算单"),
-                   QStringLiteral("青桐租车城东店"),
-                   kContractNo,
-                   customerName,
-                   RentalFixture::kPlate,
-                   QStringLiteral("轿车"),
-                   QStringLiteral("大众帕萨特"),
-                   QStringLiteral("珍珠白"),
-                   QStringLiteral("2024-06-07 10:00 至 2024-06-10 10:00"),
-                   QStringLiteral("租金720.00 元"),
-                   QStringLiteral("加油费") +
-                       Money::fromNumber(fuel).fixedText() +
-                       QStringLiteral(" 元"),
-                   QStringLiteral("罚单0.00 元"),
-                   QStringLiteral("维修费用") +
-                       Money::fromNumber(repair).fixedText() +
-                       QStringLiteral(" 元"),
-                   QStringLiteral("超时费用3 小时 × 20.00 元 = 60.00 元"),
-                   QStringLiteral("其它费用0.00 元"),
-                   QStringLiteral("实际租车费用") +
-                       paper->actualCharge.fixedText(),
-                   QStringLiteral("实收押金2720.00 元"),
-                   QStringLiteral("结算") + settlement,
-                   QStringLiteral("出车里程12000 公里"),
-                   QStringLiteral("还车里程12480 公里"),
-                   QStringLiteral("行驶里程480 公里"),
-                   QStringLiteral("出车油量6/8"),
-                   QStringLiteral("还车油量4/8"),
-                   QStringLiteral("油量变化少 2 格"),
-                   QStringLiteral("出车车况左后门划痕"),
-                   QStringLiteral("还车车况前保险杠凹陷"),
-                   remark,
-                   QStringLiteral("客户签字"),
-                   QStringLiteral("经办人: ") + kClerk.name});
+        verifyPdf(
+            readBack(*paper),
+            {QStringLiteral("还车结算单"),
+             QStringLiteral("青桐租车城东店"),
+             kContractNo,
+             customerName,
+             RentalFixture::kPlate,
+             QStringLiteral("轿车"),
+             QStringLiteral("大众帕萨特"),
+             QStringLiteral("珍珠白"),
+             QStringLiteral("2024-06-07 10:00 至 2024-06-10 10:00"),
+             QStringLiteral("租金720.00 元"),
+             QStringLiteral("加油费") + Money::fromNumber(fuel).fixedText() + QStringLiteral(" 元"),
+             QStringLiteral("罚单0.00 元"),
+             QStringLiteral("维修费用") + Money::fromNumber(repair).fixedText() +
+                 QStringLiteral(" 元"),
+             QStringLiteral("超时费用3 小时 × 20.00 元 = 60.00 元"),
+             QStringLiteral("其它费用0.00 元"),
+             QStringLiteral("实际租车费用") + paper->actualCharge.fixedText(),
+             QStringLiteral("实收押金2720.00 元"),
+             QStringLiteral("结算") + settlement,
+             QStringLiteral("出车里程12000 公里"),
+             QStringLiteral("还车里程12480 公里"),
+             QStringLiteral("行驶里程480 公里"),
+             QStringLiteral("出车油量6/8"),
+             QStringLiteral("还车油量4/8"),
+             QStringLiteral("油量变化少 2 格"),
+             QStringLiteral("出车车况左后门划痕"),
+             QStringLiteral("还车车况前保险杠凹陷"),
+             remark,
+             QStringLiteral("客户签字"),
+             QStringLiteral("经办人: ") + kClerk.name});
     }
 
     void receiptBeforeTheReturnIsConfirmed() {
@@ -361,6 +358,27 @@ private slots:
         QCOMPARE(paper->back.odometer, QStringLiteral("未记录"));
         QCOMPARE(paper->distance, QStringLiteral("未记录"));
         QCOMPARE(paper->fuelChange, QStringLiteral("未记录"));
+    }
+
+    // An hourly price the shop's older data holds beyond the cent prints as stored, and the
+    // charge is rounded once: 4 × 12.345 = 49.38, not 4 × 12.35 = 49.40.
+    void overtimePriceBeyondTheCent() {
+        QVERIFY(m_shop->db->exec(
+            QStringLiteral("update {车辆信息} set {超时费用} = ? where {车牌号码} = ?"),
+            {12.345, RentalFixture::kPlate}));
+        rentOut(QStringLiteral("张三"));
+        ReturnRecord pending;
+        pending.pickUp = RentalFixture::friday();
+        pending.actualReturn = RentalFixture::monday();
+        pending.overtimeHours = 4;
+        pending.actualCharge = testsupport::yuan(769.38);
+        const Result<ReceiptPaper> paper =
+            loadReceiptPaper(m_shop->db->db(), kClerk, kContractNo, &pending);
+        QVERIFY_RESULT(paper);
+        QCOMPARE(paper->overtime, Money::fromCents(4938));
+        QCOMPARE(paper->rent, Money::fromCents(72000));
+        verifyPdf(readBack(*paper), {QStringLiteral("超时费用4 小时 × 12.345 元 = 49.38 元"),
+                                     QStringLiteral("租金720.00 元")});
     }
 
     void unknownContract() {

@@ -53,9 +53,10 @@ private slots:
                     QStringLiteral("alter table {车辆信息} alter column {%1} type %2")
                         .arg(QString::fromUtf8(column), columnType)));
         }
-        QVERIFY(m_shop->db->exec(QStringLiteral("update {车辆信息} set {日租金} = ?, {周末租金} = ?, "
-                                                "{超时费用} = ? where {车牌号码} = ?"),
-                                 {188.885, 188.885, 12.345, RentalFixture::kPlate}));
+        QVERIFY(
+            m_shop->db->exec(QStringLiteral("update {车辆信息} set {日租金} = ?, {周末租金} = ?, "
+                                            "{超时费用} = ? where {车牌号码} = ?"),
+                             {188.885, 188.885, 12.345, RentalFixture::kPlate}));
         const FeeResult r = FeeLookup(db).price(daily(RentalFixture::kPlate, m_shop->customer));
         QVERIFY2(r.ok(), qPrintable(r.failure.text));
         QCOMPARE(r.fee.cents(), qint64(56666));            // 3 × 188.885, not 3 × 188.89

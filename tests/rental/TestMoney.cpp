@@ -116,11 +116,10 @@ private slots:
         QTest::addColumn<qint64>("cents");
         QTest::newRow("12.345 x 4 hours") << QVariant(12.345) << 4.0 << qint64(4938);
         QTest::newRow("binary 188.885 x 3") << QVariant(188.88499999999999) << 3.0 << qint64(56666);
-        QTest::newRow("decimal column text") << QVariant(QStringLiteral("188.885")) << 3.0
-                                             << qint64(56666);
+        QTest::newRow("decimal column text")
+            << QVariant(QStringLiteral("188.885")) << 3.0 << qint64(56666);
         QTest::newRow("a half, away from zero") << QVariant(0.125) << 1.0 << qint64(13);
-        QTest::newRow("discount of a sub-cent fee")
-            << QVariant(566.655) << 0.9 << qint64(50999);
+        QTest::newRow("discount of a sub-cent fee") << QVariant(566.655) << 0.9 << qint64(50999);
         QTest::newRow("large amount, large factor")
             << QVariant(9876543.21) << 1234.5 << qint64(1219259259275);
     }

@@ -193,8 +193,8 @@ private slots:
         QTest::newRow("daily") << QStringLiteral("日租") << at("2024-06-06 10:00") << qint64(56666)
                                << qint64(50999) << qint64(151000);
         // Monday to the Monday two weeks on: two Sundays.
-        QTest::newRow("weekly") << QStringLiteral("周租") << at("2024-06-17 10:00")
-                                << qint64(37777) << qint64(33999) << qint64(134000);
+        QTest::newRow("weekly") << QStringLiteral("周租") << at("2024-06-17 10:00") << qint64(37777)
+                                << qint64(33999) << qint64(134000);
     }
     void storedBeyondTheCent() {
         QFETCH(QString, mode);

@@ -111,7 +111,9 @@ private slots:
         QCOMPARE(refusal.has_value(), refused.has_value());
         if (refusal) QCOMPARE(refusal->reading, *refused);
         if (!refused) {
-            QCOMPARE(handover::suggestedFuelCharge(out, back, *StoredAmount::parse(QStringLiteral("12.5"))).cents(),
+            QCOMPARE(handover::suggestedFuelCharge(out, back,
+                                                   *StoredAmount::parse(QStringLiteral("12.5")))
+                         .cents(),
                      suggestedCents);
             QCOMPARE(handover::suggestedFuelCharge(out, back, StoredAmount()).cents(), qint64(0));
         }

@@ -105,9 +105,9 @@ private slots:
                                     << QStringLiteral(" 超时费用每小时为 12.345 合计 :12.35");
         QTest::newRow("a part hour") << QStringLiteral("10.125") << 2.5 << qint64(2531)
                                      << QStringLiteral(" 超时费用每小时为 10.125 合计 :25.31");
-        QTest::newRow("stored binary") << QStringLiteral("188.88499999999999") << 2.0
-                                       << qint64(37777)
-                                       << QStringLiteral(" 超时费用每小时为 188.885 合计 :377.77");
+        QTest::newRow("stored binary")
+            << QStringLiteral("188.88499999999999") << 2.0 << qint64(37777)
+            << QStringLiteral(" 超时费用每小时为 188.885 合计 :377.77");
     }
     void overtimeRoundedOnce() {
         QFETCH(QString, price);
@@ -116,8 +116,7 @@ private slots:
         QFETCH(QString, line);
         ReturnCharges charges;
         charges.overtimeHours = hours;
-        const Settlement s =
-            settleReturn(Money(), Money(), *StoredAmount::parse(price), charges);
+        const Settlement s = settleReturn(Money(), Money(), *StoredAmount::parse(price), charges);
         QCOMPARE(s.overtimeCharge.cents(), cents);
         QCOMPARE(s.actualCharge.cents(), cents);
         QCOMPARE(s.overtimeLine, line);

@@ -224,16 +224,15 @@ void DeskWindow::fillList(QTableWidget* list, const QList<DeskContract>& contrac
     list->setRowCount(contracts.size());
     for (int r = 0; r < contracts.size(); ++r) {
         const DeskContract& c = contracts[r];
-        const QStringList cells = {
-            c.overdue ? kOverdueMark : kDueMark,
-            c.contractNo,
-            c.plate,
-            c.carName,
-            c.customer,
-            c.phone,
-            c.plannedReturn.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
-            c.overdue ? QString::number(c.hoursLate) : QString(),
-            c.overtime ? c.overtime->fixedText() : QString()};
+        const QStringList cells = {c.overdue ? kOverdueMark : kDueMark,
+                                   c.contractNo,
+                                   c.plate,
+                                   c.carName,
+                                   c.customer,
+                                   c.phone,
+                                   c.plannedReturn.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                                   c.overdue ? QString::number(c.hoursLate) : QString(),
+                                   c.overtime ? c.overtime->fixedText() : QString()};
         for (int col = 0; col < cells.size(); ++col) {
             auto* item = new QTableWidgetItem(cells[col]);
             if (c.overdue) item->setForeground(Qt::red);

@@ -37,6 +37,8 @@ EditorFields AdminEditor::editorFields() {
     role.items = QStringList{kManagerRoleText, kClerkRoleText};
     role.initialText = QString();
     form.canDelete = false;
+    form.managersAdd = true;
+    form.managersSave = true;
     return form;
 }
 

@@ -63,6 +63,7 @@ EditorFields CarEditor::editorFields() {
     EditorField& status = form.field(kStatusColumn);
     status.items = {schema::kCarAvailable, schema::kCarInUse, schema::kCarRepair};
     status.initialText = schema::kCarAvailable;
+    form.managersAdd = true;  // a car is added with its tariffs
     return form;
 }
 

@@ -35,9 +35,9 @@ struct FieldRow {
     // How the input behaves, combined with |.
     enum Flag : unsigned {
         Required = 1,
-        Digits = 2,         // EditorField::digits
-        Wide = 4,           // spans both columns
-        Narrow = 8,         // half the width
+        Digits = 2,          // EditorField::digits
+        Wide = 4,            // spans both columns
+        Narrow = 8,          // half the width
         NoInitialText = 16,  // starts empty instead of showing its column's name
         Money = 32 | Digits  // EditorField::money
     };
@@ -58,6 +58,10 @@ struct EditorFields {
     QString table;
     QList<EditorField> fields = {};
     bool canDelete = true;
+    // Only a manager adds (a new row names its prices, or is an account) or saves (the
+    // accounts): the buttons are disabled for a clerk, whose write the core refuses anyway.
+    bool managersAdd = false;
+    bool managersSave = false;
 
     // The inputs of `rows`, in that order; each shows its column's name until a row is loaded.
     void setFields(std::initializer_list<FieldRow> rows);

@@ -52,6 +52,8 @@ void MasterEditor::buildWindow() {
     m_cmdSave = makeButton(this, "cmdSave", caption::kSave);
     m_cmdDelData = makeButton(this, "cmdDelData", caption::kDelete);
     manageronly::mark(m_cmdDelData);
+    if (m_form.managersAdd) manageronly::mark(m_cmdAddNew);
+    if (m_form.managersSave) manageronly::mark(m_cmdSave);
     m_cmdClose = makeButton(this, "cmdClose", caption::kClose);
     connect(m_cmdAddNew, &QPushButton::clicked, this, &MasterEditor::cmdAddNew_Click);
     connect(m_cmdSave, &QPushButton::clicked, this, &MasterEditor::cmdSave_Click);
@@ -228,7 +230,7 @@ void MasterEditor::showEvent(QShowEvent* event) {
 void MasterEditor::loadRecord() {
     const std::optional<qint64> id = recordId();
     if (!id) {
-        m_cmdSave->setEnabled(false);
+        manageronly::setEnabled(m_cmdSave, false);
         manageronly::setEnabled(m_cmdDelData, false);
         ClearInputs(this);
         return;

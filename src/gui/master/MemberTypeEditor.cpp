@@ -13,5 +13,6 @@ EditorFields MemberTypeEditor::editorFields() {
         {"会员类型名称(*)", "Text2", "会员类型名称", 0, 0, F::Required},
         {"打折率(*)", "Text3", "打折率", 0, 1, F::Required | F::Digits},
     });
+    form.managersAdd = true;  // a member type is added with its rate
     return form;
 }

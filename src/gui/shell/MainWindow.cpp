@@ -168,7 +168,9 @@ void MainWindow::buildMenus() {
     item(system, "mnu_Exit", QStringLiteral("退出系统(&X)"), &MainWindow::mnu_Exit_Click);
 
     QMenu* cars = menu("mnuAdmin", QStringLiteral("车辆信息(&A)"));
-    editItem(cars, "mnuclxxEdit", QStringLiteral("车辆信息添加"), screens::kCarEditor);
+    // A car is added with its tariffs, a member type with its rate: a manager's.
+    manageronly::mark(
+        editItem(cars, "mnuclxxEdit", QStringLiteral("车辆信息添加"), screens::kCarEditor));
     listItem(cars, "mnuclxxManage", QStringLiteral("车辆信息管理"), screens::kCarList);
     editItem(cars, "mnuServiceEdit", QStringLiteral("保养登记"), screens::kServiceEditor);
 
@@ -177,7 +179,8 @@ void MainWindow::buildMenus() {
     listItem(members, "mnukhxxManage", QStringLiteral("客户信息管理"), screens::kCustomerList);
     members->addSeparator()->setObjectName(QStringLiteral("mnu3"));
     listItem(members, "mnuhylxxxManage", QStringLiteral("类型信息管理"), screens::kMemberTypeList);
-    editItem(members, "mnuhylxxxEdit", QStringLiteral("类型信息添加"), screens::kMemberTypeEditor);
+    manageronly::mark(editItem(members, "mnuhylxxxEdit", QStringLiteral("类型信息添加"),
+                               screens::kMemberTypeEditor));
 
     QMenu* business = menu("mnu4", QStringLiteral("日常业务"));
     item(business, "mnuDesk", QStringLiteral("今日业务"), &MainWindow::showDesk)

@@ -298,9 +298,9 @@ private slots:
             QTest::addRow("car %s beyond the cent", box)
                 << 0 << QString::fromLatin1(box) << QStringLiteral("188.885") << QString() << 0.0;
         }
-        QTest::newRow("car tariff, trailing zero") << 0 << QStringLiteral("Text8")
-                                                   << QStringLiteral("188.880")
-                                                   << QStringLiteral("日租金") << 188.88;
+        QTest::newRow("car tariff, trailing zero")
+            << 0 << QStringLiteral("Text8") << QStringLiteral("188.880") << QStringLiteral("日租金")
+            << 188.88;
         QTest::newRow("member type rate below zero")
             << 2 << QStringLiteral("Text3") << QStringLiteral("-5") << QString() << 0.0;
         QTest::newRow("member type rate keeps its decimals")
@@ -326,11 +326,12 @@ private slots:
         }
         QVERIFY2(DialogSeam::shownTexts().isEmpty(),
                  qPrintable(DialogSeam::shownTexts().join(';')));
-        QCOMPARE(m_db->scalar(QStringLiteral("select {%1} from {%2} where {ID} = ?")
-                                  .arg(column, c.table),
-                              {id})
-                     .toDouble(),
-                 stored);
+        QCOMPARE(
+            m_db->scalar(
+                    QStringLiteral("select {%1} from {%2} where {ID} = ?").arg(column, c.table),
+                    {id})
+                .toDouble(),
+            stored);
     }
 };
 

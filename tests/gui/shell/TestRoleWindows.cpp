@@ -40,8 +40,10 @@ void typeLogin(QWidget* window, const QString& name) {
 
 // The menu items only a manager may use, and some a clerk uses every day.
 const QStringList kManagerItems = {QStringLiteral("mnuglyxxEdit"), QStringLiteral("mnuglyxxManage"),
-                                   QStringLiteral("mnuRestore"), QStringLiteral("mnuAuditLog")};
-const QStringList kDeskItems = {QStringLiteral("mnuBackup"), QStringLiteral("mnukhxxEdit"),
+                                   QStringLiteral("mnuRestore"),   QStringLiteral("mnuAuditLog"),
+                                   QStringLiteral("mnuclxxEdit"),  QStringLiteral("mnuhylxxxEdit")};
+const QStringList kDeskItems = {QStringLiteral("mnuBackup"),     QStringLiteral("mnukhxxEdit"),
+                                QStringLiteral("mnuclxxManage"), QStringLiteral("mnuhylxxxManage"),
                                 QStringLiteral("mnuqczlxxEdit"), QStringLiteral("mnuydEdit"),
                                 QStringLiteral("mnu_LoginAgain")};
 
@@ -51,6 +53,7 @@ class TestRoleWindows : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<QDialog> m_carEditor;
 
     void logInThroughTheWindow(const QString& name) {
         LoginWindow login;
@@ -63,6 +66,10 @@ class TestRoleWindows : public QObject {
     // Whether the main window's items and an open editor's delete button show `manager`'s
     // rights: enabled for a manager, disabled with the reason for a clerk.
     void expectRights(MainWindow& window, QWidget* editor, bool manager) {
+        // Adding a car (with its tariffs) is a manager's; the car editor opened for that says so.
+        auto* addCar = m_carEditor->findChild<QPushButton*>(QStringLiteral("cmdAddNew"));
+        QCOMPARE(addCar->isEnabled(), manager);
+        QCOMPARE(addCar->toolTip() == msg::kManagerOnly, !manager);
         for (const QString& name : kManagerItems) {
             QAction* a = window.findChild<QAction*>(name);
             QVERIFY2(a, qPrintable(name));
@@ -96,7 +103,10 @@ private slots:
         DialogSeam::clear();
         testsupport::processRecord() = {};
     }
-    void cleanup() { m_db.reset(); }
+    void cleanup() {
+        m_carEditor.reset();
+        m_db.reset();
+    }
 
     // A clerk's login shows the manager's items and buttons disabled, with the reason; 重新登陆
     // as the manager enables them at once, in the window that stayed open too.
@@ -115,6 +125,7 @@ private slots:
             ScreenRegistry::createEditor(screens::kCustomerEditor, &window));
         setRecordCondition(editor.get(), customer);
         editor->show();
+        m_carEditor.reset(ScreenRegistry::createEditor(screens::kCarEditor, nullptr));
         std::unique_ptr<QDialog> adding(
             ScreenRegistry::createEditor(screens::kCustomerEditor, &window));
         adding->show();

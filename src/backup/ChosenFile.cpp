@@ -1,4 +1,4 @@
-#include "backup/PrivateFile.h"
+#include "backup/ChosenFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "util/PrivateFile.h"
 
 namespace {
 
@@ -36,28 +38,6 @@ private:
     int m_fd;
 };
 
-Result<int> createExclusive(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd >= 0) return fd;
-    const int error = errno;
-    if (error == EEXIST || error == ELOOP)
-        return Failure{QStringLiteral("无法创建文件 %1:那里已有同名的文件或链接,程序不会覆盖它。")
-                           .arg(shown(path))};
-    return Failure{QStringLiteral("无法创建文件 %1:%2").arg(shown(path), systemText(error))};
-}
-
-bool writeAll(int fd, const char* data, ssize_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 Result<> copyInto(int from, int to, qint64 size, const QString& source, const QString& target,
                   const sqlitecopy::Progress& progress) {
     std::vector<char> buffer(kChunk);
@@ -70,7 +50,7 @@ Result<> copyInto(int from, int to, qint64 size, const QString& source, const QS
             return Failure{
                 QStringLiteral("无法读取备份文件 %1:%2").arg(shown(source), systemText(errno))};
         if (n == 0) break;
-        if (!writeAll(to, buffer.data(), n))
+        if (!privatefile::writeAll(to, buffer.data(), n))
             return Failure{
                 QStringLiteral("无法写入临时文件 %1:%2").arg(shown(target), systemText(errno))};
     }
@@ -79,14 +59,7 @@ Result<> copyInto(int from, int to, qint64 size, const QString& source, const QS
 
 }  // namespace
 
-namespace privatefile {
-
-Result<> create(const QString& path) {
-    const Result<int> fd = createExclusive(path);
-    if (!fd) return fd.failure();
-    ::close(*fd);
-    return {};
-}
+namespace chosenfile {
 
 Result<> copyChosen(const QString& source, const QString& target,
                     const sqlitecopy::Progress& progress, const Refusal& refuse) {
@@ -112,7 +85,7 @@ Result<> copyChosen(const QString& source, const QString& target,
         head.resize(qMax<ssize_t>(n, 0));
         if (const QString why = refuse(head, st.st_size); !why.isEmpty()) return Failure{why};
     }
-    const Result<int> created = createExclusive(target);
+    const Result<int> created = privatefile::createNew(target);
     if (!created) return created.failure();
     const Descriptor to(*created);
     const Result<> copied = copyInto(fd, to.get(), st.st_size, source, target, progress);
@@ -120,4 +93,4 @@ Result<> copyChosen(const QString& source, const QString& target,
     return copied;
 }
 
-}  // namespace privatefile
+}  // namespace chosenfile
