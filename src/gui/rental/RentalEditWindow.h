@@ -46,6 +46,8 @@ protected:
 
 private:
     void buildControls();
+    // A car whose service is due is rented out only when the clerk says so.
+    bool rentDespiteServiceDue(const QString& plate);
     void startNewContract();
     RentalContract contractFromScreen() const;
     // Whether a payment method is chosen where money moves; else the clerk is asked for one.
@@ -59,6 +61,7 @@ private:
     QLineEdit* m_contractNo = nullptr;
     UsrCombo* m_plate = nullptr;
     UsrCombo* m_customer = nullptr;
+    UsrCombo* m_secondDriver = nullptr;
     UsrCombo* m_mode = nullptr;
     QDateTimeEdit* m_pickUp = nullptr;
     QDateTimeEdit* m_plannedReturn = nullptr;
