@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include "data/Schema.h"
+
 namespace {
 
 const QHash<QString, ColumnKind>& schemaKinds() {
@@ -25,6 +27,17 @@ const QHash<QString, ColumnKind>& schemaKinds() {
               "操作",     "数据表",   "变更内容",     "维修结束日期", "禁止租车", "禁租原因",
               "出车车况", "还车车况", "预订状态",     "经办人",       "角色"})
             k.insert(QString::fromUtf8(name), ColumnKind::Text);
+        // The car's papers and services, the driver's licence.
+        for (const QString& name :
+             {schema::kServiceIntervalKm, schema::kServiceIntervalMonths, schema::kServiceOdometer})
+            k.insert(name, ColumnKind::Integer);
+        k.insert(schema::kServiceCost, ColumnKind::Real);
+        for (const QString& name :
+             {schema::kCompulsoryInsuranceEnd, schema::kCommercialInsuranceEnd,
+              schema::kInspectionEnd, schema::kCarLicenceClass, schema::kLicenceNumber,
+              schema::kLicenceClass, schema::kLicenceEnd, schema::kSecondDriver,
+              schema::kServiceDate, schema::kServiceItems})
+            k.insert(name, ColumnKind::Text);
         return k;
     }();
     return kinds;

@@ -121,7 +121,18 @@ QString contractHtml(const ContractPaper& p, double points) {
     body += fieldTable({{QStringLiteral("客户名称"), p.customer.name},
                         {QStringLiteral("身份证号"), p.customer.idCard},
                         {QStringLiteral("电话"), p.customer.phone},
-                        {QStringLiteral("会员类型"), p.customer.memberType}});
+                        {QStringLiteral("会员类型"), p.customer.memberType},
+                        {QStringLiteral("驾驶证号"), p.customer.licenceNumber},
+                        {QStringLiteral("准驾车型"), p.customer.licenceClass},
+                        {QStringLiteral("驾驶证有效期至"), p.customer.licenceEnd}});
+    if (!p.secondDriver.name.isEmpty()) {
+        body += section(QStringLiteral("第二驾驶人"));
+        body += fieldTable({{QStringLiteral("姓名"), p.secondDriver.name},
+                            {QStringLiteral("身份证号"), p.secondDriver.idCard},
+                            {QStringLiteral("驾驶证号"), p.secondDriver.licenceNumber},
+                            {QStringLiteral("准驾车型"), p.secondDriver.licenceClass},
+                            {QStringLiteral("驾驶证有效期至"), p.secondDriver.licenceEnd}});
+    }
     body += section(QStringLiteral("车辆"));
     body += fieldTable({{QStringLiteral("车牌号码"), p.car.plate},
                         {QStringLiteral("车辆类型"), p.car.type},

@@ -29,6 +29,10 @@ struct CustomerInfo {
     QString idCard;
     QString phone;
     QString memberType;
+    // The driving licence, as the customer editor stores it.
+    QString licenceNumber;
+    QString licenceClass;
+    QString licenceEnd;
 };
 
 // The car's condition as printed: "12000 公里", "6/8", the damage seen; "未记录" for a reading
@@ -45,6 +49,7 @@ struct ContractPaper {
     QString contractNo;
     QDateTime printedAt;
     CustomerInfo customer;
+    CustomerInfo secondDriver;  // empty name: the contract has none
     CarInfo car;
     QString mode;
     QDateTime pickUp;

@@ -13,6 +13,7 @@ struct RentalContract {
     QString contractNo;                     // 合同编号
     QString plate;                          // 车牌ID
     QString customer;                       // 客户ID: the customer's display text
+    QString secondDriver;                   // 第二驾驶人ID: another customer's, or empty
     QString mode;                           // 租赁模式
     QDateTime pickUp;                       // 租车时间
     QDateTime plannedReturn;                // 还车时间

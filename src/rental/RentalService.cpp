@@ -95,6 +95,7 @@ RentalService::Status RentalService::ended(Outcome outcome) {
         case Outcome::HandOverRefused:
         case Outcome::CustomerBarred:
         case Outcome::CarInRepair:
+        case Outcome::PapersRefused:
             break;  // each carries its own message, made where it is met
         case Outcome::DatabaseError:
             break;
@@ -120,6 +121,10 @@ RentalService::Status RentalService::checkCustomerAndCar(const RentalContract& c
         if (!repair) return failed(repair.failure());
         if (*repair) return refused(Outcome::CarInRepair, **repair);
     }
+    const Result<std::optional<QString>> papers = rules.papersRefusal(
+        c.plate, {c.customer, c.secondDriver}, c.plannedReturn, QDate::currentDate());
+    if (!papers) return failed(papers.failure());
+    if (*papers) return refused(Outcome::PapersRefused, **papers);
     return {};
 }
 
@@ -195,6 +200,7 @@ RentalService::Status RentalService::loadContract(qint64 id, RentalContract* out
     c.contractNo = text("合同编号");
     c.plate = text("车牌ID");
     c.customer = text("客户ID");
+    c.secondDriver = rs->text(0, schema::kSecondDriver);
     c.mode = text("租赁模式");
     c.pickUp = dateTimeAt(*rs, QStringLiteral("租车时间"));
     c.plannedReturn = dateTimeAt(*rs, QStringLiteral("还车时间"));
@@ -241,9 +247,9 @@ RentalService::Status RentalService::rentOut(const Actor& actor, const RentalCon
             "insert into {%1} ({合同编号}, {车牌ID}, {客户ID}, {租赁模式}, "
             "{租车时间}, {还车时间}, {证件是否齐全}, {租车费用}, {合同状态}, {归还日期}, "
             "{加油费}, {罚单}, {维修费用}, {超时时间}, {其它费用}, {备注}, {实收押金费用}, "
-            "{出车里程}, {出车油量}, {出车车况}) "
-            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .arg(schema::kContracts),
+            "{出车里程}, {出车油量}, {出车车况}, {%2}) "
+            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(schema::kContracts, schema::kSecondDriver),
         {c.contractNo,
          c.plate,
          c.customer,
@@ -263,7 +269,8 @@ RentalService::Status RentalService::rentOut(const Actor& actor, const RentalCon
          sqlValue(c.depositCollected),
          optionalInt(c.out.odometerKm),
          optionalInt(c.out.fuelEighths),
-         c.out.damage});
+         c.out.damage,
+         c.secondDriver});
     if (!inserted) {
         // The one-open-contract-per-car index: another desk's contract holds the car.
         if (inserted.failure().kind == Failure::Kind::UniqueViolation)
@@ -396,13 +403,13 @@ RentalService::Status RentalService::saveContract(const Actor& actor, qint64 id,
         QStringLiteral("update {%1} set {实收押金费用} = ?, {合同编号} = ?, {车牌ID} = ?, "
                        "{客户ID} = ?, {租赁模式} = ?, {租车时间} = ?, {还车时间} = ?, "
                        "{证件是否齐全} = ?, {租车费用} = ?, {出车里程} = ?, {出车油量} = ?, "
-                       "{出车车况} = ? "
+                       "{出车车况} = ?, {%2} = ? "
                        "where {ID} = ? and {车牌ID} = ? and {合同状态} = ?")
-            .arg(schema::kContracts),
+            .arg(schema::kContracts, schema::kSecondDriver),
         {sqlValue(c.depositCollected), c.contractNo, c.plate, c.customer, c.mode,
          dateTime(c.pickUp), dateTime(c.plannedReturn), c.documents, sqlValue(c.fee),
-         optionalInt(c.out.odometerKm), optionalInt(c.out.fuelEighths), c.out.damage, id, oldPlate,
-         status});
+         optionalInt(c.out.odometerKm), optionalInt(c.out.fuelEighths), c.out.damage,
+         c.secondDriver, id, oldPlate, status});
     if (!updated) {
         if (updated.failure().kind == Failure::Kind::UniqueViolation)
             return ended(Outcome::CarTaken);

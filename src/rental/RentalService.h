@@ -29,6 +29,7 @@ public:
         HandOverRefused,  // a reading of the car's condition may not be stored (see reading)
         CustomerBarred,   // the customer is marked "禁止租车"; the message gives the reason
         CarInRepair,      // the car is under repair over the period; the message names it
+        PapersRefused,    // a paper of the car or a driver's licence does not hold; named
         Busy,             // the database stayed locked by other desks; nothing was written
         DatabaseError,    // any other failure, with the driver's text
         Booked,           // another customer's open booking overlaps the rental's period
@@ -77,7 +78,9 @@ public:
     Status loadContract(qint64 id, RentalContract* out);
 
     // Marks the car "使用中", provided it is not under repair over the period (CarInRepair), the
-    // customer is not barred (CustomerBarred) and the readings may be stored (HandOverRefused);
+    // customer is not barred (CustomerBarred), the car's papers and the drivers' licences hold
+    // through the planned return (PapersRefused, see RentalRules::papersRefusal) and the
+    // readings may be stored (HandOverRefused);
     // then, provided it is still "正常" and holds no open contract, and stores
     // the contract as "出租" (contract.status is ignored). *newId receives the new contract's ID.
     // An open booking of the car overlapping the planned period refuses the rental (Booked) when
@@ -97,7 +100,7 @@ public:
     // fee, deposit collected, the rent-out readings); the status and the return fields stay as
     // stored. When an open contract gets another car, the old car becomes "正常" and the new one
     // "使用中", which it must be free for (else CarTaken, nothing stored). An open contract's new
-    // terms meet the car's bookings as a rent-out does.
+    // terms meet the car's bookings and papers as a rent-out does.
     Status saveContract(const Actor& actor, qint64 id, const RentalContract& contract,
                         const QList<qint64>& fulfilledBookings = {});
 

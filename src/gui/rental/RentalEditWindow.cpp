@@ -22,6 +22,7 @@
 #include "gui/util/RecordCondition.h"
 #include "gui/util/ScreenNames.h"
 #include "gui/util/WindowHelpers.h"
+#include "master/CarServices.h"
 #include "rental/DepositRule.h"
 #include "rental/FeeLookup.h"
 #include "rental/RentalService.h"
@@ -34,6 +35,8 @@ namespace {
 
 const QString kDepositRaisedMessage =
     QStringLiteral("租车实收押金费用 少于汽车租金+汽车担保押金 默认为 他们的合计费用");
+const QString kPapersHint =
+    QStringLiteral("交强险、商业险、年检和驾驶证的到期日未填写的,出租时不检查。");
 
 }  // namespace
 
@@ -66,6 +69,11 @@ void RentalEditWindow::buildControls() {
     m_odometer = newLineEdit(this, "txtOdometerOut");
     QWidget* fuelBox = newFuelSlider(this, "sldFuelOut", &m_fuelLevel);
     m_damage = newLineEdit(this, "txtDamageOut");
+    // Another customer who drives the car too; none is fine.
+    m_secondDriver = new UsrCombo(this);
+    m_secondDriver->setObjectName(QStringLiteral("txtSecondDriver"));
+    m_secondDriver->setDataSource(
+        QStringLiteral("Select {客户信息} from {%1}").arg(schema::kCustomerView));
 
     auto* grid = new QGridLayout;
     addLabelled(grid, 0, 0, QStringLiteral("合同编号(*)"), m_contractNo);
@@ -84,6 +92,10 @@ void RentalEditWindow::buildControls() {
     damageLabel->setBuddy(m_damage);
     grid->addWidget(damageLabel, 6, 0);
     grid->addWidget(m_damage, 6, 1, 1, 3);
+    addLabelled(grid, 7, 0, QStringLiteral("第二驾驶人(&2)"), m_secondDriver);
+    auto* papersHint = new QLabel(kPapersHint, this);
+    papersHint->setObjectName(QStringLiteral("lblPapersHint"));
+    papersHint->setWordWrap(true);
 
     m_carDeposit = new QLabel(this);
     m_carDeposit->setObjectName(QStringLiteral("Label10"));
@@ -93,10 +105,11 @@ void RentalEditWindow::buildControls() {
     m_explanation->setObjectName(QStringLiteral("Label1"));
     m_explanation->setTextFormat(Qt::PlainText);  // modes and names come from the database
     m_explanation->setWordWrap(true);
-    grid->addWidget(m_explanation, 7, 0, 1, 4);
+    grid->addWidget(m_explanation, 8, 0, 1, 4);
+    grid->addWidget(papersHint, 9, 0, 1, 4);
     auto* note = new QLabel(caption::kRequiredNote, this);
     note->setObjectName(QStringLiteral("lblNote"));
-    grid->addWidget(note, 8, 0, 1, 4);
+    grid->addWidget(note, 10, 0, 1, 4);
 
     QPushButton* command1 = newCalculateButton();
     m_cmdSave = newButton(this, "cmdSave", caption::kSave);
@@ -156,6 +169,7 @@ void RentalEditWindow::showContract(const std::optional<RentalContract>& contrac
     m_odometer->setText(c.out.odometerKm ? QString::number(*c.out.odometerKm) : QString());
     m_fuelLevel->setValue(c.out.fuelEighths.value_or(handover::kFullTank));
     m_damage->setText(c.out.damage);
+    m_secondDriver->setText(c.secondDriver);
 }
 
 void RentalEditWindow::startNewContract() {
@@ -208,6 +222,7 @@ RentalContract RentalEditWindow::contractFromScreen() const {
     c.contractNo = m_contractNo->text().trimmed();
     c.plate = m_plate->text().trimmed();
     c.customer = m_customer->text();
+    c.secondDriver = m_secondDriver->text();
     c.mode = m_mode->text().trimmed();
     c.pickUp = m_pickUp->dateTime();
     c.plannedReturn = m_plannedReturn->dateTime();
@@ -220,8 +235,15 @@ RentalContract RentalEditWindow::contractFromScreen() const {
     return c;
 }
 
+bool RentalEditWindow::rentDespiteServiceDue(const QString& plate) {
+    const Result<ServiceDue> due = CarServices(CurrentDb()).due(plate);
+    if (!due) return showError(due);
+    if (!due->due(QDate::currentDate())) return true;
+    return ShowMsg(CarServices::kDueQuestion, msgstyle::kQuestion) == msgstyle::kYes;
+}
+
 void RentalEditWindow::cmdAddNew_Click() {
-    if (!isChkValuse()) return;
+    if (!isChkValuse() || !rentDespiteServiceDue(m_plate->text().trimmed())) return;
     RentalContract c = contractFromScreen();
     c.contractNo = NewSerialNo();
     c.status = schema::kContractOpen;

@@ -46,6 +46,8 @@ protected:
 
 private:
     void buildControls();
+    // A car whose service is due is rented out only when the clerk says so.
+    bool rentDespiteServiceDue(const QString& plate);
     void startNewContract();
     RentalContract contractFromScreen() const;
     QWidget* newBookingHint();
@@ -57,6 +59,7 @@ private:
     QLineEdit* m_contractNo = nullptr;
     UsrCombo* m_plate = nullptr;
     UsrCombo* m_customer = nullptr;
+    UsrCombo* m_secondDriver = nullptr;
     UsrCombo* m_mode = nullptr;
     QDateTimeEdit* m_pickUp = nullptr;
     QDateTimeEdit* m_plannedReturn = nullptr;
