@@ -14,6 +14,7 @@
 #include "gui/browse/ListScreen.h"
 #include "gui/util/SpreadsheetExport.h"
 #include "lists/ListModel.h"
+#include "lists/export/XlsxWriter.h"
 #include "lists/storage/ListData.h"
 #include "lists/storage/TableSnapshot.h"
 
@@ -65,6 +66,8 @@ std::vector<PlainColumn> plainCells(const ListData& data) {
     return columns;
 }
 
+// The same work as ours: every row, a header row and up to 1,048,575 records a sheet, as many
+// sheets as that takes, and every call's result looked at.
 double plainLoopMs(const std::vector<PlainColumn>& columns, int rows, const QString& path) {
     const double start = bench::nowMs();
     const QByteArray file = QFile::encodeName(path);
@@ -73,22 +76,30 @@ double plainLoopMs(const std::vector<PlainColumn>& columns, int rows, const QStr
     options.constant_memory = LXW_TRUE;
     options.tmpdir = const_cast<char*>(scratch.constData());
     lxw_workbook* book = workbook_new_opt(file.constData(), &options);
-    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
-    for (size_t c = 0; c < columns.size(); ++c)
-        worksheet_write_string(sheet, 0, lxw_col_t(c), columns[c].name.c_str(), nullptr);
-    for (int r = 0; r < rows; ++r) {
-        for (size_t c = 0; c < columns.size(); ++c) {
+    bool ok = book != nullptr;
+    lxw_worksheet* sheet = nullptr;
+    lxw_row_t row = 0;
+    for (int r = 0; ok && r < rows; ++r) {
+        if (!sheet || row > lxw_row_t(kMaxRecordsPerSheet)) {
+            sheet = workbook_add_worksheet(book, nullptr);
+            ok = sheet != nullptr;
+            for (size_t c = 0; ok && c < columns.size(); ++c)
+                ok = worksheet_write_string(sheet, 0, lxw_col_t(c), columns[c].name.c_str(),
+                                            nullptr) == LXW_NO_ERROR;
+            row = 1;
+        }
+        for (size_t c = 0; ok && c < columns.size(); ++c) {
             const PlainColumn& col = columns[c];
             if (col.nulls[size_t(r)]) continue;
-            if (col.numeric)
-                worksheet_write_number(sheet, lxw_row_t(r + 1), lxw_col_t(c),
-                                       col.numbers[size_t(r)], nullptr);
-            else
-                worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c),
-                                       col.texts.data() + col.offsets[size_t(r)], nullptr);
+            ok = (col.numeric ? worksheet_write_number(sheet, row, lxw_col_t(c),
+                                                       col.numbers[size_t(r)], nullptr)
+                              : worksheet_write_string(sheet, row, lxw_col_t(c),
+                                                       col.texts.data() + col.offsets[size_t(r)],
+                                                       nullptr)) == LXW_NO_ERROR;
         }
+        ++row;
     }
-    const bool ok = workbook_close(book) == LXW_NO_ERROR;
+    if (book) ok = workbook_close(book) == LXW_NO_ERROR && ok;
     const double ms = bench::nowMs() - start;
     QFile::remove(path);
     return ok ? ms : -1;

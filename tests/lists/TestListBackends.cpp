@@ -10,8 +10,11 @@
 #include "DataGenerator.h"
 #include "data/Database.h"
 #include "lists/jobs/ListLoadJob.h"
+#include "lists/read/ListBatcher.h"
 #include "lists/read/ListLoader.h"
 #include "lists/read/OdbcListReader.h"
+#include "lists/read/QtSqlListReader.h"
+#include "lists/read/SqliteListReader.h"
 #include "lists/storage/ListData.h"
 #include "lists/view/ListSort.h"
 #include "support/TestDatabase.h"
@@ -81,6 +84,51 @@ Loaded loadLikeAScreen(const ConnectionSettings& settings, const QString& statem
     if (!QTest::qWaitFor([&] { return done; }, 60000)) job->detach();
     if (!loaded.data) loaded.data = loaded.outcome.columns;
     return loaded;
+}
+
+// The whole result through one reader, on the caller's thread.
+template <class Reader>
+Loaded readThrough(Database& db, const QString& statement, const QVariantList& values) {
+    Loaded loaded;
+    const ListDeliver keep = [&](std::shared_ptr<ListData> b, bool) { loaded.data = std::move(b); };
+    ListBatcher batcher(ListBatching::wholeResult(), keep, &loaded.outcome);
+    Reader reader(db, values, nullptr);
+    reader.read(statement, batcher, &loaded.outcome);
+    batcher.finish();
+    if (!loaded.data) loaded.data = loaded.outcome.columns;
+    return loaded;
+}
+
+// Every column's name and kind, and every cell's NULL mark, value and shown text, the same;
+// rows matched by `rowsOf` when the order is not the statement's own.
+void compareCells(const ListData& got, const ListData& want,
+                  const std::function<std::vector<int>(const ListData&)>& rowsOf) {
+    QCOMPARE(got.columnCount(), want.columnCount());
+    for (int c = 0; c < want.columnCount(); ++c) {
+        QCOMPARE(got.columnName(c), want.columnName(c));
+        QCOMPARE(got.columnKind(c), want.columnKind(c));
+    }
+    QCOMPARE(got.rowCount(), want.rowCount());
+    const std::vector<int> wantRows = rowsOf(want);
+    const std::vector<int> gotRows = rowsOf(got);
+    for (size_t i = 0; i < wantRows.size(); ++i) {
+        for (int c = 0; c < want.columnCount(); ++c) {
+            const int w = wantRows[i], g = gotRows[i];
+            const QString where = QStringLiteral("row %1, %2").arg(i).arg(want.columnName(c));
+            QVERIFY2(got.isNull(g, c) == want.isNull(w, c), qPrintable(where));
+            QVERIFY2(got.value(g, c) == want.value(w, c),
+                     qPrintable(where + QStringLiteral(": ") + got.text(g, c) +
+                                QStringLiteral(" != ") + want.text(w, c)));
+            QVERIFY2(got.value(g, c).metaType() == want.value(w, c).metaType(), qPrintable(where));
+            QVERIFY2(got.text(g, c) == want.text(w, c), qPrintable(where));
+        }
+    }
+}
+
+std::vector<int> inOrder(const ListData& d) {
+    std::vector<int> rows(size_t(d.rowCount()));
+    for (int r = 0; r < d.rowCount(); ++r) rows[size_t(r)] = r;
+    return rows;
 }
 
 // The rows ordered by the ID column, so that a statement without "order by" compares too.
@@ -165,35 +213,92 @@ private slots:
     void sameCellsAsSqlite() {
         QFETCH(QString, statement);
         QFETCH(QVariantList, values);
-        const auto expected = ListLoader::load(*m_reference, statement, values);
-        QVERIFY2(expected.ok(), qPrintable(expected.failure().text));
+        // The reference is read through Qt SQL, as the lists read SQLite before their own reader.
+        const Loaded expected = readThrough<QtSqlListReader>(*m_reference, statement, values);
+        QVERIFY2(expected.outcome.complete(), qPrintable(expected.outcome.status.failure().text));
         const Loaded actual = loadLikeAScreen(m_db->settings(), statement, values);
         QVERIFY2(actual.outcome.complete(), qPrintable(actual.outcome.status.failure().text));
-        QVERIFY(actual.data);
-
-        const ListData& want = **expected;
-        const ListData& got = *actual.data;
-        QCOMPARE(got.columnCount(), want.columnCount());
-        for (int c = 0; c < want.columnCount(); ++c) {
-            QCOMPARE(got.columnName(c), want.columnName(c));
-            QCOMPARE(got.columnKind(c), want.columnKind(c));
-        }
-        QCOMPARE(got.rowCount(), want.rowCount());
+        QVERIFY(actual.data && expected.data);
         if (QTest::currentDataTag() != QLatin1String("a date-time bound, no row"))
-            QVERIFY(want.rowCount() > 0);
-        const std::vector<int> wantRows = byId(want);
-        const std::vector<int> gotRows = byId(got);
-        for (size_t i = 0; i < wantRows.size(); ++i) {
-            for (int c = 0; c < want.columnCount(); ++c) {
-                const int w = wantRows[i], g = gotRows[i];
-                const QString where = QStringLiteral("row %1, %2").arg(i).arg(want.columnName(c));
-                QVERIFY2(got.isNull(g, c) == want.isNull(w, c), qPrintable(where));
-                QVERIFY2(got.value(g, c) == want.value(w, c),
-                         qPrintable(where + QStringLiteral(": ") + got.text(g, c) +
-                                    QStringLiteral(" != ") + want.text(w, c)));
-                QVERIFY2(got.text(g, c) == want.text(w, c), qPrintable(where));
-            }
-        }
+            QVERIFY(expected.data->rowCount() > 0);
+        compareCells(*actual.data, *expected.data, byId);
+    }
+
+    // SQLite's own API against Qt SQL on the same file, for cells the generated data lacks.
+    void sqliteReaderGivesQtSqlCells_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QVariantList>("values");
+        QTest::newRow("the suite's contracts")
+            << QStringLiteral("select * from {汽车租赁信息} order by {ID}") << QVariantList{};
+        QTest::newRow("vFind, a bound value")
+            << QStringLiteral("select * from {vFind} where {合同状态} = ?")
+            << QVariantList{QStringLiteral("出租")};
+        QTest::newRow("expressions")
+            << QStringLiteral(
+                   "select 9223372036854775807 as big, -9223372036854775808 as small, 0.1 + 0.2 as "
+                   "real, 1e308 * 10 as inf, '' as empty, null as missing, '中文 租车' as chinese, "
+                   "x'00ff' as bytes, '2024-06-01 12:00:00' as {租车时间}, '12' as {ID}, "
+                   "7 as {押金}, 'abc' as {还车里程}, 1.5 as \"a.b\"")
+            << QVariantList{};
+        QTest::newRow("a column of mixed cells, NULL first")
+            << QStringLiteral("select null as v union all select 3 union all select 2.5 union all "
+                              "select '四' union all select x'01'")
+            << QVariantList{};
+        QTest::newRow("bound values of every type")
+            << QStringLiteral("select ? as i, ? as ll, ? as d, ? as t, ? as n, ? as b, ? as dt, "
+                              "? as bytes, ? as empty")
+            << QVariantList{42,
+                            qint64(-9007199254740993),
+                            2.675,
+                            QStringLiteral("客户 ü"),
+                            QVariant(),
+                            true,
+                            QDateTime(QDate(2024, 6, 1), QTime(12, 0, 59)),
+                            QByteArray("\0x", 2),
+                            QStringLiteral("")};
+        QTest::newRow("no row")
+            << QStringLiteral("select {ID}, {客户名称}, 1 as one from {客户信息} where {ID} < 0")
+            << QVariantList{};
+    }
+
+    void sqliteReaderGivesQtSqlCells() {
+        QFETCH(QString, statement);
+        QFETCH(QVariantList, values);
+        QVERIFY(SqliteListReader::canRead(*m_reference));
+        const Loaded want = readThrough<QtSqlListReader>(*m_reference, statement, values);
+        const Loaded got = readThrough<SqliteListReader>(*m_reference, statement, values);
+        QVERIFY2(want.outcome.complete(), qPrintable(want.outcome.status.failure().text));
+        QVERIFY2(got.outcome.complete(), qPrintable(got.outcome.status.failure().text));
+        QVERIFY(got.data && want.data);
+        if (QTest::currentDataTag() != QLatin1String("no row")) QVERIFY(want.data->rowCount() > 0);
+        compareCells(*got.data, *want.data, inOrder);
+    }
+
+    void sqliteReaderFailsAsQtSql() {
+        const QString statement = QStringLiteral("select * from {无此表}");
+        const Loaded want = readThrough<QtSqlListReader>(*m_reference, statement, {});
+        const Loaded got = readThrough<SqliteListReader>(*m_reference, statement, {});
+        QVERIFY(!got.outcome.complete());
+        QCOMPARE(got.outcome.status.failure().text, want.outcome.status.failure().text);
+        // A string in double quotes is no text on either.
+        const Loaded quoted =
+            readThrough<SqliteListReader>(*m_reference, QStringLiteral("select \"x\""), {});
+        QVERIFY(!quoted.outcome.complete());
+    }
+
+    void listOnAConnectionInATransactionSeesItsWrites() {
+        // A write in the connection's open transaction is not on the file yet, so a list read
+        // on that connection must not come from a handle of its own.
+        const QString name = QStringLiteral("事务中的名字");
+        const QString first = QStringLiteral("(select min({ID}) from {客户信息})");
+        QVERIFY_RESULT(m_reference->beginTransaction());
+        QVERIFY_RESULT(m_reference->ExeSql(
+            QStringLiteral("update {客户信息} set {客户名称} = ? where {ID} = ") + first, {name}));
+        const auto inside = ListLoader::load(
+            *m_reference, QStringLiteral("select {客户名称} from {客户信息} where {ID} = ") + first, {});
+        QVERIFY_RESULT(m_reference->rollback());
+        QVERIFY2(inside.ok(), qPrintable(inside.failure().text));
+        QCOMPARE((*inside)->text(0, 0), name);
     }
 
     void plainTextColumnIsReallyPlain() {

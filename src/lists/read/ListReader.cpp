@@ -3,6 +3,7 @@
 #include "lists/read/OdbcListReader.h"
 #include "lists/read/PgListReader.h"
 #include "lists/read/QtSqlListReader.h"
+#include "lists/read/SqliteListReader.h"
 
 std::unique_ptr<ListReader> ListReader::readerFor(Database& db, const QString& statement,
                                                   const QVariantList& values,
@@ -10,6 +11,8 @@ std::unique_ptr<ListReader> ListReader::readerFor(Database& db, const QString& s
     if (PgListReader::canRead(db)) return std::make_unique<PgListReader>(db, values, cancel);
     if (OdbcListReader::canRead(db))
         return std::make_unique<OdbcListReader>(db, statement, values, cancel);
+    if (SqliteListReader::canRead(db))
+        return std::make_unique<SqliteListReader>(db, values, cancel);
     return std::make_unique<QtSqlListReader>(db, values, cancel);
 }
 

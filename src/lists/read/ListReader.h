@@ -12,7 +12,8 @@ class Database;
 class ListBatcher;
 
 // Reads one list statement's rows on one connection into a batcher; there is one for each way
-// of reading: libpq behind QPSQL, the ODBC API behind psqlODBC, and Qt SQL for the rest.
+// of reading: libpq behind QPSQL, the ODBC API behind psqlODBC, SQLite's own API for an SQLite
+// file, and Qt SQL for the rest.
 class ListReader {
 public:
     virtual ~ListReader() = default;
