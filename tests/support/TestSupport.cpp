@@ -46,10 +46,6 @@ void initEnvironment() {
         ++processRecord().exits;
         processRecord().lastExitCode = code;
     });
-    ProcessControl::setRestartHandler([] {
-        ++processRecord().restarts;
-        return processRecord().restartSucceeds;
-    });
 }
 
 QString programDir() {

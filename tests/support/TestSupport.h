@@ -27,7 +27,7 @@ inline Money yuan(double amount) {
 }
 
 // Call from initTestCase(): cheap password hashes, a private program directory for
-// UserDefault.ini, and exit/restart recorded instead of performed. Window tests call
+// UserDefault.ini, and an exit recorded instead of performed. Window tests call
 // initGuiEnvironment() instead, which also answers every dialog through the seam.
 void initEnvironment();
 
@@ -36,8 +36,6 @@ QString programDir();
 struct ProcessRecord {
     int exits = 0;
     int lastExitCode = -1;
-    int restarts = 0;
-    bool restartSucceeds = true;
 };
 ProcessRecord& processRecord();
 

@@ -233,7 +233,6 @@ private slots:
         });
         m_window->findChild<QAction*>(QStringLiteral("mnu_LoginAgain"))->trigger();
         QCOMPARE(asked, QStringLiteral("frmLogin"));
-        QCOMPARE(testsupport::processRecord().restarts, 0);
         QCOMPARE(testsupport::processRecord().exits, 1);
         QCOMPARE(m_window->mdiArea()->subWindowList().size(), 1);
     }
