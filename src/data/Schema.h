@@ -7,7 +7,7 @@
 namespace schema {
 
 // The version of the database's structure this program speaks; see schema/upgrade-<N>-*.sql.
-constexpr int kSchemaVersion = 7;
+constexpr int kSchemaVersion = 8;
 // The step that gave administrators their role.
 constexpr int kRolesVersion = 6;
 // The step that added the car's papers, the licences and the services.
@@ -26,6 +26,9 @@ inline const QString kFindView = QStringLiteral("vFind");
 inline const QString kBookings = QStringLiteral("预订信息");
 inline const QString kAuditLog = QStringLiteral("操作日志");
 inline const QString kServices = QStringLiteral("保养记录");
+inline const QString kViolations = QStringLiteral("违章记录");
+inline const QString kLedger = QStringLiteral("收付款记录");
+inline const QString kViolationHolds = QStringLiteral("违章押金");
 
 inline const QString kId = QStringLiteral("ID");
 
@@ -68,6 +71,31 @@ inline const QString kBookingCancelled = QStringLiteral("取消");
 // The rule that keeps two open bookings of one car apart (PostgreSQL); the driver's text of a
 // refused write names it.
 inline const QString kBookingExclusion = QStringLiteral("ex_预订信息_车辆时段");
+
+// Violation state (处理状态).
+inline const QString kViolationPending = QStringLiteral("待处理");
+inline const QString kViolationPassedOn = QStringLiteral("已转客户");
+inline const QString kViolationCustomerDone = QStringLiteral("客户已处理");
+inline const QString kViolationShopDone = QStringLiteral("本店处理");
+
+// Ledger row type (类型).
+inline const QString kPayDeposit = QStringLiteral("押金");
+inline const QString kPayTopUp = QStringLiteral("补交");
+inline const QString kPayRefund = QStringLiteral("退款");
+inline const QString kPayHold = QStringLiteral("违章押金留存");
+inline const QString kPayHoldRelease = QStringLiteral("违章押金退还");
+inline const QString kPayFine = QStringLiteral("违章罚款");
+
+// Payment method (支付方式).
+inline const QString kMethodCash = QStringLiteral("现金");
+inline const QString kMethodWeChat = QStringLiteral("微信");
+inline const QString kMethodAlipay = QStringLiteral("支付宝");
+inline const QString kMethodCard = QStringLiteral("银行卡");
+inline const QString kMethodOther = QStringLiteral("其他");
+
+// Violation deposit hold state (违章押金.状态).
+inline const QString kHoldKept = QStringLiteral("留存");
+inline const QString kHoldReleased = QStringLiteral("已退还");
 
 // Rental modes; a mode's tariff column is its name followed by "金".
 inline const QString kModeDaily = QStringLiteral("日租");

@@ -198,10 +198,16 @@ QString receiptHtml(const ReceiptPaper& p, double points) {
         {QStringLiteral("实际租车费用"), yuan(p.actualCharge)},
         {QStringLiteral("实收押金"), yuan(p.deposit)},
         {QStringLiteral("结算"), settlementText(p)}};
+    QList<QPair<QString, QString>> held;
+    if (p.violationHold > Money())
+        held = {{QStringLiteral("违章押金(留存)"),
+                 yuan(p.violationHold) + QStringLiteral(",") +
+                     p.holdDue.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 到期")},
+                {QStringLiteral("实际退还"), yuan(p.settlement - p.violationHold)}};
     body += QStringLiteral(
         "<table width='100%' cellspacing='0' cellpadding='3' border='1' "
         "style='border-collapse:collapse; border-color:#444'>");
-    for (const auto& [label, value] : rows)
+    for (const auto& [label, value] : rows + held)
         body += QStringLiteral("<tr><td width='28%' bgcolor='#eeeeee'>%1</td><td>%2</td></tr>")
                     .arg(esc(label), esc(value));
     body += QStringLiteral("</table>");

@@ -18,6 +18,7 @@
 #include "rental/Money.h"
 #include "rental/RentalContract.h"
 #include "rental/RentalService.h"
+#include "rental/ViolationHold.h"
 #include "util/Helpers.h"
 #include "util/TextEncoding.h"
 
@@ -274,6 +275,17 @@ Result<ReceiptPaper> loadReceiptPaper(Database& db, const Actor& clerk, const QS
                 : difference < Money() ? ReceiptPaper::Outcome::TopUp
                                        : ReceiptPaper::Outcome::Even;
     p.settlement = difference < Money() ? -difference : difference;
+    if (pending) {
+        p.violationHold = holdFor(difference, pending->violationDeposit);
+        p.holdDue = holdDueDate(pending->actualReturn, pending->holdDays);
+    } else {
+        const Result<std::optional<Hold>> hold = HoldService(db).holdOfNumber(contractNo);
+        if (!hold) return hold.failure();
+        if (*hold) {
+            p.violationHold = (*hold)->amount;
+            p.holdDue = (*hold)->due;
+        }
+    }
     p.remark = r.remark;
     p.out = conditionOf(c->out);
     p.back = conditionOf(r.back);

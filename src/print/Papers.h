@@ -86,6 +86,8 @@ struct ReceiptPaper {
     Money deposit;
     Outcome outcome = Outcome::Even;
     Money settlement;  // change handed back or top-up owed; 0 when even
+    Money violationHold;  // kept back of the change for violations; 0 when none
+    QDate holdDue;
     QString remark;
     ConditionInfo out;
     ConditionInfo back;

@@ -7,11 +7,13 @@
 #include "data/Schema.h"
 #include "rental/DepositRule.h"
 #include "rental/FeeLookup.h"
+#include "rental/Ledger.h"
 #include "rental/Money.h"
 #include "rental/RentalEvents.h"
 #include "rental/RentalRules.h"
 #include "rental/ReturnPricing.h"
 #include "rental/StoredAmount.h"
+#include "rental/ViolationHold.h"
 #include "util/WriteStatus.h"
 
 namespace {
@@ -96,6 +98,7 @@ RentalService::Status RentalService::ended(Outcome outcome) {
         case Outcome::CustomerBarred:
         case Outcome::CarInRepair:
         case Outcome::PapersRefused:
+        case Outcome::NoPaymentMethod:
             break;  // each carries its own message, made where it is met
         case Outcome::DatabaseError:
             break;
@@ -227,6 +230,9 @@ RentalService::Status RentalService::rentOut(const Actor& actor, const RentalCon
                                              const QList<qint64>& fulfilledBookings) {
     if (const auto wrong = handover::checkReadings(c.out))
         return {Outcome::HandOverRefused, {wrong->message}, -1, wrong->reading};
+    const Money deposit = c.depositCollected.value_or(Money());
+    if (deposit != Money() && !ledger::isPaymentMethod(c.paymentMethod))
+        return refused(Outcome::NoPaymentMethod, ledger::kNoMethodMessage);
     Transaction tx(m_db);
     if (!tx.isActive()) return failed(tx.failure());
     if (const Result<> locked = lockCar(c.plate); !locked) return failed(locked.failure());
@@ -278,10 +284,15 @@ RentalService::Status RentalService::rentOut(const Actor& actor, const RentalCon
         return failed(inserted.failure());
     }
     // Logged before the bookings: the log reads back the contract's key as the latest insert.
-    if (const Result<> logged =
-            AuditLog::recordInsert(m_db, actor, AuditLog::kRentOut, schema::kContracts);
+    qint64 contractId = -1;
+    if (const Result<> logged = AuditLog::recordInsert(m_db, actor, AuditLog::kRentOut,
+                                                       schema::kContracts, &contractId);
         !logged)
         return failed(logged.failure());
+    if (const Result<> booked = ledger::append(m_db, actor, contractId, ledger::now(),
+                                               schema::kPayDeposit, deposit, c.paymentMethod);
+        !booked)
+        return failed(booked.failure());
     if (const Status fulfilled = fulfilBookings(actor, fulfilledBookings); !fulfilled)
         return fulfilled;
     if (newId) {
@@ -386,6 +397,12 @@ RentalService::Status RentalService::saveContract(const Actor& actor, qint64 id,
     if (!rights::mayWrite(actor, schema::kContracts, rights::Write::Change, {}, {}, *before))
         return failed(
             rights::refuse(m_db, tx, actor, AuditLog::kSaveContract, schema::kContracts, id));
+    // A corrected deposit moved money as well: the difference goes into the ledger.
+    const Money depositChange =
+        c.depositCollected.value_or(Money()) -
+        moneyFromStored(before->value(QStringLiteral("实收押金费用"))).value_or(Money());
+    if (depositChange != Money() && !ledger::isPaymentMethod(c.paymentMethod))
+        return refused(Outcome::NoPaymentMethod, ledger::kNoMethodMessage);
     if (status == schema::kContractOpen) {
         // A customer or car the contract already had is not asked again.
         const FirstValue oldCustomer = m_db.GetFirstValue(
@@ -433,6 +450,10 @@ RentalService::Status RentalService::saveContract(const Actor& actor, qint64 id,
             AuditLog::record(m_db, actor, AuditLog::kSaveContract, schema::kContracts, id, *before);
         !logged)
         return failed(logged.failure());
+    if (const Result<> booked = ledger::append(m_db, actor, id, ledger::now(), schema::kPayDeposit,
+                                               depositChange, c.paymentMethod);
+        !booked)
+        return failed(booked.failure());
     if (const Result<> committed = tx.commit(); !committed) return failed(committed.failure());
     RentalEvents::notifyChanged();
     return {};
@@ -473,11 +494,17 @@ RentalService::Status RentalService::deleteContract(const Actor& actor, qint64 i
 }
 
 RentalService::Status RentalService::returnCar(const Actor& actor, qint64 id,
-                                               const ReturnRecord& r) {
+                                               const ReturnRecord& r, ReturnHold* hold) {
     Transaction tx(m_db);
     if (!tx.isActive()) return failed(tx.failure());
     const Result<AuditLog::Row> before = AuditLog::read(m_db, schema::kContracts, id);
     if (!before) return failed(before.failure());
+    // Settled against the deposit as stored: what the customer pays on top, or gets back.
+    const Money owed =
+        r.actualCharge -
+        moneyFromStored(before->value(QStringLiteral("实收押金费用"))).value_or(Money());
+    if (owed != Money() && !ledger::isPaymentMethod(r.paymentMethod))
+        return refused(Outcome::NoPaymentMethod, ledger::kNoMethodMessage);
     // Against the readings as stored, not as some window last showed them.
     const Result<Recordset> stored = m_db.OpenRecordset(
         QStringLiteral("select {出车里程}, {出车油量}, {出车车况} from {%1} where {ID} = ?")
@@ -514,7 +541,23 @@ RentalService::Status RentalService::returnCar(const Actor& actor, qint64 id,
             AuditLog::record(m_db, actor, AuditLog::kReturn, schema::kContracts, id, *before);
         !logged)
         return failed(logged.failure());
+    const QDateTime at = ledger::now();
+    const Money kept = holdFor(-owed, r.violationDeposit);
+    const QDate due = holdDueDate(r.actualReturn, r.holdDays);
+    for (const auto& [type, amount] :
+         {std::pair{owed > Money() ? schema::kPayTopUp : schema::kPayRefund, owed},
+          std::pair{schema::kPayHold, kept}}) {
+        if (const Result<> booked =
+                ledger::append(m_db, actor, id, at, type, amount, r.paymentMethod);
+            !booked)
+            return failed(booked.failure());
+    }
+    if (kept != Money()) {
+        if (const Result<> held = HoldService::keep(m_db, actor, id, kept, at, due); !held)
+            return failed(held.failure());
+    }
     if (const Result<> committed = tx.commit(); !committed) return failed(committed.failure());
+    if (hold) *hold = {kept, kept != Money() ? due : QDate()};
     RentalEvents::notifyChanged();
     return {};
 }

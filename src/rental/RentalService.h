@@ -37,6 +37,7 @@ public:
         BookingClosed,    // a booking to fulfil was done or cancelled meanwhile
         NotPermitted,     // the actor may not (a clerk deleting, or correcting a returned one)
         PriceChanged,     // priced again from the stored tariffs, the write's figures differ
+        NoPaymentMethod,  // money moves and no payment method was chosen
     };
 
     // How a write ended and, for any ending but Done, the clerk's message: the outcome's own, or
@@ -110,7 +111,10 @@ public:
     // Closes open contract `id` as "归还" with the return's values and frees its car. The
     // deposit collected stays as stored. AlreadyReturned when it is no longer "出租";
     // HandOverRefused for a fuel level outside 0–8 or an odometer below the rent-out reading.
-    Status returnCar(const Actor& actor, qint64 id, const ReturnRecord& record);
+    // The top-up or refund goes into the ledger; of a refund, record.violationDeposit (never
+    // more) is kept back as the contract's hold, described in *hold when asked.
+    Status returnCar(const Actor& actor, qint64 id, const ReturnRecord& record,
+                     ReturnHold* hold = nullptr);
 
     // Whether a contract of car `plate` is still "出租".
     Result<bool> hasOpenContract(const QString& plate);

@@ -62,6 +62,7 @@ struct Shop : RentalFixture {
                                                {schema::kRoleColumn, kClerkRoleText}});
         returned = rentOut(kOtherPlate);
         ReturnRecord back;
+        back.paymentMethod = QStringLiteral("现金");
         back.pickUp = friday();
         back.plannedReturn = monday();
         back.actualReturn = monday();
@@ -221,6 +222,7 @@ const QMap<QString, Action>& actions() {
         {QStringLiteral("return"),
          [](Shop& s, const Actor& a) {
              ReturnRecord back;
+             back.paymentMethod = QStringLiteral("现金");
              back.pickUp = Shop::friday();
              back.plannedReturn = Shop::monday();
              back.actualReturn = Shop::monday();

@@ -121,6 +121,7 @@ void TestBookingSchema::previousVersionGetsBookingsKeepingEveryRow() {
     c.plannedReturn = c.pickUp.addDays(3);
     c.fee = testsupport::yuan(720);
     c.depositCollected = testsupport::yuan(2720);
+    c.paymentMethod = QStringLiteral("现金");
     QVERIFY(RentalService(tdb.db()).rentOut(testsupport::kManager, c));
     // The version before the bookings' step, without what that step and the later ones add.
     const int previous = 4;

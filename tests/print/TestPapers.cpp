@@ -151,6 +151,7 @@ class TestPapers : public QObject {
 
     void returnCar(double fuel, double repair, const QString& remark) {
         ReturnRecord r;
+        r.paymentMethod = QStringLiteral("现金");
         r.pickUp = RentalFixture::friday();
         r.plannedReturn = RentalFixture::monday();
         r.actualReturn = RentalFixture::monday();
@@ -383,6 +384,8 @@ private slots:
         QCOMPARE(stored.failure().text, kNotReturnedMessage.arg(kContractNo));
 
         ReturnRecord pending;
+
+        pending.paymentMethod = QStringLiteral("现金");
         pending.pickUp = RentalFixture::friday();
         pending.actualReturn = RentalFixture::monday().addDays(1);
         pending.overtimeHours = 1.5;

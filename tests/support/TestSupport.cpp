@@ -179,6 +179,7 @@ RentalContract pricedAsTheEditor(Database& db, RentalContract c) {
     if (!fee.ok()) qWarning("not priced: %s", qPrintable(fee.failure.text));
     c.fee = fee.discountedFee;
     c.depositCollected = depositToCollect(c.depositCollected, fee.coverAmount).deposit;
+    if (c.paymentMethod.isEmpty()) c.paymentMethod = QStringLiteral("现金");
     return c;
 }
 

@@ -25,6 +25,7 @@
 #include "master/CarServices.h"
 #include "rental/DepositRule.h"
 #include "rental/FeeLookup.h"
+#include "rental/Ledger.h"
 #include "rental/RentalService.h"
 #include "shell/Session.h"
 #include "util/Messages.h"
@@ -66,6 +67,7 @@ void RentalEditWindow::buildControls() {
     m_documents->setProperty(kTagProperty, QStringLiteral("1"));
     m_fee = newLineEdit(this, "Text9");
     m_deposit = newLineEdit(this, "Text1");
+    m_payMethod = newPaymentMethodCombo(this);
     m_odometer = newLineEdit(this, "txtOdometerOut");
     QWidget* fuelBox = newFuelSlider(this, "sldFuelOut", &m_fuelLevel);
     m_damage = newLineEdit(this, "txtDamageOut");
@@ -85,6 +87,7 @@ void RentalEditWindow::buildControls() {
     addLabelled(grid, 3, 0, QStringLiteral("证件是否齐全"), m_documents);
     addLabelled(grid, 3, 1, QStringLiteral("租车费用计"), m_fee);
     addLabelled(grid, 4, 0, QStringLiteral("实收押金费用"), m_deposit);
+    addLabelled(grid, 4, 1, QStringLiteral("支付方式(*)"), m_payMethod);
     addLabelled(grid, 5, 0, QStringLiteral("出车里程(&K)"), m_odometer);
     addLabelled(grid, 5, 1, QStringLiteral("出车油量(&F)"), fuelBox);
     auto* damageLabel = new QLabel(QStringLiteral("出车车况(&M)"), this);
@@ -100,7 +103,7 @@ void RentalEditWindow::buildControls() {
     m_carDeposit = new QLabel(this);
     m_carDeposit->setObjectName(QStringLiteral("Label10"));
     m_carDeposit->setTextFormat(Qt::PlainText);
-    grid->addWidget(m_carDeposit, 4, 2, 1, 2);
+    grid->addWidget(m_carDeposit, 3, 2, 1, 2);
     m_explanation = new QLabel(this);
     m_explanation->setObjectName(QStringLiteral("Label1"));
     m_explanation->setTextFormat(Qt::PlainText);  // modes and names come from the database
@@ -170,11 +173,13 @@ void RentalEditWindow::showContract(const std::optional<RentalContract>& contrac
     m_fuelLevel->setValue(c.out.fuelEighths.value_or(handover::kFullTank));
     m_damage->setText(c.out.damage);
     m_secondDriver->setText(c.secondDriver);
+    m_payMethod->setCurrentIndex(0);
 }
 
 void RentalEditWindow::startNewContract() {
     ClearInputs(this);
     m_documents->setCurrentIndex(0);
+    m_payMethod->setCurrentIndex(0);
     m_fuelLevel->setValue(handover::kFullTank);
     // The previous contract's explanation must not stand beside empty inputs.
     m_carDeposit->clear();
@@ -229,10 +234,18 @@ RentalContract RentalEditWindow::contractFromScreen() const {
     c.documents = m_documents->currentText().trimmed();
     c.fee = m_pricedFee;
     c.depositCollected = m_depositToStore;
+    c.paymentMethod = m_payMethod->currentText();
     c.out.odometerKm = m_odometerToStore;
     c.out.fuelEighths = m_fuelLevel->value();
     c.out.damage = m_damage->text().trimmed();
     return c;
+}
+
+bool RentalEditWindow::methodChosen(bool moneyMoves) {
+    if (!moneyMoves || !m_payMethod->currentText().isEmpty()) return true;
+    ShowMsg(ledger::kNoMethodMessage, msgstyle::kInformation);
+    m_payMethod->setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 bool RentalEditWindow::rentDespiteServiceDue(const QString& plate) {
@@ -243,7 +256,8 @@ bool RentalEditWindow::rentDespiteServiceDue(const QString& plate) {
 }
 
 void RentalEditWindow::cmdAddNew_Click() {
-    if (!isChkValuse() || !rentDespiteServiceDue(m_plate->text().trimmed())) return;
+    if (!isChkValuse() || !methodChosen(true) || !rentDespiteServiceDue(m_plate->text().trimmed()))
+        return;
     RentalContract c = contractFromScreen();
     c.contractNo = NewSerialNo();
     c.status = schema::kContractOpen;
@@ -271,7 +285,9 @@ void RentalEditWindow::cmdAddNew_Click() {
 
 void RentalEditWindow::cmdSave_Click() {
     const std::optional<qint64> id = recordIdOf(this);
-    if (!id || !isChkValuse()) return;
+    if (!id || !isChkValuse() ||
+        !methodChosen(m_depositToStore != m_record.depositCollected.value_or(Money())))
+        return;
     const RentalContract c = contractFromScreen();
     const RentalService::Status status = askingOverOwnBookings([&](const QList<qint64>& fulfilled) {
         return RentalService(CurrentDb()).saveContract(LoginActor(), *id, c, fulfilled);

@@ -50,6 +50,8 @@ private:
     bool rentDespiteServiceDue(const QString& plate);
     void startNewContract();
     RentalContract contractFromScreen() const;
+    // Whether a payment method is chosen where money moves; else the clerk is asked for one.
+    bool methodChosen(bool moneyMoves);
     QWidget* newBookingHint();
     void showBookingHint();
     void fillFromBooking();
@@ -66,6 +68,7 @@ private:
     QComboBox* m_documents = nullptr;
     QLineEdit* m_fee = nullptr;
     QLineEdit* m_deposit = nullptr;
+    QComboBox* m_payMethod = nullptr;
     QLineEdit* m_odometer = nullptr;
     QSlider* m_fuelLevel = nullptr;
     QLineEdit* m_damage = nullptr;

@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QAction>
 #include <QDialog>
 #include <QGraphicsTextItem>
@@ -168,6 +169,7 @@ private slots:
         const auto w = openDesk();
         auto* overdue = find<QTableWidget>(w.get(), "lstOverdue");
         ReturnRecord back;
+        back.paymentMethod = QStringLiteral("现金");
         back.pickUp = DeskFixture::at(3, 14, 10, 0);
         back.plannedReturn = DeskFixture::at(3, 16, 10, 0);
         back.actualReturn = DeskFixture::at(3, 18, 15, 0);

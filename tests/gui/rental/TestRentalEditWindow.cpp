@@ -40,6 +40,7 @@ class TestRentalEditWindow : public QObject {
         picker(w, "Text6")->setDateTime(start);
         picker(w, "Text7")->setDateTime(end);
         child<QComboBox>(w, "Text8")->setCurrentText(QStringLiteral("是"));
+        child<QComboBox>(w, "cboPayMethod")->setCurrentText(QStringLiteral("现金"));
         edit(w, "Text1")->setText(deposit);
     }
     double storedContractValue(const char* column) {
@@ -430,6 +431,7 @@ private slots:
         const qint64 id = m_shop->rentOut();
         if (returned) {
             ReturnRecord back;
+            back.paymentMethod = QStringLiteral("现金");
             back.pickUp = RentalFixture::friday();
             back.plannedReturn = RentalFixture::monday();
             back.actualReturn = RentalFixture::monday();
@@ -510,6 +512,7 @@ private slots:
         w.show();
         lookup(w, "Text3")->setText(RentalFixture::kOtherPlate);
         edit(w, "Text1")->setText(QStringLiteral("1000"));
+        child<QComboBox>(w, "cboPayMethod")->setCurrentText(QStringLiteral("现金"));
         click(w, "cmdSave");
         QVERIFY(!w.isVisible());
         QCOMPARE(m_shop->contractValue(id, QStringLiteral("车牌ID")).toString(),
