@@ -25,6 +25,16 @@ QString kindText(FleetSchedule::Bar::Kind kind) {
     return QString();
 }
 
+constexpr qint64 kDay = 86400;
+
+qint64 secondsFrom(const QDate& day, const QDateTime& t) {
+    return day.daysTo(t.date()) * kDay + t.time().msecsSinceStartOfDay() / 1000;
+}
+
+qint64 floorDiv(qint64 a, qint64 b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
 }  // namespace
 
 FleetCalendarModel::FleetCalendarModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -59,13 +69,15 @@ void FleetCalendarModel::setSchedule(QList<FleetSchedule::Car> cars, const QDate
         QList<qint64> covered(days, 0);
         for (int b = 0; b < car.bars.size(); ++b) {
             const FleetSchedule::Bar& bar = car.bars[b];
-            const int first = std::max(0, int(firstDay.daysTo(bar.start.date())));
-            const int last = std::min(days - 1, int(firstDay.daysTo(bar.end.addSecs(-1).date())));
+            // Wall-clock seconds from the first day's midnight: a day is 86,400 of them, and no
+            // time-zone lookup is paid per cell.
+            const qint64 from = secondsFrom(firstDay, bar.start);
+            const qint64 to = secondsFrom(firstDay, bar.end);
+            const int first = int(std::max<qint64>(0, floorDiv(from, kDay)));
+            const int last = int(std::min<qint64>(days - 1, floorDiv(to - 1, kDay)));
             for (int d = first; d <= last; ++d) {
-                const QDateTime dayStart(firstDay.addDays(d), QTime(0, 0));
-                const QDateTime dayEnd = dayStart.addDays(1);
-                const qint64 seconds = std::min(bar.end, dayEnd).toSecsSinceEpoch() -
-                                       std::max(bar.start, dayStart).toSecsSinceEpoch();
+                const qint64 seconds =
+                    std::min(to, qint64(d + 1) * kDay) - std::max(from, qint64(d) * kDay);
                 if (seconds > covered[d]) {
                     covered[d] = seconds;
                     row[d] = b;
