@@ -26,8 +26,13 @@ ContractPaper usualContract() {
               QStringLiteral("0571-88886666")};
     p.contractNo = QStringLiteral("2024060710000067");
     p.printedAt = QDateTime(QDate(2024, 6, 7), QTime(10, 0));
-    p.customer = {QStringLiteral("张三"), QStringLiteral("110101199001011234"),
-                  QStringLiteral("13800138000"), QStringLiteral("金卡")};
+    p.customer = {QStringLiteral("张三"),
+                  QStringLiteral("110101199001011234"),
+                  QStringLiteral("13800138000"),
+                  QStringLiteral("金卡"),
+                  QStringLiteral("310101199001011234"),
+                  QStringLiteral("C1"),
+                  QStringLiteral("2031-05-31")};
     p.car = {QStringLiteral("京A10001"), QStringLiteral("轿车"), QStringLiteral("大众帕萨特"),
              QStringLiteral("珍珠白")};
     p.mode = QStringLiteral("日租");

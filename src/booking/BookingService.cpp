@@ -58,6 +58,7 @@ BookingService::Status BookingService::ended(Outcome outcome, const QString& tex
             return {outcome, {kNotOpenMessage}};
         case Outcome::Invalid:
         case Outcome::Conflict:
+        case Outcome::PapersRefused:
             return {outcome, {text}};
         case Outcome::Busy:
             return failed({QString(), Failure::Kind::Busy});
@@ -149,6 +150,10 @@ BookingService::Status BookingService::book(const Actor& actor, const Booking& b
         const Result<QString> conflict = conflictFor(plate, start, end);
         if (!conflict) return failed(conflict.failure());
         if (!conflict->isEmpty()) return ended(Outcome::Conflict, *conflict);
+        const Result<std::optional<QString>> papers =
+            RentalRules(m_db).papersRefusal(plate, {b.customer}, end, now.date());
+        if (!papers) return failed(papers.failure());
+        if (*papers) return ended(Outcome::PapersRefused, **papers);
 
         const Result<> inserted = m_db.ExeSql(
             QStringLiteral("insert into {%1} ({车牌ID}, {客户ID}, {租赁模式}, {租车时间}, "

@@ -24,6 +24,7 @@ public:
         Done,
         Invalid,        // the booking itself is incomplete or late (no car, a past start, ...)
         Conflict,       // a contract, a booking or a repair holds the car in that period
+        PapersRefused,  // the car's papers or the customer's licence do not hold; named
         NotFound,       // there is no booking with that ID (any more)
         NotOpen,        // the booking was already done or cancelled
         Busy,           // the database stayed locked by other desks; nothing was written

@@ -7,7 +7,7 @@
 namespace schema {
 
 // The version of the database's structure this program speaks; see schema/upgrade-<N>-*.sql.
-constexpr int kSchemaVersion = 6;
+constexpr int kSchemaVersion = 8;
 // The step that gave administrators their role.
 constexpr int kRolesVersion = 6;
 inline const QString kVersionTable = QStringLiteral("数据库版本");
@@ -23,12 +23,34 @@ inline const QString kCustomerView = QStringLiteral("viw客户信息");
 inline const QString kFindView = QStringLiteral("vFind");
 inline const QString kBookings = QStringLiteral("预订信息");
 inline const QString kAuditLog = QStringLiteral("操作日志");
+inline const QString kServices = QStringLiteral("保养记录");
+inline const QString kViolations = QStringLiteral("违章记录");
+inline const QString kLedger = QStringLiteral("收付款记录");
+inline const QString kViolationHolds = QStringLiteral("违章押金");
 
 inline const QString kId = QStringLiteral("ID");
 
 // 管理员信息: the account's name and role ("店长" or "店员", see audit/Actor.h).
 inline const QString kAdminName = QStringLiteral("名称");
 inline const QString kRoleColumn = QStringLiteral("角色");
+// A car's papers and service interval (车辆信息), yyyy-MM-dd dates valid through their last day.
+inline const QString kCompulsoryInsuranceEnd = QStringLiteral("交强险到期日");
+inline const QString kCommercialInsuranceEnd = QStringLiteral("商业险到期日");
+inline const QString kInspectionEnd = QStringLiteral("年检到期日");
+inline const QString kServiceIntervalKm = QStringLiteral("保养间隔公里");
+inline const QString kServiceIntervalMonths = QStringLiteral("保养间隔月");
+inline const QString kCarLicenceClass = QStringLiteral("准驾车型");
+// A customer's driving licence (客户信息).
+inline const QString kLicenceNumber = QStringLiteral("驾驶证号");
+inline const QString kLicenceClass = QStringLiteral("驾驶证准驾车型");
+inline const QString kLicenceEnd = QStringLiteral("驾驶证有效期至");
+// A contract's second driver (汽车租赁信息): a customer's display text, as 客户ID holds it.
+inline const QString kSecondDriver = QStringLiteral("第二驾驶人ID");
+// A service (保养记录).
+inline const QString kServiceDate = QStringLiteral("保养日期");
+inline const QString kServiceOdometer = QStringLiteral("保养里程");
+inline const QString kServiceItems = QStringLiteral("保养项目");
+inline const QString kServiceCost = QStringLiteral("保养费用");
 
 // Car status (汽车状态).
 inline const QString kCarAvailable = QStringLiteral("正常");
@@ -47,6 +69,31 @@ inline const QString kBookingCancelled = QStringLiteral("取消");
 // The rule that keeps two open bookings of one car apart (PostgreSQL); the driver's text of a
 // refused write names it.
 inline const QString kBookingExclusion = QStringLiteral("ex_预订信息_车辆时段");
+
+// Violation state (处理状态).
+inline const QString kViolationPending = QStringLiteral("待处理");
+inline const QString kViolationPassedOn = QStringLiteral("已转客户");
+inline const QString kViolationCustomerDone = QStringLiteral("客户已处理");
+inline const QString kViolationShopDone = QStringLiteral("本店处理");
+
+// Ledger row type (类型).
+inline const QString kPayDeposit = QStringLiteral("押金");
+inline const QString kPayTopUp = QStringLiteral("补交");
+inline const QString kPayRefund = QStringLiteral("退款");
+inline const QString kPayHold = QStringLiteral("违章押金留存");
+inline const QString kPayHoldRelease = QStringLiteral("违章押金退还");
+inline const QString kPayFine = QStringLiteral("违章罚款");
+
+// Payment method (支付方式).
+inline const QString kMethodCash = QStringLiteral("现金");
+inline const QString kMethodWeChat = QStringLiteral("微信");
+inline const QString kMethodAlipay = QStringLiteral("支付宝");
+inline const QString kMethodCard = QStringLiteral("银行卡");
+inline const QString kMethodOther = QStringLiteral("其他");
+
+// Violation deposit hold state (违章押金.状态).
+inline const QString kHoldKept = QStringLiteral("留存");
+inline const QString kHoldReleased = QStringLiteral("已退还");
 
 // Rental modes; a mode's tariff column is its name followed by "金".
 inline const QString kModeDaily = QStringLiteral("日租");

@@ -121,7 +121,18 @@ QString contractHtml(const ContractPaper& p, double points) {
     body += fieldTable({{QStringLiteral("客户名称"), p.customer.name},
                         {QStringLiteral("身份证号"), p.customer.idCard},
                         {QStringLiteral("电话"), p.customer.phone},
-                        {QStringLiteral("会员类型"), p.customer.memberType}});
+                        {QStringLiteral("会员类型"), p.customer.memberType},
+                        {QStringLiteral("驾驶证号"), p.customer.licenceNumber},
+                        {QStringLiteral("准驾车型"), p.customer.licenceClass},
+                        {QStringLiteral("驾驶证有效期至"), p.customer.licenceEnd}});
+    if (!p.secondDriver.name.isEmpty()) {
+        body += section(QStringLiteral("第二驾驶人"));
+        body += fieldTable({{QStringLiteral("姓名"), p.secondDriver.name},
+                            {QStringLiteral("身份证号"), p.secondDriver.idCard},
+                            {QStringLiteral("驾驶证号"), p.secondDriver.licenceNumber},
+                            {QStringLiteral("准驾车型"), p.secondDriver.licenceClass},
+                            {QStringLiteral("驾驶证有效期至"), p.secondDriver.licenceEnd}});
+    }
     body += section(QStringLiteral("车辆"));
     body += fieldTable({{QStringLiteral("车牌号码"), p.car.plate},
                         {QStringLiteral("车辆类型"), p.car.type},
@@ -187,10 +198,16 @@ QString receiptHtml(const ReceiptPaper& p, double points) {
         {QStringLiteral("实际租车费用"), yuan(p.actualCharge)},
         {QStringLiteral("实收押金"), yuan(p.deposit)},
         {QStringLiteral("结算"), settlementText(p)}};
+    QList<QPair<QString, QString>> held;
+    if (p.violationHold > Money())
+        held = {{QStringLiteral("违章押金(留存)"),
+                 yuan(p.violationHold) + QStringLiteral(",") +
+                     p.holdDue.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 到期")},
+                {QStringLiteral("实际退还"), yuan(p.settlement - p.violationHold)}};
     body += QStringLiteral(
         "<table width='100%' cellspacing='0' cellpadding='3' border='1' "
         "style='border-collapse:collapse; border-color:#444'>");
-    for (const auto& [label, value] : rows)
+    for (const auto& [label, value] : rows + held)
         body += QStringLiteral("<tr><td width='28%' bgcolor='#eeeeee'>%1</td><td>%2</td></tr>")
                     .arg(esc(label), esc(value));
     body += QStringLiteral("</table>");

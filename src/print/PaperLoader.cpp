@@ -18,6 +18,7 @@
 #include "rental/Money.h"
 #include "rental/RentalContract.h"
 #include "rental/RentalService.h"
+#include "rental/ViolationHold.h"
 #include "util/Helpers.h"
 #include "util/TextEncoding.h"
 
@@ -55,6 +56,19 @@ Result<CustomerInfo> customerOf(Database& db, const QString& customerText) {
     info.idCard = rs->text(0, QStringLiteral("身份证号"));
     info.phone = rs->text(0, QStringLiteral("电话"));
     info.memberType = rs->text(0, QStringLiteral("会员类型"));
+    // The licence is the table's, which the view does not show.
+    const Result<Recordset> licence = db.OpenRecordset(
+        QStringLiteral("select c.{%3}, c.{%4}, c.{%5} from {%1} c join {%2} v on v.{ID} = c.{ID} "
+                       "where v.{客户信息} = ?")
+            .arg(schema::kCustomers, schema::kCustomerView, schema::kLicenceNumber,
+                 schema::kLicenceClass, schema::kLicenceEnd),
+        {customerText});
+    if (!licence) return licence.failure();
+    if (!licence->isEmpty()) {
+        info.licenceNumber = licence->text(0, schema::kLicenceNumber);
+        info.licenceClass = licence->text(0, schema::kLicenceClass);
+        info.licenceEnd = licence->text(0, schema::kLicenceEnd);
+    }
     return info;
 }
 
@@ -168,6 +182,11 @@ Result<ContractPaper> loadContractPaper(Database& db, const Actor& clerk, const 
     if (!car) return car.failure();
 
     ContractPaper p;
+    if (!c->secondDriver.trimmed().isEmpty()) {
+        const Result<CustomerInfo> second = customerOf(db, c->secondDriver);
+        if (!second) return second.failure();
+        p.secondDriver = *second;
+    }
     p.shop = shopInfo();
     p.contractNo = c->contractNo;
     p.printedAt = QDateTime::currentDateTime();
@@ -256,6 +275,17 @@ Result<ReceiptPaper> loadReceiptPaper(Database& db, const Actor& clerk, const QS
                 : difference < Money() ? ReceiptPaper::Outcome::TopUp
                                        : ReceiptPaper::Outcome::Even;
     p.settlement = difference < Money() ? -difference : difference;
+    if (pending) {
+        p.violationHold = holdFor(difference, pending->violationDeposit);
+        p.holdDue = holdDueDate(pending->actualReturn, pending->holdDays);
+    } else {
+        const Result<std::optional<Hold>> hold = HoldService(db).holdOfNumber(contractNo);
+        if (!hold) return hold.failure();
+        if (*hold) {
+            p.violationHold = (*hold)->amount;
+            p.holdDue = (*hold)->due;
+        }
+    }
     p.remark = r.remark;
     p.out = conditionOf(c->out);
     p.back = conditionOf(r.back);

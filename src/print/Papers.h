@@ -29,6 +29,10 @@ struct CustomerInfo {
     QString idCard;
     QString phone;
     QString memberType;
+    // The driving licence, as the customer editor stores it.
+    QString licenceNumber;
+    QString licenceClass;
+    QString licenceEnd;
 };
 
 // The car's condition as printed: "12000 公里", "6/8", the damage seen; "未记录" for a reading
@@ -45,6 +49,7 @@ struct ContractPaper {
     QString contractNo;
     QDateTime printedAt;
     CustomerInfo customer;
+    CustomerInfo secondDriver;  // empty name: the contract has none
     CarInfo car;
     QString mode;
     QDateTime pickUp;
@@ -81,6 +86,8 @@ struct ReceiptPaper {
     Money deposit;
     Outcome outcome = Outcome::Even;
     Money settlement;  // change handed back or top-up owed; 0 when even
+    Money violationHold;  // kept back of the change for violations; 0 when none
+    QDate holdDue;
     QString remark;
     ConditionInfo out;
     ConditionInfo back;

@@ -13,6 +13,7 @@ struct RentalContract {
     QString contractNo;                     // 合同编号
     QString plate;                          // 车牌ID
     QString customer;                       // 客户ID: the customer's display text
+    QString secondDriver;                   // 第二驾驶人ID: another customer's, or empty
     QString mode;                           // 租赁模式
     QDateTime pickUp;                       // 租车时间
     QDateTime plannedReturn;                // 还车时间
@@ -30,6 +31,7 @@ struct RentalContract {
     std::optional<Money> actualCharge;      // 实际租车费用
     HandOver out;                           // 出车里程, 出车油量, 出车车况
     HandOver back;                          // 还车里程, 还车油量, 还车车况
+    QString paymentMethod;  // how the deposit was paid; the ledger's, no column of the contract
 };
 
 // What the return window writes when the car comes back. The deposit collected is not part of
@@ -46,4 +48,13 @@ struct ReturnRecord {
     QString remark;
     Money actualCharge;
     HandOver back;
+    QString paymentMethod;   // how the top-up or refund moves
+    Money violationDeposit;  // asked to keep back of the refund (the setting)
+    int holdDays = 30;       // after the return the kept amount falls due
+};
+
+// What a return kept back of the refund for violations; nothing kept when amount is 0.
+struct ReturnHold {
+    Money amount;
+    QDate due;
 };

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "util/Result.h"
@@ -33,8 +34,26 @@ public:
     Result<std::optional<QString>> repairRefusal(const QString& plate, const QDateTime& start,
                                                  const QDateTime& end);
 
-    // The repair's planned last day, read as the car editor stores it.
+    // The repair's planned last day, read as the car editor stores it (yyyy-MM-dd), and so
+    // every other stored day.
     static std::optional<QDate> repairEnd(const QString& stored);
+
+    // The papers a rental of car `plate` by `drivers` (display texts; empty ones are left out)
+    // relies on: the car's 交强险, 商业险 and 年检 and each driver's licence must hold through
+    // `until` (the planned return; invalid: through `today`), and the licence's class must
+    // cover the car's. A date-only end is valid through the whole of that day, so a paper ending
+    // on the return's day holds and one ending the day before does not. An empty date or licence
+    // class is not checked (a shop's older rows); an unknown car or customer is left to the
+    // other rules.
+    Result<std::optional<QString>> papersRefusal(const QString& plate, const QStringList& drivers,
+                                                 const QDateTime& until, const QDate& today);
+
+    // Whether a licence of class `licence` may drive a car needing `car` ("C1", "C2"; empty
+    // reads as C1): A1, A2, A3, B1, B2 and C1 cover both, C2 covers C2 alone.
+    static bool licenceCovers(const QString& licence, const QString& car);
+    // The classes a licence may have and a car may need, as the editors offer them.
+    static const QStringList& licenceClasses();
+    static const QStringList& carClasses();
 
 private:
     Database& m_db;

@@ -7,11 +7,13 @@
 #include "data/Schema.h"
 #include "rental/DepositRule.h"
 #include "rental/FeeLookup.h"
+#include "rental/Ledger.h"
 #include "rental/Money.h"
 #include "rental/RentalEvents.h"
 #include "rental/RentalRules.h"
 #include "rental/ReturnPricing.h"
 #include "rental/StoredAmount.h"
+#include "rental/ViolationHold.h"
 #include "util/WriteStatus.h"
 
 namespace {
@@ -95,6 +97,8 @@ RentalService::Status RentalService::ended(Outcome outcome) {
         case Outcome::HandOverRefused:
         case Outcome::CustomerBarred:
         case Outcome::CarInRepair:
+        case Outcome::PapersRefused:
+        case Outcome::NoPaymentMethod:
             break;  // each carries its own message, made where it is met
         case Outcome::DatabaseError:
             break;
@@ -120,6 +124,10 @@ RentalService::Status RentalService::checkCustomerAndCar(const RentalContract& c
         if (!repair) return failed(repair.failure());
         if (*repair) return refused(Outcome::CarInRepair, **repair);
     }
+    const Result<std::optional<QString>> papers = rules.papersRefusal(
+        c.plate, {c.customer, c.secondDriver}, c.plannedReturn, QDate::currentDate());
+    if (!papers) return failed(papers.failure());
+    if (*papers) return refused(Outcome::PapersRefused, **papers);
     return {};
 }
 
@@ -195,6 +203,7 @@ RentalService::Status RentalService::loadContract(qint64 id, RentalContract* out
     c.contractNo = text("合同编号");
     c.plate = text("车牌ID");
     c.customer = text("客户ID");
+    c.secondDriver = rs->text(0, schema::kSecondDriver);
     c.mode = text("租赁模式");
     c.pickUp = dateTimeAt(*rs, QStringLiteral("租车时间"));
     c.plannedReturn = dateTimeAt(*rs, QStringLiteral("还车时间"));
@@ -221,6 +230,9 @@ RentalService::Status RentalService::rentOut(const Actor& actor, const RentalCon
                                              const QList<qint64>& fulfilledBookings) {
     if (const auto wrong = handover::checkReadings(c.out))
         return {Outcome::HandOverRefused, {wrong->message}, -1, wrong->reading};
+    const Money deposit = c.depositCollected.value_or(Money());
+    if (deposit != Money() && !ledger::isPaymentMethod(c.paymentMethod))
+        return refused(Outcome::NoPaymentMethod, ledger::kNoMethodMessage);
     Transaction tx(m_db);
     if (!tx.isActive()) return failed(tx.failure());
     if (const Result<> locked = lockCar(c.plate); !locked) return failed(locked.failure());
@@ -241,9 +253,9 @@ RentalService::Status RentalService::rentOut(const Actor& actor, const RentalCon
             "insert into {%1} ({合同编号}, {车牌ID}, {客户ID}, {租赁模式}, "
             "{租车时间}, {还车时间}, {证件是否齐全}, {租车费用}, {合同状态}, {归还日期}, "
             "{加油费}, {罚单}, {维修费用}, {超时时间}, {其它费用}, {备注}, {实收押金费用}, "
-            "{出车里程}, {出车油量}, {出车车况}) "
-            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .arg(schema::kContracts),
+            "{出车里程}, {出车油量}, {出车车况}, {%2}) "
+            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(schema::kContracts, schema::kSecondDriver),
         {c.contractNo,
          c.plate,
          c.customer,
@@ -263,7 +275,8 @@ RentalService::Status RentalService::rentOut(const Actor& actor, const RentalCon
          sqlValue(c.depositCollected),
          optionalInt(c.out.odometerKm),
          optionalInt(c.out.fuelEighths),
-         c.out.damage});
+         c.out.damage,
+         c.secondDriver});
     if (!inserted) {
         // The one-open-contract-per-car index: another desk's contract holds the car.
         if (inserted.failure().kind == Failure::Kind::UniqueViolation)
@@ -271,10 +284,15 @@ RentalService::Status RentalService::rentOut(const Actor& actor, const RentalCon
         return failed(inserted.failure());
     }
     // Logged before the bookings: the log reads back the contract's key as the latest insert.
-    if (const Result<> logged =
-            AuditLog::recordInsert(m_db, actor, AuditLog::kRentOut, schema::kContracts);
+    qint64 contractId = -1;
+    if (const Result<> logged = AuditLog::recordInsert(m_db, actor, AuditLog::kRentOut,
+                                                       schema::kContracts, &contractId);
         !logged)
         return failed(logged.failure());
+    if (const Result<> booked = ledger::append(m_db, actor, contractId, ledger::now(),
+                                               schema::kPayDeposit, deposit, c.paymentMethod);
+        !booked)
+        return failed(booked.failure());
     if (const Status fulfilled = fulfilBookings(actor, fulfilledBookings); !fulfilled)
         return fulfilled;
     if (newId) {
@@ -379,6 +397,12 @@ RentalService::Status RentalService::saveContract(const Actor& actor, qint64 id,
     if (!rights::mayWrite(actor, schema::kContracts, rights::Write::Change, {}, {}, *before))
         return failed(
             rights::refuse(m_db, tx, actor, AuditLog::kSaveContract, schema::kContracts, id));
+    // A corrected deposit moved money as well: the difference goes into the ledger.
+    const Money depositChange =
+        c.depositCollected.value_or(Money()) -
+        moneyFromStored(before->value(QStringLiteral("实收押金费用"))).value_or(Money());
+    if (depositChange != Money() && !ledger::isPaymentMethod(c.paymentMethod))
+        return refused(Outcome::NoPaymentMethod, ledger::kNoMethodMessage);
     if (status == schema::kContractOpen) {
         // A customer or car the contract already had is not asked again.
         const FirstValue oldCustomer = m_db.GetFirstValue(
@@ -396,13 +420,13 @@ RentalService::Status RentalService::saveContract(const Actor& actor, qint64 id,
         QStringLiteral("update {%1} set {实收押金费用} = ?, {合同编号} = ?, {车牌ID} = ?, "
                        "{客户ID} = ?, {租赁模式} = ?, {租车时间} = ?, {还车时间} = ?, "
                        "{证件是否齐全} = ?, {租车费用} = ?, {出车里程} = ?, {出车油量} = ?, "
-                       "{出车车况} = ? "
+                       "{出车车况} = ?, {%2} = ? "
                        "where {ID} = ? and {车牌ID} = ? and {合同状态} = ?")
-            .arg(schema::kContracts),
+            .arg(schema::kContracts, schema::kSecondDriver),
         {sqlValue(c.depositCollected), c.contractNo, c.plate, c.customer, c.mode,
          dateTime(c.pickUp), dateTime(c.plannedReturn), c.documents, sqlValue(c.fee),
-         optionalInt(c.out.odometerKm), optionalInt(c.out.fuelEighths), c.out.damage, id, oldPlate,
-         status});
+         optionalInt(c.out.odometerKm), optionalInt(c.out.fuelEighths), c.out.damage,
+         c.secondDriver, id, oldPlate, status});
     if (!updated) {
         if (updated.failure().kind == Failure::Kind::UniqueViolation)
             return ended(Outcome::CarTaken);
@@ -426,6 +450,10 @@ RentalService::Status RentalService::saveContract(const Actor& actor, qint64 id,
             AuditLog::record(m_db, actor, AuditLog::kSaveContract, schema::kContracts, id, *before);
         !logged)
         return failed(logged.failure());
+    if (const Result<> booked = ledger::append(m_db, actor, id, ledger::now(), schema::kPayDeposit,
+                                               depositChange, c.paymentMethod);
+        !booked)
+        return failed(booked.failure());
     if (const Result<> committed = tx.commit(); !committed) return failed(committed.failure());
     RentalEvents::notifyChanged();
     return {};
@@ -466,11 +494,17 @@ RentalService::Status RentalService::deleteContract(const Actor& actor, qint64 i
 }
 
 RentalService::Status RentalService::returnCar(const Actor& actor, qint64 id,
-                                               const ReturnRecord& r) {
+                                               const ReturnRecord& r, ReturnHold* hold) {
     Transaction tx(m_db);
     if (!tx.isActive()) return failed(tx.failure());
     const Result<AuditLog::Row> before = AuditLog::read(m_db, schema::kContracts, id);
     if (!before) return failed(before.failure());
+    // Settled against the deposit as stored: what the customer pays on top, or gets back.
+    const Money owed =
+        r.actualCharge -
+        moneyFromStored(before->value(QStringLiteral("实收押金费用"))).value_or(Money());
+    if (owed != Money() && !ledger::isPaymentMethod(r.paymentMethod))
+        return refused(Outcome::NoPaymentMethod, ledger::kNoMethodMessage);
     // Against the readings as stored, not as some window last showed them.
     const Result<Recordset> stored = m_db.OpenRecordset(
         QStringLiteral("select {出车里程}, {出车油量}, {出车车况} from {%1} where {ID} = ?")
@@ -507,7 +541,23 @@ RentalService::Status RentalService::returnCar(const Actor& actor, qint64 id,
             AuditLog::record(m_db, actor, AuditLog::kReturn, schema::kContracts, id, *before);
         !logged)
         return failed(logged.failure());
+    const QDateTime at = ledger::now();
+    const Money kept = holdFor(-owed, r.violationDeposit);
+    const QDate due = holdDueDate(r.actualReturn, r.holdDays);
+    for (const auto& [type, amount] :
+         {std::pair{owed > Money() ? schema::kPayTopUp : schema::kPayRefund, owed},
+          std::pair{schema::kPayHold, kept}}) {
+        if (const Result<> booked =
+                ledger::append(m_db, actor, id, at, type, amount, r.paymentMethod);
+            !booked)
+            return failed(booked.failure());
+    }
+    if (kept != Money()) {
+        if (const Result<> held = HoldService::keep(m_db, actor, id, kept, at, due); !held)
+            return failed(held.failure());
+    }
     if (const Result<> committed = tx.commit(); !committed) return failed(committed.failure());
+    if (hold) *hold = {kept, kept != Money() ? due : QDate()};
     RentalEvents::notifyChanged();
     return {};
 }

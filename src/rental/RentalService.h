@@ -29,6 +29,7 @@ public:
         HandOverRefused,  // a reading of the car's condition may not be stored (see reading)
         CustomerBarred,   // the customer is marked "禁止租车"; the message gives the reason
         CarInRepair,      // the car is under repair over the period; the message names it
+        PapersRefused,    // a paper of the car or a driver's licence does not hold; named
         Busy,             // the database stayed locked by other desks; nothing was written
         DatabaseError,    // any other failure, with the driver's text
         Booked,           // another customer's open booking overlaps the rental's period
@@ -36,6 +37,7 @@ public:
         BookingClosed,    // a booking to fulfil was done or cancelled meanwhile
         NotPermitted,     // the actor may not (a clerk deleting, or correcting a returned one)
         PriceChanged,     // priced again from the stored tariffs, the write's figures differ
+        NoPaymentMethod,  // money moves and no payment method was chosen
     };
 
     // How a write ended and, for any ending but Done, the clerk's message: the outcome's own, or
@@ -77,7 +79,9 @@ public:
     Status loadContract(qint64 id, RentalContract* out);
 
     // Marks the car "使用中", provided it is not under repair over the period (CarInRepair), the
-    // customer is not barred (CustomerBarred) and the readings may be stored (HandOverRefused);
+    // customer is not barred (CustomerBarred), the car's papers and the drivers' licences hold
+    // through the planned return (PapersRefused, see RentalRules::papersRefusal) and the
+    // readings may be stored (HandOverRefused);
     // then, provided it is still "正常" and holds no open contract, and stores
     // the contract as "出租" (contract.status is ignored). *newId receives the new contract's ID.
     // An open booking of the car overlapping the planned period refuses the rental (Booked) when
@@ -97,7 +101,7 @@ public:
     // fee, deposit collected, the rent-out readings); the status and the return fields stay as
     // stored. When an open contract gets another car, the old car becomes "正常" and the new one
     // "使用中", which it must be free for (else CarTaken, nothing stored). An open contract's new
-    // terms meet the car's bookings as a rent-out does.
+    // terms meet the car's bookings and papers as a rent-out does.
     Status saveContract(const Actor& actor, qint64 id, const RentalContract& contract,
                         const QList<qint64>& fulfilledBookings = {});
 
@@ -107,7 +111,10 @@ public:
     // Closes open contract `id` as "归还" with the return's values and frees its car. The
     // deposit collected stays as stored. AlreadyReturned when it is no longer "出租";
     // HandOverRefused for a fuel level outside 0–8 or an odometer below the rent-out reading.
-    Status returnCar(const Actor& actor, qint64 id, const ReturnRecord& record);
+    // The top-up or refund goes into the ledger; of a refund, record.violationDeposit (never
+    // more) is kept back as the contract's hold, described in *hold when asked.
+    Status returnCar(const Actor& actor, qint64 id, const ReturnRecord& record,
+                     ReturnHold* hold = nullptr);
 
     // Whether a contract of car `plate` is still "出租".
     Result<bool> hasOpenContract(const QString& plate);

@@ -32,6 +32,7 @@ RentalContract contract(const QString& customer) {
     c.fee = testsupport::yuan(720);
     c.remark = QStringLiteral("首次租车");
     c.depositCollected = testsupport::yuan(2720);
+    c.paymentMethod = QStringLiteral("现金");
     return c;
 }
 
@@ -169,10 +170,12 @@ qint64 TestAuditLog::write(const QString& kind) {
         RentalContract c = contract(m_customer);
         c.fee = testsupport::yuan(680);
         c.depositCollected = testsupport::yuan(2680);
+        c.paymentMethod = QStringLiteral("现金");
         return service.saveContract(kAdministrator, id, c) ? id : -1;
     }
     if (kind == QLatin1String("return")) {
         ReturnRecord r;
+        r.paymentMethod = QStringLiteral("现金");
         r.pickUp = contract(m_customer).pickUp;
         r.plannedReturn = contract(m_customer).plannedReturn;
         r.actualReturn = QDateTime(QDate(2024, 6, 10), QTime(11, 30));
@@ -311,6 +314,7 @@ void TestAuditLog::failedWriteLeavesNone() {
                        {QStringLiteral("归还"), id}));
         before = logRows();
         ReturnRecord r;
+        r.paymentMethod = QStringLiteral("现金");
         r.actualReturn = QDateTime::currentDateTime();
         QCOMPARE(service.returnCar(kAdministrator, id, r).outcome,
                  RentalService::Outcome::AlreadyReturned);

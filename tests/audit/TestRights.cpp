@@ -62,6 +62,7 @@ struct Shop : RentalFixture {
                                                {schema::kRoleColumn, kClerkRoleText}});
         returned = rentOut(kOtherPlate);
         ReturnRecord back;
+        back.paymentMethod = QStringLiteral("现金");
         back.pickUp = friday();
         back.plannedReturn = monday();
         back.actualReturn = monday();
@@ -221,6 +222,7 @@ const QMap<QString, Action>& actions() {
         {QStringLiteral("return"),
          [](Shop& s, const Actor& a) {
              ReturnRecord back;
+             back.paymentMethod = QStringLiteral("现金");
              back.pickUp = Shop::friday();
              back.plannedReturn = Shop::monday();
              back.actualReturn = Shop::monday();
@@ -397,6 +399,8 @@ private slots:
             QStringLiteral("insert into {管理员信息} ({名称}, {密码}) values (?, ?)"),
             {QStringLiteral("O'Brien; 乙"), QVariant(QMetaType::fromType<QString>())}));
         QVERIFY(shop.db->exec(QStringLiteral("alter table {管理员信息} drop column {角色}")));
+        const QString removed = testsupport::removePapersStep(shop.db->db());
+        QVERIFY2(removed.isEmpty(), qPrintable(removed));
         QVERIFY(shop.db->exec(QStringLiteral("update {数据库版本} set {版本} = ?"),
                               {schema::kRolesVersion - 1}));
         const QStringList before = shop.everything();
@@ -409,7 +413,15 @@ private slots:
         QCOMPARE(after.size(), before.size());
         for (int i = 0; i < before.size(); ++i) {
             const bool account = before.at(i).startsWith(schema::kAdmins + QLatin1Char('|'));
-            QCOMPARE(after.at(i), account ? before.at(i) + QStringLiteral("|店长") : before.at(i));
+            if (account) {
+                QCOMPARE(after.at(i), before.at(i) + QStringLiteral("|店长"));
+                continue;
+            }
+            // The later step's columns come back empty.
+            const QString added = after.at(i).mid(before.at(i).size());
+            QVERIFY2(after.at(i).startsWith(before.at(i)) &&
+                         added.count(QLatin1Char('|')) == added.size(),
+                     qPrintable(after.at(i)));
         }
         // From then on a new account is a clerk.
         QVERIFY(shop.db->exec(QStringLiteral("insert into {管理员信息} ({名称}) values (?)"),

@@ -58,6 +58,7 @@ RentalContract rentalFor(const QString& customer, bool plannedReturn = true) {
     c.documents = QStringLiteral("是");
     c.fee = testsupport::yuan(720);
     c.depositCollected = testsupport::yuan(2720);
+    c.paymentMethod = QStringLiteral("现金");
     return c;
 }
 

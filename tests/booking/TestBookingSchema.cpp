@@ -121,11 +121,14 @@ void TestBookingSchema::previousVersionGetsBookingsKeepingEveryRow() {
     c.plannedReturn = c.pickUp.addDays(3);
     c.fee = testsupport::yuan(720);
     c.depositCollected = testsupport::yuan(2720);
+    c.paymentMethod = QStringLiteral("现金");
     QVERIFY(RentalService(tdb.db()).rentOut(testsupport::kManager, c));
-    // The version before the bookings' step, without what that step and the later one add.
+    // The version before the bookings' step, without what that step and the later ones add.
     const int previous = 4;
     QVERIFY(tdb.dropTable(schema::kBookings));
     QVERIFY(tdb.exec(QStringLiteral("alter table {管理员信息} drop column {角色}")));
+    const QString removed = testsupport::removePapersStep(tdb.db());
+    QVERIFY2(removed.isEmpty(), qPrintable(removed));
     if (tdb.isServer()) QVERIFY(tdb.exec(QStringLiteral("drop extension btree_gist")));
     QVERIFY(tdb.exec(QStringLiteral("update {数据库版本} set {版本} = ?"), {previous}));
     const QStringList before = allRows(tdb.db());
@@ -137,8 +140,16 @@ void TestBookingSchema::previousVersionGetsBookingsKeepingEveryRow() {
     QVERIFY2(status, qPrintable(status.failure().text));
     QCOMPARE(status->version, schema::kSchemaVersion);
     QCOMPARE(status->notices, QStringList());
-    QCOMPARE(progress.size(), schema::kSchemaVersion - previous);
-    QCOMPARE(allRows(tdb.db()), before);
+    QCOMPARE(progress.size(), upgradeSteps().size() - previous);
+    // Every old cell as it was; the later steps' columns come back empty.
+    const QStringList after = allRows(tdb.db());
+    QCOMPARE(after.size(), before.size());
+    for (int i = 0; i < before.size(); ++i) {
+        const QString added = after.at(i).mid(before.at(i).size());
+        QVERIFY2(
+            after.at(i).startsWith(before.at(i)) && added.count(QLatin1Char('|')) == added.size(),
+            qPrintable(after.at(i)));
+    }
     if (tdb.isServer()) {
         QCOMPARE(tdb.scalar(QStringLiteral("select count(*) from pg_constraint where conname = ?"),
                             {kExclusion})

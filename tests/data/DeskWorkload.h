@@ -50,6 +50,7 @@ public:
             s.kind = DeskStep::Kind::Return;
             s.id = open.value().toLongLong();
             ReturnRecord r;
+            r.paymentMethod = QStringLiteral("现金");
             r.pickUp = pickUp;
             r.plannedReturn = pickUp.addDays(3);
             r.actualReturn = pickUp.addDays(3);
@@ -70,6 +71,7 @@ public:
             c.documents = QStringLiteral("是");
             c.fee = testsupport::yuan(720);
             c.depositCollected = testsupport::yuan(2720);
+            c.paymentMethod = QStringLiteral("现金");
             status = m_service.rentOut(testsupport::kManager, c, &s.id);
         }
         s.outcome = status.outcome;

@@ -1,7 +1,6 @@
 // A shop's database at the version before the hand-over columns, with its rows: the script that
 // adds the columns keeps every row as it was, the new columns start empty, and the fuel level
 // stays within a tank from then on, whoever writes.
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,25 +38,8 @@ class TestConditionColumnsUpgrade : public QObject {
     // The shop's own database, brought to the version before the new columns.
     void loadPreviousVersion() {
         m_test = std::make_unique<TestDatabase>();
-        if (!m_test->isServer()) {
-            ConnectionSettings s;
-            s.database = m_dir.filePath(QStringLiteral("previous.sqlite"));
-            QFile::remove(s.database);
-            auto legacy = std::make_unique<Database>(s);
-            QVERIFY_RESULT(legacy->open());
-            QVERIFY_RESULT(
-                legacy->executeScript(testsupport::legacyFixture(QStringLiteral("sqlite"))));
-            setCurrentDb(std::move(legacy));
-        } else {
-            QVERIFY_RESULT(db().executeScript(
-                QStringLiteral("SET client_min_messages TO warning; DROP SCHEMA public CASCADE; "
-                               "CREATE SCHEMA public; RESET client_min_messages")));
-            QVERIFY_RESULT(
-                db().executeScript(testsupport::legacyFixture(QStringLiteral("postgresql"))));
-            const Result<SchemaReport> found = inspectSchema(db());
-            QVERIFY_RESULT(found);
-            db().setSchemaNames(found->names);
-        }
+        QVERIFY_RESULT(
+            testsupport::loadLegacyShop(*m_test, m_dir.filePath(QStringLiteral("previous.sqlite"))));
         const Result<SchemaStatus> status = prepareSchema(db(), {}, kColumnsStep - 1);
         QVERIFY_RESULT(status);
         QCOMPARE(status->version, kColumnsStep - 1);

@@ -744,7 +744,8 @@ private slots:
         QVERIFY(none.complete());
         QVERIFY(sizes.isEmpty());
         QVERIFY(none.columns);
-        QCOMPARE(none.columns->columnCount(), 14);
+        QCOMPARE(none.columns->columnCount(),
+                 tdb.db().OpenRecordset(QStringLiteral("select * from {车辆信息}"))->fieldCount());
         QCOMPARE(none.columns->rowCount(), 0);
     }
 

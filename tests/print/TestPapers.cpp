@@ -49,8 +49,14 @@ ContractPaper fullContract() {
               QStringLiteral("0571-88886666")};
     p.contractNo = kContractNo;
     p.printedAt = QDateTime(QDate(2024, 6, 7), QTime(10, 0));
-    p.customer = {longName(), QStringLiteral("110101199001011234"), QStringLiteral("13800138000"),
-                  QStringLiteral("金卡")};
+    p.customer = {longName(),
+                  QStringLiteral("110101199001011234"),
+                  QStringLiteral("13800138000"),
+                  QStringLiteral("金卡"),
+                  QStringLiteral("310101199001011234"),
+                  QStringLiteral("C1"),
+                  QStringLiteral("2031-05-31")};
+    p.secondDriver = p.customer;
     p.car = {QStringLiteral("京A10001"), QStringLiteral("轿车"), QStringLiteral("大众帕萨特"),
              QStringLiteral("珍珠白")};
     p.mode = QStringLiteral("日租");
@@ -145,6 +151,7 @@ class TestPapers : public QObject {
 
     void returnCar(double fuel, double repair, const QString& remark) {
         ReturnRecord r;
+        r.paymentMethod = QStringLiteral("现金");
         r.pickUp = RentalFixture::friday();
         r.plannedReturn = RentalFixture::monday();
         r.actualReturn = RentalFixture::monday();
@@ -250,6 +257,44 @@ private slots:
                    QStringLiteral("经办人: ") + kClerk.name});
     }
 
+    // Both drivers stand on the contract with their licences, read back from the PDF.
+    void bothDriversWithTheirLicences() {
+        rentOut(QStringLiteral("张三"));
+        m_shop->db->addCustomer(QStringLiteral("李四"), QStringLiteral("110101198502021234"),
+                                QStringLiteral("金卡"));
+        const QString licence = QStringLiteral(
+            "update {客户信息} set {驾驶证号} = ?, {驾驶证准驾车型} = ?, "
+            "{驾驶证有效期至} = ? where {客户名称} = ?");
+        QVERIFY(
+            m_shop->db->exec(licence, {QStringLiteral("310101199001011234"), QStringLiteral("C1"),
+                                       QStringLiteral("2031-05-31"), QStringLiteral("张三")}));
+        QVERIFY(
+            m_shop->db->exec(licence, {QStringLiteral("320101198502021234"), QStringLiteral("C2"),
+                                       QStringLiteral("2029-12-31"), QStringLiteral("李四")}));
+        QVERIFY(m_shop->db->exec(QStringLiteral("update {汽车租赁信息} set {第二驾驶人ID} = ?"),
+                                 {m_shop->db->customerText(QStringLiteral("李四"),
+                                                           QStringLiteral("110101198502021234"))}));
+
+        const Result<ContractPaper> paper =
+            loadContractPaper(m_shop->db->db(), kClerk, kContractNo);
+        QVERIFY_RESULT(paper);
+        QCOMPARE(paper->secondDriver.name, QStringLiteral("李四"));
+        const Pdf pdf = readBack(*paper);
+        verifyPdf(pdf, {QStringLiteral("驾驶证号310101199001011234"), QStringLiteral("准驾车型C1"),
+                        QStringLiteral("驾驶证有效期至2031-05-31"), QStringLiteral("第二驾驶人"),
+                        QStringLiteral("姓名李四"), QStringLiteral("身份证号110101198502021234"),
+                        QStringLiteral("驾驶证号320101198502021234"), QStringLiteral("准驾车型C2"),
+                        QStringLiteral("驾驶证有效期至2029-12-31")});
+
+        // Without a second driver the block is left out.
+        QVERIFY(m_shop->db->exec(QStringLiteral("update {汽车租赁信息} set {第二驾驶人ID} = ?"),
+                                 {QString()}));
+        const Result<ContractPaper> alone =
+            loadContractPaper(m_shop->db->db(), kClerk, kContractNo);
+        QVERIFY_RESULT(alone);
+        QVERIFY(!readBack(*alone).text.contains(QStringLiteral("第二驾驶人")));
+    }
+
     void explanationAsTheEditorShowsIt() {
         rentOut(QStringLiteral("张三"));
         const Result<ContractPaper> paper = loadContractPaper(m_shop->db->db(), kClerk, kContractNo,
@@ -339,6 +384,8 @@ private slots:
         QCOMPARE(stored.failure().text, kNotReturnedMessage.arg(kContractNo));
 
         ReturnRecord pending;
+
+        pending.paymentMethod = QStringLiteral("现金");
         pending.pickUp = RentalFixture::friday();
         pending.actualReturn = RentalFixture::monday().addDays(1);
         pending.overtimeHours = 1.5;

@@ -53,6 +53,7 @@ struct RentalFixture {
         c.documents = QStringLiteral("是");
         c.fee = testsupport::yuan(720);
         c.depositCollected = testsupport::yuan(deposit);
+        c.paymentMethod = QStringLiteral("现金");
         return c;
     }
 

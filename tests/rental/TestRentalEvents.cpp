@@ -28,6 +28,7 @@ private slots:
         RentalFixture shop;
         const qint64 id = shop.rentOut();
         ReturnRecord back;
+        back.paymentMethod = QStringLiteral("现金");
         back.pickUp = RentalFixture::friday();
         back.plannedReturn = RentalFixture::monday();
         back.actualReturn = RentalFixture::monday();
@@ -56,6 +57,7 @@ private slots:
 
         RentalContract edited;
         QVERIFY(service.loadContract(id, &edited) || write == QLatin1String("deleteAgain"));
+        edited.paymentMethod = QStringLiteral("现金");
         edited.contractNo = QStringLiteral("2024060710000099");
         QString expected;
         if (write == QLatin1String("rentOut")) {

@@ -30,6 +30,7 @@ RentalContract contractFor(const RentalFixture& f, const QString& plate) {
     c.documents = QStringLiteral("是");
     c.fee = testsupport::yuan(720);
     c.depositCollected = testsupport::yuan(2720);
+    c.paymentMethod = QStringLiteral("现金");
     c.out.odometerKm = 12000;
     c.out.fuelEighths = 6;
     c.out.damage = QStringLiteral("左后门划痕");
@@ -38,6 +39,7 @@ RentalContract contractFor(const RentalFixture& f, const QString& plate) {
 
 ReturnRecord returnWith(std::optional<qint64> odometer, std::optional<int> fuel) {
     ReturnRecord r;
+    r.paymentMethod = QStringLiteral("现金");
     r.pickUp = RentalFixture::friday();
     r.plannedReturn = RentalFixture::monday();
     r.actualReturn = RentalFixture::monday();

@@ -27,11 +27,13 @@ RentalContract contractFor(const QString& plate, const QString& customer) {
     c.documents = QStringLiteral("是");
     c.fee = yuan(720);
     c.depositCollected = yuan(2720);
+    c.paymentMethod = QStringLiteral("现金");
     return c;
 }
 
 ReturnRecord returnOf(const RentalContract& c, double actualCharge) {
     ReturnRecord r;
+    r.paymentMethod = QStringLiteral("现金");
     r.pickUp = c.pickUp;
     r.plannedReturn = c.plannedReturn;
     r.actualReturn = QDateTime(QDate(2024, 6, 10), QTime(11, 30));
@@ -381,6 +383,7 @@ private slots:
         RentalService service(m_db->db());
         RentalContract c = contractFor(kPlateB, m_customer);
         c.depositCollected = yuan(5000);
+        c.paymentMethod = QStringLiteral("现金");
         QCOMPARE(service.saveContract(testsupport::kManager, id, c).outcome, Outcome::Done);
         QCOMPARE(carStatus(kPlateA), QStringLiteral("正常"));
         QCOMPARE(carStatus(kPlateB), QStringLiteral("使用中"));

@@ -12,10 +12,13 @@
 
 #include "data/Database.h"
 #include "data/Recordset.h"
+#include "data/Schema.h"
+#include "data/SchemaCheck.h"
 #include "data/Settings.h"
 #include "rental/DepositRule.h"
 #include "rental/FeeLookup.h"
 #include "rental/RentalContract.h"
+#include "support/TestDatabase.h"
 #include "util/PasswordHash.h"
 #include "util/ProcessControl.h"
 
@@ -42,10 +45,6 @@ void initEnvironment() {
     ProcessControl::setExitHandler([](int code) {
         ++processRecord().exits;
         processRecord().lastExitCode = code;
-    });
-    ProcessControl::setRestartHandler([] {
-        ++processRecord().restarts;
-        return processRecord().restartSucceeds;
     });
 }
 
@@ -124,12 +123,63 @@ QStringList runDesksTogether(const ConnectionSettings& settings, int desks,
     return failures;
 }
 
+Result<> loadLegacyShop(TestDatabase& test, const QString& sqliteFile) {
+    if (!test.isServer()) {
+        ConnectionSettings s;
+        s.database = sqliteFile;
+        QFile::remove(s.database);
+        auto legacy = std::make_unique<Database>(s);
+        if (const Result<> opened = legacy->open(); !opened) return opened;
+        if (const Result<> loaded = legacy->executeScript(legacyFixture(QStringLiteral("sqlite")));
+            !loaded)
+            return loaded;
+        setCurrentDb(std::move(legacy));
+        return {};
+    }
+    Database& db = CurrentDb();
+    if (const Result<> emptied = db.executeScript(
+            QStringLiteral("SET client_min_messages TO warning; DROP SCHEMA public CASCADE; "
+                           "CREATE SCHEMA public; RESET client_min_messages"));
+        !emptied)
+        return emptied;
+    if (const Result<> loaded = db.executeScript(legacyFixture(QStringLiteral("postgresql")));
+        !loaded)
+        return loaded;
+    const Result<SchemaReport> found = inspectSchema(db);
+    if (!found) return found.failure();
+    db.setSchemaNames(found->names);
+    return {};
+}
+
+QString removePapersStep(Database& db) {
+    if (const Result<> dropped =
+            db.ExeSql(QStringLiteral("drop table {%1}").arg(schema::kServices));
+        !dropped)
+        return dropped.failure().text;
+    const std::pair<QString, QStringList> columns[] = {
+        {schema::kCars,
+         {schema::kCompulsoryInsuranceEnd, schema::kCommercialInsuranceEnd, schema::kInspectionEnd,
+          schema::kServiceIntervalKm, schema::kServiceIntervalMonths, schema::kCarLicenceClass}},
+        {schema::kCustomers, {schema::kLicenceNumber, schema::kLicenceClass, schema::kLicenceEnd}},
+        {schema::kContracts, {schema::kSecondDriver}}};
+    for (const auto& [table, names] : columns) {
+        for (const QString& column : names) {
+            if (const Result<> dropped = db.ExeSql(
+                    QStringLiteral("alter table {%1} drop column {%2}").arg(table, column));
+                !dropped)
+                return dropped.failure().text;
+        }
+    }
+    return {};
+}
+
 RentalContract pricedAsTheEditor(Database& db, RentalContract c) {
     const FeeResult fee =
         FeeLookup(db).price({c.plate, c.customer, c.mode, c.pickUp, c.plannedReturn});
     if (!fee.ok()) qWarning("not priced: %s", qPrintable(fee.failure.text));
     c.fee = fee.discountedFee;
     c.depositCollected = depositToCollect(c.depositCollected, fee.coverAmount).deposit;
+    if (c.paymentMethod.isEmpty()) c.paymentMethod = QStringLiteral("现金");
     return c;
 }
 

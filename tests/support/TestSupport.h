@@ -8,10 +8,12 @@
 
 #include "audit/Actor.h"
 #include "rental/Money.h"
+#include "util/Result.h"
 
 class Database;
 struct ConnectionSettings;
 struct RentalContract;
+class TestDatabase;
 
 namespace testsupport {
 
@@ -25,7 +27,7 @@ inline Money yuan(double amount) {
 }
 
 // Call from initTestCase(): cheap password hashes, a private program directory for
-// UserDefault.ini, and exit/restart recorded instead of performed. Window tests call
+// UserDefault.ini, and an exit recorded instead of performed. Window tests call
 // initGuiEnvironment() instead, which also answers every dialog through the seam.
 void initEnvironment();
 
@@ -34,8 +36,6 @@ QString programDir();
 struct ProcessRecord {
     int exits = 0;
     int lastExitCode = -1;
-    int restarts = 0;
-    bool restartSucceeds = true;
 };
 ProcessRecord& processRecord();
 
@@ -47,6 +47,15 @@ QString testSetting(const char* name);
 // comparing a database before and after an upgrade; a table that cannot be read gives one line
 // with the reason.
 QStringList tableRows(Database& db, const QList<std::pair<QString, QString>>& tablesByKey);
+
+// Takes away what the upgrade step of the car's papers and services added (its table and
+// columns), for a database that stands as the version before it left it; the version row is the
+// caller's. The first failure's text, empty when all went.
+QString removePapersStep(Database& db);
+
+// Makes the suite's legacy shop database the current one: on SQLite a new file `sqliteFile` in
+// place of `test`'s, on a server `test`'s own database emptied and filled, its names resolved.
+Result<> loadLegacyShop(TestDatabase& test, const QString& sqliteFile);
 
 // The suite's own legacy shop database for `dialect` ("sqlite", "postgresql"), as a script.
 QString legacyFixture(const QString& dialect);

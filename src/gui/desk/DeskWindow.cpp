@@ -14,10 +14,13 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <iterator>
 
 #include "data/Database.h"
 #include "desk/DeskQueries.h"
+#include "desk/DeskReminders.h"
 #include "gui/desk/DeskChart.h"
+#include "gui/desk/ReminderPanel.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/RecordCondition.h"
 #include "gui/util/ScreenNames.h"
@@ -111,10 +114,16 @@ DeskWindow::DeskWindow(QWidget* parent)
 
 void DeskWindow::buildControls() {
     auto* figures = new QGridLayout;
-    const std::pair<const char*, QLabel**> cards[] = {
-        {"正常", &m_free}, {"使用中", &m_inUse}, {"维修", &m_repair}, {"押金合计(元)", &m_deposit}};
-    const char* names[] = {"lblFree", "lblInUse", "lblRepair", "lblDeposit"};
-    for (int i = 0; i < 4; ++i) {
+    const std::pair<const char*, QLabel**> cards[] = {{"正常", &m_free},
+                                                      {"使用中", &m_inUse},
+                                                      {"维修", &m_repair},
+                                                      {"押金合计(元)", &m_deposit},
+                                                      {"证件到期", &m_papersDue},
+                                                      {"待保养", &m_servicesDue},
+                                                      {"驾驶证到期", &m_licencesDue}};
+    const char* names[] = {"lblFree",      "lblInUse",       "lblRepair",     "lblDeposit",
+                           "lblPapersDue", "lblServicesDue", "lblLicencesDue"};
+    for (int i = 0; i < int(std::size(cards)); ++i) {
         *cards[i].second = figureLabel(this, names[i]);
         auto* caption = new QLabel(QString::fromUtf8(cards[i].first), this);
         caption->setAlignment(Qt::AlignCenter);
@@ -129,7 +138,11 @@ void DeskWindow::buildControls() {
     auto* lists = new QHBoxLayout;
     const std::pair<const char*, QTableWidget*> captions[] = {{"今日应还", m_dueToday},
                                                               {"已逾期", m_overdue}};
-    for (const auto& [caption, list] : captions) {
+    m_reminders = new ReminderPanel(this);
+    connect(m_reminders, &ReminderPanel::editorClosed, this, &DeskWindow::refresh);
+    const std::pair<const char*, QTableWidget*> allLists[] = {
+        captions[0], captions[1], {"提醒", m_reminders}};
+    for (const auto& [caption, list] : allLists) {
         auto* column = new QVBoxLayout;
         auto* title = new QLabel(QString::fromUtf8(caption), this);
         title->setBuddy(list);
@@ -202,8 +215,19 @@ void DeskWindow::refresh() {
         }
         return;
     }
+    Result<QList<Reminder>> reminders =
+        DeskReminders(CurrentDb()).load(now.date(), DeskReminders::daysAhead());
+    if (!reminders) {
+        m_status->setText(QStringLiteral("未能刷新:") + reminders.failure().text);
+        return;
+    }
     m_failing = false;
     m_figures = std::move(loaded).value();
+    m_reminders->setReminders(*reminders);
+    const ReminderCounts counts = DeskReminders::counts(*reminders);
+    m_papersDue->setNum(counts.papers);
+    m_servicesDue->setNum(counts.services);
+    m_licencesDue->setNum(counts.licences);
     showFigures();
     m_status->setText(QStringLiteral("更新于 ") + now.toString(QStringLiteral("HH:mm:ss")));
     emit refreshed();

@@ -8,6 +8,7 @@
 #include "desk/DeskFigures.h"
 
 class DeskChart;
+class ReminderPanel;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -16,7 +17,8 @@ class QTableWidget;
 class QTimer;
 
 // 今日业务: the day at the desk. Cars free, out and in repair, the deposits held, the contracts
-// due back today and those overdue, and the last 30 days in a chart. It sits behind the other
+// due back today and those overdue, the reminders of papers, services and licences (with their
+// counts among the figures), and the last 30 days in a chart. It sits behind the other
 // windows of the main window and reads its figures again after every rental write of this
 // program, every minute (other desks' writes) and whenever it or the program comes to the front.
 class DeskWindow : public QWidget {
@@ -59,6 +61,10 @@ private:
     QLabel* m_inUse = nullptr;
     QLabel* m_repair = nullptr;
     QLabel* m_deposit = nullptr;
+    QLabel* m_papersDue = nullptr;
+    QLabel* m_servicesDue = nullptr;
+    QLabel* m_licencesDue = nullptr;
+    ReminderPanel* m_reminders = nullptr;
     QLabel* m_status = nullptr;
     QTableWidget* m_dueToday = nullptr;
     QTableWidget* m_overdue = nullptr;

@@ -8,12 +8,19 @@
 #include "master/CarContracts.h"
 #include "master/MasterTable.h"
 #include "rental/RentalRules.h"
+#include "util/Messages.h"
 
 namespace {
 
 const QString kPlateColumn = QStringLiteral("车牌号码");
 const QString kStatusColumn = QStringLiteral("汽车状态");
 const QString kRepairEndColumn = QStringLiteral("维修结束日期");
+// The day columns with their labels, in the order the check reports them.
+const std::pair<QString, QString> kDays[] = {
+    {kRepairEndColumn, QStringLiteral("维修结束日期")},
+    {schema::kCompulsoryInsuranceEnd, QStringLiteral("交强险到期日")},
+    {schema::kCommercialInsuranceEnd, QStringLiteral("商业险到期日")},
+    {schema::kInspectionEnd, QStringLiteral("年检到期日")}};
 
 void showDuplicatePlate() {
     ShowMsg(carcontracts::kDuplicatePlateMessage, msgstyle::kInformation);
@@ -42,8 +49,17 @@ EditorFields CarEditor::editorFields() {
         {"超时费用(*)", "Text12", "超时费用", 5, 1, F::Required | F::Money},
         // The planned last day of a repair, yyyy-MM-dd; rentals and bookings up to it are refused.
         {"维修结束日期", "txtRepairEnd", "维修结束日期", 6, 0, F::NoInitialText},
-        {"车辆描述", "Text13", "车辆描述", 7, 0, F::Wide, K::MultiLine},
+        // The licence class the car needs; empty reads as C1.
+        {"准驾车型", "cboCarClass", "准驾车型", 6, 1, F::Narrow | F::NoInitialText, K::Combo},
+        // The papers' last valid days, yyyy-MM-dd; rentals past them are refused.
+        {"交强险到期日", "txtCompulsoryEnd", "交强险到期日", 7, 0, F::NoInitialText},
+        {"商业险到期日", "txtCommercialEnd", "商业险到期日", 7, 1, F::NoInitialText},
+        {"年检到期日", "txtInspectionEnd", "年检到期日", 8, 0, F::NoInitialText},
+        {"保养间隔公里", "txtServiceKm", "保养间隔公里", 9, 0, F::Digits | F::NoInitialText},
+        {"保养间隔月", "txtServiceMonths", "保养间隔月", 9, 1, F::Digits | F::NoInitialText},
+        {"车辆描述", "Text13", "车辆描述", 10, 0, F::Wide, K::MultiLine},
     });
+    form.field(schema::kCarLicenceClass).items = RentalRules::carClasses();
     EditorField& status = form.field(kStatusColumn);
     status.items = {schema::kCarAvailable, schema::kCarInUse, schema::kCarRepair};
     status.initialText = schema::kCarAvailable;
@@ -78,19 +94,37 @@ bool CarEditor::statusFitsContracts() {
 
 // Adding always looks the plate up, in edit mode too: the inputs become a further car.
 bool CarEditor::checkBeforeInsert() {
-    return repairEndIsDate() && plateIsFree() && statusFitsContracts();
+    return papersAreValid() && plateIsFree() && statusFitsContracts();
 }
 
-bool CarEditor::repairEndIsDate() {
-    const QString text = value(kRepairEndColumn);
-    if (text.isEmpty() || RentalRules::repairEnd(text)) return true;
-    ShowMsg(QStringLiteral("维修结束日期必须是日期,例如 2024-06-30!"), msgstyle::kInformation);
-    input(fieldIndex(kRepairEndColumn))->setFocus(Qt::OtherFocusReason);
+bool CarEditor::refuseField(const QString& column, const QString& message) {
+    ShowMsg(message, msgstyle::kInformation);
+    input(fieldIndex(column))->setFocus(Qt::OtherFocusReason);
     return false;
 }
 
+bool CarEditor::papersAreValid() {
+    for (const auto& [column, label] : kDays) {
+        const QString text = value(column);
+        if (!text.isEmpty() && !RentalRules::repairEnd(text))
+            return refuseField(column, QStringLiteral("%1必须是日期,例如 2024-06-30!").arg(label));
+    }
+    // An interval is a whole number of kilometres or months, more than none.
+    for (const QString& column : {schema::kServiceIntervalKm, schema::kServiceIntervalMonths}) {
+        const QString text = value(column);
+        bool ok = text.isEmpty();
+        if (!ok && (text.toInt(&ok) <= 0 || !ok)) return refuseField(column, msg::kMustBeNumber);
+    }
+    const QString carClass = value(schema::kCarLicenceClass);
+    if (!carClass.isEmpty() && !RentalRules::carClasses().contains(carClass))
+        return refuseField(schema::kCarLicenceClass,
+                           QStringLiteral("准驾车型只能是 %1!")
+                               .arg(RentalRules::carClasses().join(QStringLiteral(" 或 "))));
+    return true;
+}
+
 bool CarEditor::checkBeforeUpdate() {
-    return repairEndIsDate();
+    return papersAreValid();
 }
 
 // Another desk may rent the car out while this one saves: the contract checks run with the row

@@ -24,8 +24,11 @@ private:
     // A new car whose plate an open contract still names is "使用中": false after the message,
     // with the focus on the status, when the status typed is another one.
     bool statusFitsContracts();
-    // The repair's end is empty or a date: false after the message, with the focus on it.
-    bool repairEndIsDate();
+    // The repair's end and the papers' days are empty or dates, the service intervals empty or
+    // whole numbers above 0, the licence class empty or one of the list: false after the
+    // message, with the focus on the first box that is not.
+    bool papersAreValid();
+    bool refuseField(const QString& column, const QString& message);
 
     // The plate as stored when the window loaded; an unchanged plate is not looked up.
     QString m_storedPlate;

@@ -33,7 +33,13 @@ EditorFields CustomerEditor::editorFields() {
         {"EMAIL", "Text10", "EMAIL", 4, 1},
         {"禁止租车", "chkBarred", "禁止租车", 5, 0, F::NoInitialText, K::Check},
         {"禁租原因", "txtBarReason", "禁租原因", 5, 1},
+        // The driving licence; a rental past its last valid day (yyyy-MM-dd) is refused.
+        {"驾驶证号", "txtLicenceNo", "驾驶证号", 6, 0, F::NoInitialText},
+        {"准驾车型", "cboLicenceClass", "驾驶证准驾车型", 6, 1, F::Narrow | F::NoInitialText,
+         K::Combo},
+        {"驾驶证有效期至", "txtLicenceEnd", "驾驶证有效期至", 7, 0, F::NoInitialText},
     });
+    form.field(schema::kLicenceClass).items = RentalRules::licenceClasses();
     form.field(QStringLiteral("会员类型")).dataSource =
         QStringLiteral("Select {会员类型名称} from {%1}").arg(schema::kMemberTypes);
     EditorField& sex = form.field(QStringLiteral("性别"));
@@ -51,10 +57,28 @@ bool CustomerEditor::reasonGivenIfBarred() {
     return false;
 }
 
+bool CustomerEditor::licenceIsValid() {
+    auto refuse = [this](const QString& column, const QString& message) {
+        ShowMsg(message, msgstyle::kInformation);
+        input(fieldIndex(column))->setFocus(Qt::OtherFocusReason);
+        return false;
+    };
+    const QString end = value(schema::kLicenceEnd);
+    if (!end.isEmpty() && !RentalRules::repairEnd(end))
+        return refuse(schema::kLicenceEnd,
+                      QStringLiteral("驾驶证有效期至必须是日期,例如 2024-06-30!"));
+    const QString held = value(schema::kLicenceClass);
+    if (!held.isEmpty() && !RentalRules::licenceClasses().contains(held))
+        return refuse(schema::kLicenceClass,
+                      QStringLiteral("准驾车型只能是 %1 之一!")
+                          .arg(RentalRules::licenceClasses().join(QStringLiteral("、"))));
+    return true;
+}
+
 bool CustomerEditor::checkBeforeInsert() {
-    return reasonGivenIfBarred();
+    return reasonGivenIfBarred() && licenceIsValid();
 }
 
 bool CustomerEditor::checkBeforeUpdate() {
-    return reasonGivenIfBarred();
+    return reasonGivenIfBarred() && licenceIsValid();
 }

@@ -19,4 +19,7 @@ protected:
 private:
     // False after the message, the focus on the reason, when the customer is barred without one.
     bool reasonGivenIfBarred();
+    // The licence's last day is empty or a date and its class empty or one of the list: false
+    // after the message, with the focus on the box.
+    bool licenceIsValid();
 };

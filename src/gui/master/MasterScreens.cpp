@@ -4,6 +4,7 @@
 #include "gui/master/CarEditor.h"
 #include "gui/master/CustomerEditor.h"
 #include "gui/master/MemberTypeEditor.h"
+#include "gui/master/ServiceWindow.h"
 #include "gui/util/ScreenNames.h"
 #include "gui/util/ScreenRegistry.h"
 
@@ -16,4 +17,6 @@ void registerMasterScreens() {
                                    [](QWidget* parent) { return new MemberTypeEditor(parent); });
     ScreenRegistry::registerEditor(screens::kCustomerEditor,
                                    [](QWidget* parent) { return new CustomerEditor(parent); });
+    ScreenRegistry::registerEditor(screens::kServiceEditor,
+                                   [](QWidget* parent) { return new ServiceWindow(parent); });
 }

@@ -22,8 +22,10 @@
 #include "gui/util/RecordCondition.h"
 #include "gui/util/ScreenNames.h"
 #include "gui/util/WindowHelpers.h"
+#include "master/CarServices.h"
 #include "rental/DepositRule.h"
 #include "rental/FeeLookup.h"
+#include "rental/Ledger.h"
 #include "rental/RentalService.h"
 #include "shell/Session.h"
 #include "util/Messages.h"
@@ -34,6 +36,8 @@ namespace {
 
 const QString kDepositRaisedMessage =
     QStringLiteral("租车实收押金费用 少于汽车租金+汽车担保押金 默认为 他们的合计费用");
+const QString kPapersHint =
+    QStringLiteral("交强险、商业险、年检和驾驶证的到期日未填写的,出租时不检查。");
 
 }  // namespace
 
@@ -63,9 +67,15 @@ void RentalEditWindow::buildControls() {
     m_documents->setProperty(kTagProperty, QStringLiteral("1"));
     m_fee = newLineEdit(this, "Text9");
     m_deposit = newLineEdit(this, "Text1");
+    m_payMethod = newPaymentMethodCombo(this);
     m_odometer = newLineEdit(this, "txtOdometerOut");
     QWidget* fuelBox = newFuelSlider(this, "sldFuelOut", &m_fuelLevel);
     m_damage = newLineEdit(this, "txtDamageOut");
+    // Another customer who drives the car too; none is fine.
+    m_secondDriver = new UsrCombo(this);
+    m_secondDriver->setObjectName(QStringLiteral("txtSecondDriver"));
+    m_secondDriver->setDataSource(
+        QStringLiteral("Select {客户信息} from {%1}").arg(schema::kCustomerView));
 
     auto* grid = new QGridLayout;
     addLabelled(grid, 0, 0, QStringLiteral("合同编号(*)"), m_contractNo);
@@ -77,6 +87,7 @@ void RentalEditWindow::buildControls() {
     addLabelled(grid, 3, 0, QStringLiteral("证件是否齐全"), m_documents);
     addLabelled(grid, 3, 1, QStringLiteral("租车费用计"), m_fee);
     addLabelled(grid, 4, 0, QStringLiteral("实收押金费用"), m_deposit);
+    addLabelled(grid, 4, 1, QStringLiteral("支付方式(*)"), m_payMethod);
     addLabelled(grid, 5, 0, QStringLiteral("出车里程(&K)"), m_odometer);
     addLabelled(grid, 5, 1, QStringLiteral("出车油量(&F)"), fuelBox);
     auto* damageLabel = new QLabel(QStringLiteral("出车车况(&M)"), this);
@@ -84,19 +95,24 @@ void RentalEditWindow::buildControls() {
     damageLabel->setBuddy(m_damage);
     grid->addWidget(damageLabel, 6, 0);
     grid->addWidget(m_damage, 6, 1, 1, 3);
+    addLabelled(grid, 7, 0, QStringLiteral("第二驾驶人(&2)"), m_secondDriver);
+    auto* papersHint = new QLabel(kPapersHint, this);
+    papersHint->setObjectName(QStringLiteral("lblPapersHint"));
+    papersHint->setWordWrap(true);
 
     m_carDeposit = new QLabel(this);
     m_carDeposit->setObjectName(QStringLiteral("Label10"));
     m_carDeposit->setTextFormat(Qt::PlainText);
-    grid->addWidget(m_carDeposit, 4, 2, 1, 2);
+    grid->addWidget(m_carDeposit, 3, 2, 1, 2);
     m_explanation = new QLabel(this);
     m_explanation->setObjectName(QStringLiteral("Label1"));
     m_explanation->setTextFormat(Qt::PlainText);  // modes and names come from the database
     m_explanation->setWordWrap(true);
-    grid->addWidget(m_explanation, 7, 0, 1, 4);
+    grid->addWidget(m_explanation, 8, 0, 1, 4);
+    grid->addWidget(papersHint, 9, 0, 1, 4);
     auto* note = new QLabel(caption::kRequiredNote, this);
     note->setObjectName(QStringLiteral("lblNote"));
-    grid->addWidget(note, 8, 0, 1, 4);
+    grid->addWidget(note, 10, 0, 1, 4);
 
     QPushButton* command1 = newCalculateButton();
     m_cmdSave = newButton(this, "cmdSave", caption::kSave);
@@ -156,11 +172,14 @@ void RentalEditWindow::showContract(const std::optional<RentalContract>& contrac
     m_odometer->setText(c.out.odometerKm ? QString::number(*c.out.odometerKm) : QString());
     m_fuelLevel->setValue(c.out.fuelEighths.value_or(handover::kFullTank));
     m_damage->setText(c.out.damage);
+    m_secondDriver->setText(c.secondDriver);
+    m_payMethod->setCurrentIndex(0);
 }
 
 void RentalEditWindow::startNewContract() {
     ClearInputs(this);
     m_documents->setCurrentIndex(0);
+    m_payMethod->setCurrentIndex(0);
     m_fuelLevel->setValue(handover::kFullTank);
     // The previous contract's explanation must not stand beside empty inputs.
     m_carDeposit->clear();
@@ -208,20 +227,37 @@ RentalContract RentalEditWindow::contractFromScreen() const {
     c.contractNo = m_contractNo->text().trimmed();
     c.plate = m_plate->text().trimmed();
     c.customer = m_customer->text();
+    c.secondDriver = m_secondDriver->text();
     c.mode = m_mode->text().trimmed();
     c.pickUp = m_pickUp->dateTime();
     c.plannedReturn = m_plannedReturn->dateTime();
     c.documents = m_documents->currentText().trimmed();
     c.fee = m_pricedFee;
     c.depositCollected = m_depositToStore;
+    c.paymentMethod = m_payMethod->currentText();
     c.out.odometerKm = m_odometerToStore;
     c.out.fuelEighths = m_fuelLevel->value();
     c.out.damage = m_damage->text().trimmed();
     return c;
 }
 
+bool RentalEditWindow::methodChosen(bool moneyMoves) {
+    if (!moneyMoves || !m_payMethod->currentText().isEmpty()) return true;
+    ShowMsg(ledger::kNoMethodMessage, msgstyle::kInformation);
+    m_payMethod->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+bool RentalEditWindow::rentDespiteServiceDue(const QString& plate) {
+    const Result<ServiceDue> due = CarServices(CurrentDb()).due(plate);
+    if (!due) return showError(due);
+    if (!due->due(QDate::currentDate())) return true;
+    return ShowMsg(CarServices::kDueQuestion, msgstyle::kQuestion) == msgstyle::kYes;
+}
+
 void RentalEditWindow::cmdAddNew_Click() {
-    if (!isChkValuse()) return;
+    if (!isChkValuse() || !methodChosen(true) || !rentDespiteServiceDue(m_plate->text().trimmed()))
+        return;
     RentalContract c = contractFromScreen();
     c.contractNo = NewSerialNo();
     c.status = schema::kContractOpen;
@@ -249,7 +285,9 @@ void RentalEditWindow::cmdAddNew_Click() {
 
 void RentalEditWindow::cmdSave_Click() {
     const std::optional<qint64> id = recordIdOf(this);
-    if (!id || !isChkValuse()) return;
+    if (!id || !isChkValuse() ||
+        !methodChosen(m_depositToStore != m_record.depositCollected.value_or(Money())))
+        return;
     const RentalContract c = contractFromScreen();
     const RentalService::Status status = askingOverOwnBookings([&](const QList<qint64>& fulfilled) {
         return RentalService(CurrentDb()).saveContract(LoginActor(), *id, c, fulfilled);

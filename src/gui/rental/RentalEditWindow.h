@@ -46,8 +46,12 @@ protected:
 
 private:
     void buildControls();
+    // A car whose service is due is rented out only when the clerk says so.
+    bool rentDespiteServiceDue(const QString& plate);
     void startNewContract();
     RentalContract contractFromScreen() const;
+    // Whether a payment method is chosen where money moves; else the clerk is asked for one.
+    bool methodChosen(bool moneyMoves);
     QWidget* newBookingHint();
     void showBookingHint();
     void fillFromBooking();
@@ -57,12 +61,14 @@ private:
     QLineEdit* m_contractNo = nullptr;
     UsrCombo* m_plate = nullptr;
     UsrCombo* m_customer = nullptr;
+    UsrCombo* m_secondDriver = nullptr;
     UsrCombo* m_mode = nullptr;
     QDateTimeEdit* m_pickUp = nullptr;
     QDateTimeEdit* m_plannedReturn = nullptr;
     QComboBox* m_documents = nullptr;
     QLineEdit* m_fee = nullptr;
     QLineEdit* m_deposit = nullptr;
+    QComboBox* m_payMethod = nullptr;
     QLineEdit* m_odometer = nullptr;
     QSlider* m_fuelLevel = nullptr;
     QLineEdit* m_damage = nullptr;

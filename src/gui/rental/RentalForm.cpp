@@ -1,5 +1,6 @@
 #include "gui/rental/RentalForm.h"
 
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 #include "gui/util/DateTimeInput.h"
 #include "gui/util/WindowHelpers.h"
 #include "rental/HandOver.h"
+#include "rental/Ledger.h"
 #include "util/NumberText.h"
 
 namespace rentalform {
@@ -98,6 +100,14 @@ QString explanationText(const QStringList& lines) {
     QString text;
     for (const QString& line : lines) text += QLatin1Char('\n') + line;
     return text;
+}
+
+QComboBox* newPaymentMethodCombo(QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QStringLiteral("cboPayMethod"));
+    combo->addItem(QString());
+    combo->addItems(ledger::paymentMethods());
+    return combo;
 }
 
 }  // namespace rentalform

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <optional>
 
+class QComboBox;
 class QDateTimeEdit;
 class QGridLayout;
 class QHBoxLayout;
@@ -34,6 +35,10 @@ UsrCombo* newLookup(QWidget* parent, const char* name, const QString& source,
 QWidget* newFuelSlider(QWidget* parent, const char* name, QSlider** slider);
 // "6/8" for a reading, "" for none.
 QString fuelText(int eighths);
+
+// The payment method (objectName `cboPayMethod`), empty until the clerk chooses one: no method
+// is ever assumed.
+QComboBox* newPaymentMethodCombo(QWidget* parent);
 
 // A button that Enter in a box never presses.
 QPushButton* newButton(QWidget* parent, const char* name, const QString& caption);

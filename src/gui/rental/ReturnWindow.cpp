@@ -1,5 +1,6 @@
 #include "gui/rental/ReturnWindow.h"
 
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@
 #include "gui/util/WindowHelpers.h"
 #include "rental/RentalService.h"
 #include "rental/ReturnPricing.h"
+#include "rental/ViolationHold.h"
 #include "shell/Session.h"
 #include "util/Messages.h"
 #include "util/NumberText.h"
@@ -65,6 +67,10 @@ void ReturnWindow::buildControls() {
     m_odometer = newLineEdit(this, "txtOdometerBack");
     QWidget* fuelBox = newFuelSlider(this, "sldFuelBack", &m_fuelLevel);
     m_damage = newLineEdit(this, "txtDamageBack");
+    m_payMethod = newPaymentMethodCombo(this);
+    m_payMethod->setProperty(kTagProperty, QStringLiteral("1"));  // the return always asks
+    m_hold = new QLabel(this);
+    m_hold->setObjectName(QStringLiteral("lblViolationHold"));
     m_handOver = new QLabel(this);
     m_handOver->setObjectName(QStringLiteral("lblHandOver"));
     m_handOver->setTextFormat(Qt::PlainText);  // carries the damage notes as typed
@@ -98,7 +104,8 @@ void ReturnWindow::buildControls() {
                                                      {"实际租车费用", m_actualCharge},
                                                      {"还车里程(&K)", m_odometer},
                                                      {"还车油量(&F)", fuelBox},
-                                                     {"还车车况(&M)", m_damage}};
+                                                     {"还车车况(&M)", m_damage},
+                                                     {"支付方式(*)", m_payMethod}};
     int i = 0;
     for (const auto& [caption, control] : rows) {
         addLabelled(grid, i / 2, i % 2, QString::fromUtf8(caption), control);
@@ -107,9 +114,10 @@ void ReturnWindow::buildControls() {
     const int next = (i + 1) / 2;
     grid->addWidget(m_handOver, next, 0, 1, 4);
     grid->addWidget(m_explanation, next + 1, 0, 1, 4);
+    grid->addWidget(m_hold, next + 2, 0, 1, 4);
     auto* note = new QLabel(caption::kRequiredNote, this);
     note->setObjectName(QStringLiteral("lblNote"));
-    grid->addWidget(note, next + 2, 0, 1, 4);
+    grid->addWidget(note, next + 3, 0, 1, 4);
 
     QPushButton* command1 = newCalculateButton();
     m_cmdSave = newButton(this, "cmdSave", QStringLiteral("确定还车(&S)"));
@@ -165,6 +173,8 @@ void ReturnWindow::showContract(const std::optional<RentalContract>& contract) {
     m_out = c.out;
     m_odometer->setText(c.back.odometerKm ? QString::number(*c.back.odometerKm) : QString());
     m_damage->setText(c.back.damage.isEmpty() ? c.out.damage : c.back.damage);
+    m_payMethod->setCurrentIndex(0);
+    m_hold->clear();
     showHandOverDifference();
 }
 
@@ -248,6 +258,17 @@ bool ReturnWindow::isChkValuse() {
     m_return.back.odometerKm = odometer;
     m_return.back.fuelEighths = m_fuelLevel->value();
     m_return.back.damage = m_damage->text().trimmed();
+    m_return.paymentMethod = m_payMethod->currentText();
+
+    // Of a refund the violation deposit is kept back, as the settings ask.
+    const Result<HoldSetting> hold = HoldSetting::read();
+    if (!hold) return showError(hold.failure());
+    m_return.violationDeposit = hold->amount;
+    m_return.holdDays = hold->days;
+    const Money kept =
+        holdFor(s.kind == Settlement::Kind::Change ? s.amount : Money(), hold->amount);
+    m_hold->setText(kept > Money() ? holdLine(kept, holdDueDate(m_return.actualReturn, hold->days))
+                                   : QString());
     return true;
 }
 

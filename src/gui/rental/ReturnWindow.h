@@ -2,6 +2,7 @@
 
 #include "gui/rental/RentalWindow.h"
 
+class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
 class QPlainTextEdit;
@@ -61,6 +62,8 @@ private:
     QSlider* m_fuelLevel = nullptr;
     QLineEdit* m_damage = nullptr;
     QLabel* m_handOver = nullptr;
+    QComboBox* m_payMethod = nullptr;
+    QLabel* m_hold = nullptr;
     QPlainTextEdit* m_explanation = nullptr;
     QPushButton* m_cmdSave = nullptr;
     QPushButton* m_cmdPrint = nullptr;

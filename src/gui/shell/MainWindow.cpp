@@ -172,6 +172,7 @@ void MainWindow::buildMenus() {
     manageronly::mark(
         editItem(cars, "mnuclxxEdit", QStringLiteral("车辆信息添加"), screens::kCarEditor));
     listItem(cars, "mnuclxxManage", QStringLiteral("车辆信息管理"), screens::kCarList);
+    editItem(cars, "mnuServiceEdit", QStringLiteral("保养登记"), screens::kServiceEditor);
 
     QMenu* members = menu("mnu2", QStringLiteral("会员管理"));
     editItem(members, "mnukhxxEdit", QStringLiteral("客户信息添加"), screens::kCustomerEditor);

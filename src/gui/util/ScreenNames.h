@@ -23,6 +23,7 @@ inline const QString kCustomerEditor = QStringLiteral("frm客户信息Edit");
 inline const QString kRentalEditor = QStringLiteral("frm租车Edit");
 inline const QString kReturn = QStringLiteral("frm还车");
 inline const QString kBookingEditor = QStringLiteral("frm预订Edit");
+inline const QString kServiceEditor = QStringLiteral("frm保养登记");
 
 inline QStringList lists() {
     return {kCarList,    kAdminList,  kMemberTypeList, kCustomerList,
@@ -30,7 +31,7 @@ inline QStringList lists() {
 }
 inline QStringList editors() {
     return {kCarEditor,    kAdminEditor, kMemberTypeEditor, kCustomerEditor,
-            kRentalEditor, kReturn,      kBookingEditor};
+            kRentalEditor, kReturn,      kBookingEditor,    kServiceEditor};
 }
 
 }  // namespace screens

@@ -238,11 +238,10 @@ private slots:
             old.database = *copy;
             Database backup(old);
             QVERIFY_RESULT(backup.open());
-            // As the version before bookings left it.
-            QVERIFY_RESULT(backup.ExeSql(QStringLiteral("drop table {预订信息}")));
-            QVERIFY_RESULT(
-                backup.ExeSql(QStringLiteral("alter table {管理员信息} drop column {角色}")));
-            QVERIFY_RESULT(backup.ExeSql(QStringLiteral("update {数据库版本} set {版本} = 4")));
+            // As the version before the papers' step left it.
+            const QString removed = testsupport::removePapersStep(backup);
+            QVERIFY2(removed.isEmpty(), qPrintable(removed));
+            QVERIFY_RESULT(backup.ExeSql(QStringLiteral("update {数据库版本} set {版本} = 6")));
             backup.close();
         }
         m_picked = *copy;

@@ -40,6 +40,7 @@ QString bookingState(TestDatabase& db, qint64 id) {
 // waits for the click the access key gives.
 void confirmAndAdd(QWidget* rental) {
     child<QComboBox>(*rental, "Text8")->setCurrentText(QStringLiteral("是"));
+    child<QComboBox>(*rental, "cboPayMethod")->setCurrentText(QStringLiteral("现金"));
     auto* deposit = child<QLineEdit>(*rental, "Text1");
     deposit->setText(QStringLiteral("3000"));  // above the cover: no message about it
     rental->activateWindow();

@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QAction>
 #include <QDialog>
 #include <QGraphicsTextItem>
@@ -168,6 +169,7 @@ private slots:
         const auto w = openDesk();
         auto* overdue = find<QTableWidget>(w.get(), "lstOverdue");
         ReturnRecord back;
+        back.paymentMethod = QStringLiteral("现金");
         back.pickUp = DeskFixture::at(3, 14, 10, 0);
         back.plannedReturn = DeskFixture::at(3, 16, 10, 0);
         back.actualReturn = DeskFixture::at(3, 18, 15, 0);
@@ -223,6 +225,69 @@ private slots:
         }
         QTRY_COMPARE(opened, QStringLiteral("frm还车"));
         QCOMPARE(id, std::optional<qint64>(m_shop->h));
+    }
+
+    // Every car's 年检 ended yesterday and every customer's licence ends today: the reminders
+    // list them, their counts stand among the figures, and a row opens its car's or customer's
+    // editor.
+    void remindersOpenTheirCarOrCustomer_data() {
+        QTest::addColumn<bool>("customer");
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("car, Enter") << false << true;
+        QTest::newRow("car, double-click") << false << false;
+        QTest::newRow("customer, Enter") << true << true;
+        QTest::newRow("customer, double-click") << true << false;
+    }
+    void remindersOpenTheirCarOrCustomer() {
+        QFETCH(bool, customer);
+        QFETCH(bool, byKeyboard);
+        const QDate today = DeskFixture::now().date();
+        QVERIFY(m_shop->db->exec(QStringLiteral("update {车辆信息} set {年检到期日} = ?"),
+                                 {today.addDays(-1).toString(Qt::ISODate)}));
+        QVERIFY(m_shop->db->exec(QStringLiteral("update {客户信息} set {驾驶证有效期至} = ?"),
+                                 {today.toString(Qt::ISODate)}));
+        const auto w = openDesk();
+        const int cars =
+            m_shop->db->scalar(QStringLiteral("select count(*) from {车辆信息}")).toInt();
+        QCOMPARE(labelText(w.get(), "lblPapersDue"), QString::number(cars));
+        QVERIFY(labelText(w.get(), "lblLicencesDue").toInt() > 0);
+        QCOMPARE(labelText(w.get(), "lblServicesDue"), QStringLiteral("0"));
+        auto* reminders = find<QTableWidget>(w.get(), "lstReminders");
+        int target = -1;
+        for (int r = 0; r < reminders->rowCount() && target < 0; ++r) {
+            if ((reminders->item(r, 0)->text() == QStringLiteral("驾驶证到期")) == customer)
+                target = r;
+        }
+        QVERIFY(target >= 0);
+        QCOMPARE(reminders->item(target, 2)->text(),
+                 (customer ? today : today.addDays(-1)).toString(Qt::ISODate));
+        QString opened;
+        std::optional<qint64> id;
+        testsupport::whenModalShown([&](QWidget* dialog) {
+            opened = dialog->objectName();
+            id = recordIdOf(dialog);
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        reminders->setFocus();
+        reminders->setCurrentCell(target, 1);
+        if (byKeyboard) {
+            QTest::keyClick(reminders, Qt::Key_Return);
+        } else {
+            const QRect cell = reminders->visualItemRect(reminders->item(target, 1));
+            QTest::mouseClick(reminders->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(reminders->viewport(), Qt::LeftButton, {}, cell.center());
+        }
+        QTRY_COMPARE(opened,
+                     customer ? QStringLiteral("frm客户信息Edit") : QStringLiteral("frm汽车Edit"));
+        const QString subject = reminders->item(target, 1)->text();
+        const QVariant expected =
+            customer ? m_shop->db->scalar(
+                           QStringLiteral("select {ID} from {viw客户信息} where {客户信息} = ?"),
+                           {subject})
+                     : m_shop->db->scalar(
+                           QStringLiteral("select {ID} from {车辆信息} where {车牌号码} = ?"),
+                           {subject});
+        QCOMPARE(id, std::optional<qint64>(expected.toLongLong()));
     }
 
     void inTheMainWindowBehindTheOthers() {

@@ -342,6 +342,78 @@ private slots:
         }
     }
 
+    // The papers, the service interval and the licence class, typed into their boxes and saved
+    // with the access key; a box that is not right keeps the focus and nothing is stored.
+    void papersThroughTheKeyboard_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");  // empty: stored as typed
+        const QString number = kNumber;
+        QTest::newRow("交强险 day") << "txtCompulsoryEnd"
+                                    << "交强险到期日"
+                                    << "2027-03-31"
+                                    << "";
+        QTest::newRow("商业险 day first") << "txtCommercialEnd"
+                                          << "商业险到期日"
+                                          << "31.03.2027"
+                                          << "商业险到期日必须是日期,例如 2024-06-30!";
+        QTest::newRow("交强险 with slashes") << "txtCompulsoryEnd"
+                                             << "交强险到期日"
+                                             << "2027/03/31"
+                                             << "交强险到期日必须是日期,例如 2024-06-30!";
+        QTest::newRow("年检 on no such day") << "txtInspectionEnd"
+                                             << "年检到期日"
+                                             << "2027-02-30"
+                                             << "年检到期日必须是日期,例如 2024-06-30!";
+        QTest::newRow("km interval") << "txtServiceKm"
+                                     << "保养间隔公里"
+                                     << "5000"
+                                     << "";
+        QTest::newRow("km interval of none") << "txtServiceKm"
+                                             << "保养间隔公里"
+                                             << "0" << number;
+        QTest::newRow("months with a letter") << "txtServiceMonths"
+                                              << "保养间隔月"
+                                              << "6a" << number;
+        QTest::newRow("half a month") << "txtServiceMonths"
+                                      << "保养间隔月"
+                                      << "1.5" << number;
+        QTest::newRow("automatic") << "cboCarClass"
+                                   << "准驾车型"
+                                   << "C2"
+                                   << "";
+        QTest::newRow("class off the list") << "cboCarClass"
+                                            << "准驾车型"
+                                            << "B2"
+                                            << "准驾车型只能是 C1 或 C2!";
+    }
+    void papersThroughTheKeyboard() {
+        QFETCH(QString, box);
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        const qint64 id = m_db->addCar("京C0002");
+        auto e = open<CarEditor>(id);
+        QVERIFY(QTest::qWaitForWindowActive(e.get()));
+        QWidget* input = controls::find(e.get(), box);
+        QVERIFY(input);
+        input->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QVERIFY(controls::pressAccessKey(e.get(), Qt::Key_S));
+        const QString stored = this->column(column, "京C0002").toString();
+        if (refusal.isEmpty()) {
+            QVERIFY2(DialogSeam::shownTexts().isEmpty(),
+                     qPrintable(DialogSeam::shownTexts().join('\n')));
+            QCOMPARE(stored, typed);
+        } else {
+            QCOMPARE(DialogSeam::shownTexts(), QStringList{refusal});
+            QCOMPARE(focusedControl(e.get()), box);
+            QVERIFY(stored.isEmpty());
+        }
+    }
+
     void emptiedPlateStaysRequired() {
         const qint64 id = m_db->addCar("京C0003");
         auto e = open<CarEditor>(id);

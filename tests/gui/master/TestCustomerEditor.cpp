@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QTest>
 
@@ -192,6 +193,59 @@ private slots:
         // Opened again, the box shows the mark.
         auto again = open<CustomerEditor>(id);
         QCOMPARE(again->findChild<QCheckBox*>(QStringLiteral("chkBarred"))->isChecked(), barred);
+    }
+
+    // The licence typed as a clerk does, Tab from box to box, and saved with the access key.
+    void licenceThroughTheKeyboard_data() {
+        QTest::addColumn<QString>("klass");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("refusal");  // empty: stored as typed
+        QTest::addColumn<QString>("refusedBox");
+        QTest::newRow("C2 through 2031") << "C2"
+                                         << "2031-05-31"
+                                         << ""
+                                         << "";
+        QTest::newRow("no class, no end") << ""
+                                          << ""
+                                          << ""
+                                          << "";
+        QTest::newRow("end day first") << "C1"
+                                       << "31.05.2031"
+                                       << "驾驶证有效期至必须是日期,例如 2024-06-30!"
+                                       << "txtLicenceEnd";
+        QTest::newRow("class off the list") << "C9"
+                                            << "2031-05-31"
+                                            << "准驾车型只能是 A1、A2、A3、B1、B2、C1、C2 之一!"
+                                            << "cboLicenceClass";
+    }
+    void licenceThroughTheKeyboard() {
+        QFETCH(QString, klass);
+        QFETCH(QString, end);
+        QFETCH(QString, refusal);
+        QFETCH(QString, refusedBox);
+        const qint64 id = m_db->addCustomer("张三", "110101199001011234", "金卡");
+        auto e = open<CustomerEditor>(id);
+        QVERIFY(QTest::qWaitForWindowActive(e.get()));
+        controls::find(e.get(), "txtLicenceNo")->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("110101199001011234"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(focusedControl(e.get()), QStringLiteral("cboLicenceClass"));
+        QTest::keyClicks(QApplication::focusWidget(), klass);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(focusedControl(e.get()), QStringLiteral("txtLicenceEnd"));
+        QTest::keyClicks(QApplication::focusWidget(), end);
+        QVERIFY(controls::pressAccessKey(e.get(), Qt::Key_S));
+        if (!refusal.isEmpty()) {
+            QCOMPARE(DialogSeam::shownTexts(), QStringList{refusal});
+            QCOMPARE(focusedControl(e.get()), refusedBox);
+            QVERIFY(column("驾驶证号").toString().isEmpty());
+            return;
+        }
+        QVERIFY2(DialogSeam::shownTexts().isEmpty(),
+                 qPrintable(DialogSeam::shownTexts().join('\n')));
+        QCOMPARE(column("驾驶证号").toString(), QStringLiteral("110101199001011234"));
+        QCOMPARE(column("驾驶证准驾车型").toString(), klass);
+        QCOMPARE(column("驾驶证有效期至").toString(), end);
     }
 };
 

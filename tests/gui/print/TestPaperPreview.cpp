@@ -121,6 +121,7 @@ private slots:
         picker(editor, "Text6")->setDateTime(RentalFixture::friday());
         picker(editor, "Text7")->setDateTime(RentalFixture::monday());
         child<QComboBox>(editor, "Text8")->setCurrentText(QStringLiteral("是"));
+        child<QComboBox>(editor, "cboPayMethod")->setCurrentText(QStringLiteral("现金"));
         edit(editor, "Text1")->setText(QStringLiteral("3000"));
         DialogSeam::queueAnswer(msgstyle::kNo);
         click(editor, "cmdAddNew");
@@ -169,6 +170,7 @@ private slots:
         setRecordCondition(&back, id);
         back.show();
         picker(back, "Text11")->setDateTime(RentalFixture::monday());
+        child<QComboBox>(back, "cboPayMethod")->setCurrentText(QStringLiteral("现金"));
         edit(back, "Text15")->setText(QStringLiteral("3"));
         edit(back, "Text12")->setText(QStringLiteral("50"));
         edit(back, "Text17")->setText(QStringLiteral("油箱未加满"));

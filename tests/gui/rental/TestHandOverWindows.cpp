@@ -59,6 +59,7 @@ class TestHandOverWindows : public QObject {
         picker(w, "Text6")->setDateTime(RentalFixture::friday());
         picker(w, "Text7")->setDateTime(RentalFixture::monday());
         child<QComboBox>(w, "Text8")->setCurrentText(QStringLiteral("是"));
+        child<QComboBox>(w, "cboPayMethod")->setCurrentText(QStringLiteral("现金"));
         typeAt(w, Qt::Key_K, QStringLiteral("12000"));
         moveFuel(w, Qt::Key_Left, 2);
         typeAt(w, Qt::Key_M, QStringLiteral("左后门划痕"));
@@ -107,6 +108,7 @@ private slots:
         setRecordCondition(&w, id);
         w.show();
         picker(w, "Text11")->setDateTime(RentalFixture::monday());
+        child<QComboBox>(w, "cboPayMethod")->setCurrentText(QStringLiteral("现金"));
         typeAt(w, Qt::Key_K, QStringLiteral("12480"));
         moveFuel(w, Qt::Key_Left, 2);  // 4/8: two eighths short
         QCOMPARE(child<QLabel>(w, "lblHandOver")->textFormat(), Qt::PlainText);
@@ -150,6 +152,7 @@ private slots:
         setRecordCondition(&w, id);
         w.show();
         picker(w, "Text11")->setDateTime(RentalFixture::monday());
+        child<QComboBox>(w, "cboPayMethod")->setCurrentText(QStringLiteral("现金"));
         typeAt(w, Qt::Key_K, odometer);
         child<QWidget>(w, "Text17")->setFocus();  // the clerk has moved on
         DialogSeam::clear();
@@ -175,6 +178,7 @@ private slots:
         picker(w, "Text6")->setDateTime(RentalFixture::friday());
         picker(w, "Text7")->setDateTime(RentalFixture::monday());
         child<QComboBox>(w, "Text8")->setCurrentText(QStringLiteral("是"));
+        child<QComboBox>(w, "cboPayMethod")->setCurrentText(QStringLiteral("现金"));
         QVERIFY(controls::pressAccessKey(&w, Qt::Key_A));
         QCOMPARE(DialogSeam::shownTexts().last(),
                  QStringLiteral("客户 %1 已被禁止租车,原因:损坏车辆未赔偿").arg(m_shop->customer));

@@ -40,6 +40,7 @@ class TestRentalEditWindow : public QObject {
         picker(w, "Text6")->setDateTime(start);
         picker(w, "Text7")->setDateTime(end);
         child<QComboBox>(w, "Text8")->setCurrentText(QStringLiteral("是"));
+        child<QComboBox>(w, "cboPayMethod")->setCurrentText(QStringLiteral("现金"));
         edit(w, "Text1")->setText(deposit);
     }
     double storedContractValue(const char* column) {
@@ -169,6 +170,56 @@ private slots:
         QCOMPARE(m_shop->contractCount(), 2);
         QVERIFY(!w.isVisible());  // answered No this time
         QCOMPARE(m_shop->carStatus(RentalFixture::kOtherPlate), QStringLiteral("使用中"));
+    }
+
+    // A second driver picked through the keyboard is stored with the contract; a car whose
+    // service is due (6000 km against a 5000 km interval, never serviced) goes out only when the
+    // clerk says so. The editor tells that empty dates are not checked.
+    void secondDriverAndServiceDue_data() {
+        QTest::addColumn<bool>("serviceDue");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("service not due") << false << int(msgstyle::kNo) << true;
+        QTest::newRow("due, rented anyway") << true << int(msgstyle::kYes) << true;
+        QTest::newRow("due, not rented") << true << int(msgstyle::kNo) << false;
+    }
+    void secondDriverAndServiceDue() {
+        QFETCH(bool, serviceDue);
+        QFETCH(int, answer);
+        QFETCH(bool, stored);
+        m_shop->db->addCustomer(QStringLiteral("李四"), QStringLiteral("110101198502021234"),
+                                QStringLiteral("金卡"));
+        const QString second =
+            m_shop->db->customerText(QStringLiteral("李四"), QStringLiteral("110101198502021234"));
+        QVERIFY(m_shop->db->exec(QStringLiteral("update {车辆信息} set {保养间隔公里} = 5000")));
+        QVERIFY(m_shop->db->exec(
+            QStringLiteral("insert into {汽车租赁信息} ({合同编号}, {车牌ID}, {合同状态}, "
+                           "{出车里程}, {还车里程}) values (?, ?, ?, ?, ?)"),
+            {QStringLiteral("old"), RentalFixture::kPlate, QStringLiteral("归还"), 1000,
+             serviceDue ? 6000 : 4999}));
+        RentalEditWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(child<QLabel>(w, "lblPapersHint")->text().contains(QStringLiteral("未填写")));
+        fill(w, RentalFixture::kPlate, RentalFixture::friday(), RentalFixture::monday(),
+             QStringLiteral("3000"));
+        child<UsrCombo>(w, "txtSecondDriver")->setFocus();
+        controls::commitText(second);  // as the input method hands the name over
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (serviceDue) DialogSeam::queueAnswer(answer);
+        QVERIFY(controls::pressAccessKey(&w, Qt::Key_A));
+        QCOMPARE(
+            DialogSeam::shownTexts().contains(QStringLiteral("该车已到保养里程/日期,仍要出租吗?")),
+            serviceDue);
+        QCOMPARE(m_shop->contractCount(), stored ? 2 : 1);
+        if (stored) {
+            QCOMPARE(m_shop->db
+                         ->scalar(QStringLiteral("select {第二驾驶人ID} from {汽车租赁信息} "
+                                                 "where {合同状态} = ?"),
+                                  {QStringLiteral("出租")})
+                         .toString(),
+                     second);
+        }
     }
 
     void carRentedByAnotherDeskBetweenPickAndSave() {
@@ -380,6 +431,7 @@ private slots:
         const qint64 id = m_shop->rentOut();
         if (returned) {
             ReturnRecord back;
+            back.paymentMethod = QStringLiteral("现金");
             back.pickUp = RentalFixture::friday();
             back.plannedReturn = RentalFixture::monday();
             back.actualReturn = RentalFixture::monday();
@@ -460,6 +512,7 @@ private slots:
         w.show();
         lookup(w, "Text3")->setText(RentalFixture::kOtherPlate);
         edit(w, "Text1")->setText(QStringLiteral("1000"));
+        child<QComboBox>(w, "cboPayMethod")->setCurrentText(QStringLiteral("现金"));
         click(w, "cmdSave");
         QVERIFY(!w.isVisible());
         QCOMPARE(m_shop->contractValue(id, QStringLiteral("车牌ID")).toString(),

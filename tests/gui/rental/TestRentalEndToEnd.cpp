@@ -41,6 +41,7 @@ void fillRental(QWidget* editor, const QString& customer) {
     child<QDateTimeEdit>(editor, "Text6")->setDateTime(RentalFixture::friday());
     child<QDateTimeEdit>(editor, "Text7")->setDateTime(RentalFixture::monday());
     child<QComboBox>(editor, "Text8")->setCurrentText(QStringLiteral("是"));
+    child<QComboBox>(editor, "cboPayMethod")->setCurrentText(QStringLiteral("现金"));
 }
 
 // ... and when it comes back on the Monday as agreed, three hours late, 50 for fuel.
@@ -48,6 +49,7 @@ void fillReturn(QWidget* returnWindow) {
     child<QDateTimeEdit>(returnWindow, "Text11")->setDateTime(RentalFixture::monday());
     child<QLineEdit>(returnWindow, "Text15")->setText(QStringLiteral("3"));
     child<QLineEdit>(returnWindow, "Text12")->setText(QStringLiteral("50"));
+    child<QComboBox>(returnWindow, "cboPayMethod")->setCurrentText(QStringLiteral("现金"));
 }
 
 // Runs the modal editor `open` brings up through `steps`, and makes sure it is closed after.

@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,6 +84,7 @@ private slots:
         for (const char* name : {"Text12", "Text13", "Text14", "Text15", "Text16"})
             edit(w, name)->clear();
         picker(w, "Text11")->setDateTime(RentalFixture::monday());
+        child<QComboBox>(w, "cboPayMethod")->setCurrentText(QStringLiteral("现金"));
         QVERIFY(w.isChkValuse());
         QCOMPARE(edit(w, "Text18")->text(), QStringLiteral("720"));
         QVERIFY(child<QPlainTextEdit>(w, "Text1")
@@ -127,6 +129,7 @@ private slots:
         ReturnWindow w;
         openOn(w, id);
         picker(w, "Text11")->setDateTime(returned);
+        child<QComboBox>(w, "cboPayMethod")->setCurrentText(QStringLiteral("现金"));
         if (!box.isEmpty()) edit(w, box.toUtf8().constData())->setText(typed);
         click(w, "cmdSave");
         QCOMPARE(DialogSeam::shownTexts(), QStringList{message});
@@ -149,6 +152,7 @@ private slots:
         ReturnWindow w;
         openOn(w, id);
         picker(w, "Text11")->setDateTime(QDateTime(QDate(2024, 6, 12), QTime(10, 0)));  // Wed
+        child<QComboBox>(w, "cboPayMethod")->setCurrentText(QStringLiteral("微信"));
         edit(w, "Text15")->setText(QStringLiteral("2"));
         click(w, "cmdSave");
         QVERIFY(!w.isVisible());
@@ -194,6 +198,7 @@ private slots:
         ReturnWindow w;
         openOn(w, id);
         picker(w, "Text11")->setDateTime(RentalFixture::monday());
+        child<QComboBox>(w, "cboPayMethod")->setCurrentText(QStringLiteral("现金"));
         edit(w, "Text12")->setText(fuel);
         edit(w, "Text13")->setText(fine);
         edit(w, "Text15")->setText(hours);
@@ -216,6 +221,7 @@ private slots:
         ReturnWindow w;
         openOn(w, id);
         picker(w, "Text11")->setDateTime(RentalFixture::monday());
+        child<QComboBox>(w, "cboPayMethod")->setCurrentText(QStringLiteral("现金"));
         edit(w, "Text15")->setText(QStringLiteral("4"));
         click(w, "cmdSave");
         QVERIFY2(DialogSeam::shownTexts().isEmpty(),
@@ -234,6 +240,7 @@ private slots:
         ReturnWindow w;
         openOn(w, id);
         picker(w, "Text11")->setDateTime(RentalFixture::monday());
+        child<QComboBox>(w, "cboPayMethod")->setCurrentText(QStringLiteral("现金"));
         lookup(w, "Text3")->setText(QStringLiteral("京A"));
         QVERIFY(controls::pressAccessKey(&w, Qt::Key_S));
         QCOMPARE(DialogSeam::shownTexts(), QStringList{QStringLiteral("必须选中数据,不可以写入!")});
@@ -254,8 +261,10 @@ private slots:
         ReturnWindow w;
         openOn(w, id);
         picker(w, "Text11")->setDateTime(RentalFixture::monday());
+        child<QComboBox>(w, "cboPayMethod")->setCurrentText(QStringLiteral("现金"));
         std::unique_ptr<Database> otherDesk = m_shop->db->openSecondConnection();
         ReturnRecord theirs;
+        theirs.paymentMethod = QStringLiteral("现金");
         theirs.pickUp = RentalFixture::friday();
         theirs.plannedReturn = theirs.actualReturn = RentalFixture::monday();
         theirs.actualCharge = testsupport::yuan(720);

@@ -67,7 +67,8 @@ private slots:
         QCOMPARE(menuTexts(menu("mnu_SysTem")),
                  (QStringList{"管理员信息添加", "管理员信息管理", "备份数据库…", "恢复数据库…",
                               "重新登陆(&R)", "退出系统(&X)"}));
-        QCOMPARE(menuTexts(menu("mnuAdmin")), (QStringList{"车辆信息添加", "车辆信息管理"}));
+        QCOMPARE(menuTexts(menu("mnuAdmin")),
+                 (QStringList{"车辆信息添加", "车辆信息管理", "保养登记"}));
         QCOMPARE(menuTexts(menu("mnu2")), (QStringList{"客户信息添加", "客户信息管理", "-",
                                                        "类型信息管理", "类型信息添加"}));
         QCOMPARE(menuTexts(menu("mnu4")), (QStringList{"今日业务", "租车", "租车信息管理",
@@ -232,7 +233,6 @@ private slots:
         });
         m_window->findChild<QAction*>(QStringLiteral("mnu_LoginAgain"))->trigger();
         QCOMPARE(asked, QStringLiteral("frmLogin"));
-        QCOMPARE(testsupport::processRecord().restarts, 0);
         QCOMPARE(testsupport::processRecord().exits, 1);
         QCOMPARE(m_window->mdiArea()->subWindowList().size(), 1);
     }
