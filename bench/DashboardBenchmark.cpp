@@ -6,8 +6,11 @@
 
 #include "BenchContext.h"
 #include "Measure.h"
+#include "ServerData.h"
 #include "data/Database.h"
+#include "data/Schema.h"
 #include "desk/DeskQueries.h"
+#include "desk/DeskReminders.h"
 #include "gui/desk/DeskWindow.h"
 #include "rental/Money.h"
 
@@ -49,6 +52,103 @@ double shellMs(const BenchContext& ctx, const QList<DeskQueries::Statement>& sta
     return bench::nowMs() - start;
 }
 
+// The cars' papers and service intervals spread over the year around the shop's last day, so
+// that the reminders have rows to find and every car's readings are looked up. A database of
+// an earlier build gets the step's columns first.
+Result<> fillPapers(Database& db) {
+    const FirstValue has = db.GetFirstValue(
+        db.dialect() == QLatin1String("sqlite")
+            ? QStringLiteral("select count(*) from pragma_table_info(?) where name = ?")
+            : QStringLiteral("select count(*) from information_schema.columns "
+                             "where table_name = ? and column_name = ?"),
+        {schema::kCars, schema::kInspectionEnd});
+    if (!has.hasValue()) return has.failure();
+    if (has.value().toInt() == 0) {
+        QFile step(QStringLiteral(":/schema/upgrade-7-%1.sql").arg(db.dialect()));
+        if (!step.open(QIODevice::ReadOnly)) return Failure{QStringLiteral("no papers' step")};
+        if (const Result<> added = db.executeScript(QString::fromUtf8(step.readAll())); !added)
+            return added;
+    }
+    const QDate last = QDate(2024, 12, 31);
+    return db.ExeSql(
+        QStringLiteral("update {%1} set {%2} = ?, {%3} = ?, {%4} = ?, {%5} = ?, "
+                       "{%6} = ?")
+            .arg(schema::kCars, schema::kCompulsoryInsuranceEnd, schema::kCommercialInsuranceEnd,
+                 schema::kInspectionEnd, schema::kServiceIntervalKm,
+                 schema::kServiceIntervalMonths),
+        {last.addDays(20).toString(Qt::ISODate), last.addDays(200).toString(Qt::ISODate),
+         last.addDays(-3).toString(Qt::ISODate), 5000, 6});
+}
+
+// The reminders' statements as one text with their values, for a shell's single run.
+std::pair<QString, QVariantList> oneScript(const Database& db,
+                                           const QList<DeskReminders::Statement>& statements) {
+    QStringList sql;
+    QVariantList values;
+    for (const DeskReminders::Statement& s : statements) {
+        sql << db.expand(s.sql);
+        values << s.values;
+    }
+    return {sql.join(QStringLiteral(";\n")), values};
+}
+
+void remindersLine(const BenchContext& ctx, Database& db, const QString& name,
+                   const std::function<double()>& anchor) {
+    const QDate today = benchNow().date();
+    DeskReminders reminders(db);
+    bool reported = false;
+    bench::sideBySide(
+        name, ctx.runs,
+        [&] {
+            const double start = bench::nowMs();
+            const Result<QList<Reminder>> found =
+                reminders.load(today, DeskReminders::kDefaultDays);
+            const double took = bench::nowMs() - start;
+            if (!found) {
+                std::fprintf(stderr, "%s: %s\n", qPrintable(name),
+                             qPrintable(found.failure().text));
+                return -1.0;
+            }
+            if (!reported) {
+                reported = true;
+                const ReminderCounts c = DeskReminders::counts(*found);
+                std::fprintf(stderr, "%s: %d papers, %d services, %d licences\n", qPrintable(name),
+                             c.papers, c.services, c.licences);
+            }
+            return took;
+        },
+        anchor);
+}
+
+// The home screen's reminders at the generated shop's size, on SQLite and, with a server, on
+// PostgreSQL through QPSQL, each beside its engine's own shell running the same statements.
+void runRemindersBenchmark(const BenchContext& ctx) {
+    if (const Result<> filled = fillPapers(*ctx.db); !filled) {
+        std::fprintf(stderr, "reminders: %s\n", qPrintable(filled.failure().text));
+        return;
+    }
+    const QList<DeskReminders::Statement> statements =
+        DeskReminders(*ctx.db).statements(benchNow().date(), DeskReminders::kDefaultDays);
+    QList<DeskQueries::Statement> asShell;
+    for (const DeskReminders::Statement& s : statements) asShell.append({s.sql, s.values});
+    remindersLine(ctx, *ctx.db, QStringLiteral("reminders"), [&] { return shellMs(ctx, asShell); });
+    if (!ctx.hasServer()) return;
+    Database server(ctx.psql);
+    if (const Result<> opened = server.open(); !opened) {
+        std::fprintf(stderr, "reminders_psql: %s\n", qPrintable(opened.failure().text));
+        return;
+    }
+    if (const Result<> filled = fillPapers(server); !filled) {
+        std::fprintf(stderr, "reminders_psql: %s\n", qPrintable(filled.failure().text));
+        return;
+    }
+    const auto [sql, values] = oneScript(
+        server, DeskReminders(server).statements(benchNow().date(), DeskReminders::kDefaultDays));
+    remindersLine(ctx, server, QStringLiteral("reminders_psql"), [&, sql = sql, values = values] {
+        return bench::psqlShellMs(ctx.psqlShell, ctx.psql, sql, values);
+    });
+}
+
 }  // namespace
 
 void runDashboardBenchmark(const BenchContext& ctx) {
@@ -62,6 +162,10 @@ void runDashboardBenchmark(const BenchContext& ctx) {
                !added) {
         std::fprintf(stderr, "dashboard: indexes: %s\n", qPrintable(added.failure().text));
     }
+
+    // The home screen reads the reminders as well, from the papers' columns.
+    if (const Result<> filled = fillPapers(*ctx.db); !filled)
+        std::fprintf(stderr, "dashboard: papers: %s\n", qPrintable(filled.failure().text));
 
     const QDateTime now = benchNow();
     DeskQueries queries(*ctx.db);
@@ -101,4 +205,6 @@ void runDashboardBenchmark(const BenchContext& ctx) {
             return bench::nowMs() - start;
         },
         [&] { return shellMs(ctx, statements); });
+
+    runRemindersBenchmark(ctx);
 }

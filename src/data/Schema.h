@@ -10,6 +10,8 @@ namespace schema {
 constexpr int kSchemaVersion = 8;
 // The step that gave administrators their role.
 constexpr int kRolesVersion = 6;
+// The step that added the car's papers, the licences and the services.
+constexpr int kPapersVersion = 7;
 inline const QString kVersionTable = QStringLiteral("数据库版本");
 inline const QString kVersionColumn = QStringLiteral("版本");
 

@@ -312,6 +312,39 @@ Result<SchemaReport> inspectSchema(Database& db) {
         return report;
     }
 
+    // Step 7 added the papers: a database past it without them would let a rental through
+    // whose insurance or licence nobody could check.
+    if (report.version >= schema::kPapersVersion && report.version <= schema::kSchemaVersion) {
+        const std::pair<QString, QStringList> papers[] = {
+            {schema::kCars,
+             {schema::kCompulsoryInsuranceEnd, schema::kCommercialInsuranceEnd,
+              schema::kInspectionEnd, schema::kServiceIntervalKm, schema::kServiceIntervalMonths,
+              schema::kCarLicenceClass}},
+            {schema::kCustomers,
+             {schema::kLicenceNumber, schema::kLicenceClass, schema::kLicenceEnd}},
+            {schema::kContracts, {schema::kSecondDriver}},
+            {schema::kServices,
+             {schema::kId, QStringLiteral("车牌ID"), schema::kServiceDate, schema::kServiceOdometer,
+              schema::kServiceItems, schema::kServiceCost, QStringLiteral("经办人"),
+              QStringLiteral("登记时间")}}};
+        QStringList lacking;
+        for (const auto& [table, columns] : papers) {
+            const CatalogObject* object = lookUp(table);
+            if (!object) {
+                lacking << QStringLiteral("表 %1").arg(table);
+                continue;
+            }
+            for (const QString& column : columns)
+                if (columnOf(*object, column) < 0)
+                    lacking << QStringLiteral("表 %1 的列 %2").arg(table, column);
+        }
+        if (!lacking.isEmpty()) {
+            report.missing << lacking;
+            db.setSchemaNames(previous);
+            return report;
+        }
+    }
+
     const Result<Recordset> modes =
         db.OpenRecordset(QStringLiteral("select {%1} from {%1}").arg(schema::kRentalModes));
     if (!modes) {

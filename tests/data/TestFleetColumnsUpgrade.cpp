@@ -147,6 +147,29 @@ private slots:
         QCOMPARE(written.ok(), stored);
     }
 
+    // A database that says it is past the step without what the step adds is not worked on.
+    void aDatabasePastTheStepNeedsItsObjects_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("no service table")
+            << QStringLiteral("drop table {保养记录}") << QStringLiteral("表 保养记录");
+        QTest::newRow("no inspection day")
+            << QStringLiteral("alter table {车辆信息} drop column {年检到期日}")
+            << QStringLiteral("表 车辆信息 的列 年检到期日");
+        QTest::newRow("no second driver")
+            << QStringLiteral("alter table {汽车租赁信息} drop column {第二驾驶人ID}")
+            << QStringLiteral("表 汽车租赁信息 的列 第二驾驶人ID");
+    }
+    void aDatabasePastTheStepNeedsItsObjects() {
+        QFETCH(QString, statement);
+        QFETCH(QString, missing);
+        m_test = std::make_unique<TestDatabase>();
+        QVERIFY_RESULT(db().ExeSql(statement));
+        const Result<SchemaReport> report = inspectSchema(db());
+        QVERIFY_RESULT(report);
+        QCOMPARE(report->missing, QStringList{missing});
+    }
+
     void serviceRecordsKeepTheirForm() {
         loadVersionBefore();
         if (QTest::currentTestFailed()) return;

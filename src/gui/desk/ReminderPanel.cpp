@@ -24,6 +24,8 @@ ReminderPanel::ReminderPanel(QWidget* parent) : QTableWidget(0, kColumns.size(),
     setTabKeyNavigation(false);
     verticalHeader()->setVisible(false);
     horizontalHeader()->setStretchLastSection(true);
+    // Column widths from the first rows: every car's papers may be due at once.
+    horizontalHeader()->setResizeContentsPrecision(100);
     connect(this, &QAbstractItemView::activated, this,
             [this](const QModelIndex& index) { openRow(index.row()); });
 }
