@@ -245,12 +245,14 @@ private slots:
                    "7 as {押金}, 'abc' as {还车里程}, 1.5 as \"a.b\"")
             << QVariantList{};
         QTest::newRow("a column of mixed cells, NULL first")
-            << QStringLiteral("select null as v union all select 3 union all select 2.5 union all "
-                              "select '四' union all select x'01'")
+            << QStringLiteral(
+                   "select null as v union all select 3 union all select 2.5 union all "
+                   "select '四' union all select x'01'")
             << QVariantList{};
         QTest::newRow("bound values of every type")
-            << QStringLiteral("select ? as i, ? as ll, ? as d, ? as t, ? as n, ? as b, ? as dt, "
-                              "? as bytes, ? as empty")
+            << QStringLiteral(
+                   "select ? as i, ? as ll, ? as d, ? as t, ? as n, ? as b, ? as dt, "
+                   "? as bytes, ? as empty")
             << QVariantList{42,
                             qint64(-9007199254740993),
                             2.675,
@@ -299,7 +301,8 @@ private slots:
         QVERIFY_RESULT(m_reference->ExeSql(
             QStringLiteral("update {客户信息} set {客户名称} = ? where {ID} = ") + first, {name}));
         const auto inside = ListLoader::load(
-            *m_reference, QStringLiteral("select {客户名称} from {客户信息} where {ID} = ") + first, {});
+            *m_reference, QStringLiteral("select {客户名称} from {客户信息} where {ID} = ") + first,
+            {});
         QVERIFY_RESULT(m_reference->rollback());
         QVERIFY2(inside.ok(), qPrintable(inside.failure().text));
         QCOMPARE((*inside)->text(0, 0), name);

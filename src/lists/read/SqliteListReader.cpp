@@ -165,10 +165,11 @@ void SqliteListReader::read(const QString& statement, ListBatcher& batcher,
     const auto failure = [&](int rc) {
         const QString text = QString::fromUtf8(sqlite3_errmsg(m_handle));
         const QString told = sqliteFailureText(rc, m_db.settings().database, text);
-        outcome->status = Failure{!told.isEmpty() ? told : text.isEmpty() ? msg::kDatabaseFailed
-                                                                          : text,
-                                  (rc & 0xff) == SQLITE_BUSY ? Failure::Kind::Busy
-                                                             : Failure::Kind::Other};
+        const bool busy = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+        outcome->status = Failure{!told.isEmpty()  ? told
+                                  : text.isEmpty() ? msg::kDatabaseFailed
+                                                   : text,
+                                  busy ? Failure::Kind::Busy : Failure::Kind::Other};
     };
     const QByteArray sql = m_db.expand(statement).toUtf8();
     sqlite3_stmt* prepared = nullptr;
