@@ -149,8 +149,9 @@ class TestPapers : public QObject {
             {12000, 6, QStringLiteral("左后门划痕"), id}));
     }
 
-    void returnCar(double fuel, double repair, const QString& remark) {
+    void returnCar(double fuel, double repair, const QString& remark, Money hold = {}) {
         ReturnRecord r;
+        r.violationDeposit = hold;
         r.paymentMethod = QStringLiteral("现金");
         r.pickUp = RentalFixture::friday();
         r.plannedReturn = RentalFixture::monday();
@@ -375,6 +376,29 @@ private slots:
              remark,
              QStringLiteral("客户签字"),
              QStringLiteral("经办人: ") + kClerk.name});
+    }
+
+    // Of the change of 1940.00 the shop keeps 500 back for violations, due 30 days after the
+    // return; the receipt says so before and after the return is confirmed.
+    void receiptShowsTheViolationHold() {
+        rentOut(QStringLiteral("张三"));
+        ReturnRecord pending;
+        pending.actualReturn = RentalFixture::monday();
+        pending.actualCharge = testsupport::yuan(780);
+        pending.violationDeposit = testsupport::yuan(500);
+        const Result<ReceiptPaper> before =
+            loadReceiptPaper(m_shop->db->db(), kClerk, kContractNo, &pending);
+        QVERIFY_RESULT(before);
+        QCOMPARE(before->violationHold, testsupport::yuan(500));
+        QCOMPARE(before->holdDue, QDate(2024, 7, 10));
+
+        returnCar(0, 0, QString(), testsupport::yuan(500));
+        const Result<ReceiptPaper> paper = loadReceiptPaper(m_shop->db->db(), kClerk, kContractNo);
+        QVERIFY_RESULT(paper);
+        verifyPdf(readBack(*paper),
+                  {QStringLiteral("结算应找零 1940.00 元"),
+                   QStringLiteral("违章押金(留存)500.00 元,2024-07-10 到期"),
+                   QStringLiteral("实际退还1440.00 元")});
     }
 
     void receiptBeforeTheReturnIsConfirmed() {

@@ -190,6 +190,8 @@ void MainWindow::buildMenus() {
     listItem(business, "mnuqczlxxManage", QStringLiteral("还车管理"), screens::kReturnList);
     editItem(business, "mnuydEdit", QStringLiteral("预订登记"), screens::kBookingEditor);
     listItem(business, "mnuydManage", QStringLiteral("预订管理"), screens::kBookingList);
+    editItem(business, "mnuwzEdit", QStringLiteral("违章登记"), screens::kViolationEditor);
+    listItem(business, "mnuwzManage", QStringLiteral("违章管理"), screens::kViolationList);
 
     QMenu* query = menu("mnu5", QStringLiteral("查询分析"));
     listItem(query, "mnuSystemmaintenance", QStringLiteral("查询分析(&P)"), screens::kQuery);

@@ -1,6 +1,7 @@
 #include "gui/shell/Screens.h"
 
 #include "gui/booking/BookingScreens.h"
+#include "gui/rental/ViolationWindow.h"
 #include "gui/browse/BrowseScreens.h"
 #include "gui/master/MasterScreens.h"
 #include "gui/rental/RentalScreens.h"
@@ -10,4 +11,5 @@ void registerAllScreens() {
     registerMasterScreens();
     registerRentalScreens();
     registerBookingScreens();
+    registerViolationScreens();
 }

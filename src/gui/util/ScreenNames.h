@@ -15,6 +15,7 @@ inline const QString kReturnList = QStringLiteral("frm还车Manage");
 inline const QString kQuery = QStringLiteral("frmFind");
 inline const QString kAuditList = QStringLiteral("frm操作日志Manage");
 inline const QString kBookingList = QStringLiteral("frm预订Manage");
+inline const QString kViolationList = QStringLiteral("frm违章Manage");
 
 inline const QString kCarEditor = QStringLiteral("frm汽车Edit");
 inline const QString kAdminEditor = QStringLiteral("frm管理员Edit");
@@ -24,14 +25,15 @@ inline const QString kRentalEditor = QStringLiteral("frm租车Edit");
 inline const QString kReturn = QStringLiteral("frm还车");
 inline const QString kBookingEditor = QStringLiteral("frm预订Edit");
 inline const QString kServiceEditor = QStringLiteral("frm保养登记");
+inline const QString kViolationEditor = QStringLiteral("frm违章登记");
 
 inline QStringList lists() {
     return {kCarList,    kAdminList,  kMemberTypeList, kCustomerList,
-            kRentalList, kReturnList, kQuery,          kAuditList, kBookingList};
+            kRentalList, kReturnList, kQuery,          kAuditList, kBookingList, kViolationList};
 }
 inline QStringList editors() {
     return {kCarEditor,    kAdminEditor, kMemberTypeEditor, kCustomerEditor,
-            kRentalEditor, kReturn,      kBookingEditor,    kServiceEditor};
+            kRentalEditor, kReturn,      kBookingEditor,    kServiceEditor, kViolationEditor};
 }
 
 }  // namespace screens

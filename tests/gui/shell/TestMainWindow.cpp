@@ -71,8 +71,9 @@ private slots:
                  (QStringList{"车辆信息添加", "车辆信息管理", "保养登记"}));
         QCOMPARE(menuTexts(menu("mnu2")), (QStringList{"客户信息添加", "客户信息管理", "-",
                                                        "类型信息管理", "类型信息添加"}));
-        QCOMPARE(menuTexts(menu("mnu4")), (QStringList{"今日业务", "租车", "租车信息管理",
-                                                       "还车管理", "预订登记", "预订管理"}));
+        QCOMPARE(menuTexts(menu("mnu4")),
+                 (QStringList{"今日业务", "租车", "租车信息管理", "还车管理", "预订登记", "预订管理",
+                              "违章登记", "违章管理"}));
         QCOMPARE(m_window->findChild<QAction*>(QStringLiteral("mnuDesk"))->shortcut(),
                  QKeySequence(QStringLiteral("Ctrl+T")));
         QCOMPARE(menuTexts(menu("mnu5")), (QStringList{"查询分析(&P)", "操作日志"}));

@@ -1,0 +1,141 @@
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "data/Settings.h"
+#include "gui/rental/ReturnWindow.h"
+#include "gui/rental/ViolationWindow.h"
+#include "gui/rental/WindowDriver.h"
+#include "gui/support/Controls.h"
+#include "gui/support/GuiTestSupport.h"
+#include "gui/util/Dialogs.h"
+#include "gui/util/RecordCondition.h"
+#include "rental/RentalFixture.h"
+#include "rental/ViolationHold.h"
+#include "rental/Violations.h"
+#include "util/Messages.h"
+#include "support/TestSupport.h"
+
+using namespace rentaltest;
+
+class TestViolationWindows : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<RentalFixture> m_shop;
+
+    QVariant violationValue(const QString& column) {
+        return m_shop->db->scalar(
+            QStringLiteral("select {%1} from {违章记录} order by {ID} desc").arg(column));
+    }
+
+    // The clerk types into the focused box: Chinese through the input method, the rest as keys.
+    static void typeInto(QWidget* box, const QString& text) {
+        box->setFocus();
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80)
+                QTest::keyClicks(box, QString(c));
+            else
+                controls::commitText(QString(c));
+        }
+    }
+
+private slots:
+    void initTestCase() { testsupport::initGuiEnvironment(); }
+    void init() {
+        m_shop = std::make_unique<RentalFixture>();
+        m_shop->db->exec(QStringLiteral("update {客户信息} set {电话} = ?"),
+                         {QStringLiteral("13800138000")});
+        DialogSeam::clear();
+    }
+    void cleanup() {
+        m_shop.reset();
+        QVERIFY(settings::WriteSetting(HoldSetting::kAmountKey, QString()));
+    }
+
+    // The plate and time show the rental at once; a time outside it says no rental covers it,
+    // and the violation is stored tied to the rental it fell in.
+    void registrationShowsTheRental() {
+        const qint64 id = m_shop->rentOut();  // Friday 10:00 to Monday 10:00, still out
+        ViolationWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* when = picker(w, "dtpViolationTime");
+        when->setDateTime(RentalFixture::friday().addSecs(-1));
+        typeInto(edit(w, "txtPlate"), RentalFixture::kPlate);
+        auto* match = child<QLabel>(w, "lblMatch");
+        QCOMPARE(match->text(), ViolationService::kNoRentalMessage);
+        when->setDateTime(RentalFixture::friday());
+        QVERIFY2(match->text().contains(QStringLiteral("张三")) &&
+                     match->text().contains(QStringLiteral("13800138000")) &&
+                     match->text().contains(QStringLiteral("2024060710000067")),
+                 qPrintable(match->text()));
+        typeInto(edit(w, "txtAct"), QStringLiteral("闯红灯"));
+        typeInto(edit(w, "txtFine"), QStringLiteral("200"));
+        typeInto(edit(w, "txtPoints"), QStringLiteral("6"));
+        QVERIFY(controls::pressAccessKey(&w, Qt::Key_S));
+        QTRY_VERIFY(!w.isVisible());
+        QCOMPARE(violationValue(QStringLiteral("合同ID")).toLongLong(), id);
+        QCOMPARE(violationValue(QStringLiteral("处理状态")).toString(), QStringLiteral("待处理"));
+        QCOMPARE(violationValue(QStringLiteral("经办人")).toString(), testsupport::kManager.name);
+    }
+
+    // Opened on a violation, the window edits its state alone, by the keyboard.
+    void theListOpensItsState() {
+        m_shop->rentOut();
+        Violation v;
+        v.plate = RentalFixture::kPlate;
+        v.at = RentalFixture::friday().addSecs(3600);
+        const Result<qint64> id =
+            ViolationService(m_shop->db->db()).add(testsupport::kClerk, v, RentalFixture::monday());
+        QVERIFY(id);
+        ViolationWindow w;
+        setRecordCondition(&w, *id);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(!edit(w, "txtPlate")->isEnabled());
+        auto* state = child<QComboBox>(w, "cboState");
+        QTRY_VERIFY(state->hasFocus());
+        QTest::keyClick(state, Qt::Key_Down);
+        QCOMPARE(state->currentText(), QStringLiteral("已转客户"));
+        QVERIFY(controls::pressAccessKey(&w, Qt::Key_S));
+        QTRY_VERIFY(!w.isVisible());
+        QCOMPARE(violationValue(QStringLiteral("处理状态")).toString(), QStringLiteral("已转客户"));
+    }
+
+    // The return asks for the method, shows what is kept back and when it falls due, and keeps it.
+    void returnAsksTheMethodAndShowsTheHold() {
+        QVERIFY(settings::WriteSetting(HoldSetting::kAmountKey, QStringLiteral("500")));
+        const qint64 id = m_shop->rentOut();
+        ReturnWindow w;
+        setRecordCondition(&w, id);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        picker(w, "Text11")->setDateTime(RentalFixture::monday());
+        click(w, "cmdSave");
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{msg::kRequired});
+        QCOMPARE(m_shop->contractValue(id, QStringLiteral("合同状态")).toString(),
+                 QStringLiteral("出租"));
+        auto* method = child<QComboBox>(w, "cboPayMethod");
+        QCOMPARE(method->currentText(), QString());
+        method->setFocus();
+        QTest::keyClick(method, Qt::Key_Down);
+        QTest::keyClick(method, Qt::Key_Down);
+        QCOMPARE(method->currentText(), QStringLiteral("微信"));
+        DialogSeam::clear();
+        QVERIFY(w.isChkValuse());
+        QCOMPARE(child<QLabel>(w, "lblViolationHold")->text(),
+                 QStringLiteral("违章押金(留存):500.00 元,2024-07-10 到期"));
+        QVERIFY(controls::pressAccessKey(&w, Qt::Key_S));
+        QTRY_VERIFY(!w.isVisible());
+        const Result<std::optional<Hold>> hold = HoldService(m_shop->db->db()).holdOf(id);
+        QVERIFY(hold && *hold);
+        QCOMPARE((*hold)->amount, testsupport::yuan(500));
+        QCOMPARE((*hold)->due, QDate(2024, 7, 10));
+    }
+};
+
+QTEST_MAIN(TestViolationWindows)
+#include "TestViolationWindows.moc"
