@@ -7,6 +7,7 @@
 #include "data/Schema.h"
 #include "data/Settings.h"
 #include "master/CarServices.h"
+#include "rental/ViolationHold.h"
 
 namespace {
 
@@ -152,6 +153,12 @@ Result<QList<Reminder>> DeskReminders::load(const QDate& today, int days) {
                           id, d, ended(d)});
         }
     }
+    const Result<QList<Hold>> holds = HoldService(m_db).dueBy(today);
+    if (!holds) return holds.failure();
+    for (const Hold& h : *holds)
+        found.append({Reminder::Kind::Hold, QStringLiteral("违章押金到期"),
+                      h.contractNo + QLatin1Char(' ') + h.customer, h.contractId, h.due,
+                      QStringLiteral("留存 %1 元").arg(h.amount.fixedText())});
     // By day, so ended ones come first; a service due by km alone has no day and leads.
     std::stable_sort(found.begin(), found.end(), [](const Reminder& a, const Reminder& b) {
         const QDate da = a.date.isValid() ? a.date : QDate(1, 1, 1);

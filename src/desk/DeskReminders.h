@@ -11,11 +11,11 @@ class Database;
 
 // One row of the home screen's "提醒": what is due, whose, and on which day.
 struct Reminder {
-    enum class Kind { Paper, Service, Licence };
+    enum class Kind { Paper, Service, Licence, Hold };
     Kind kind = Kind::Paper;
     QString what;     // "交强险到期", "保养到期", "驾驶证到期" ...
-    QString subject;  // the car's plate, or the customer's display text
-    qint64 id = 0;    // the car's or the customer's row, for its editor
+    QString subject;  // the car's plate, the customer's display text, a hold's contract
+    qint64 id = 0;    // the car's or the customer's row, for its editor; a hold's contract
     QDate date;       // the paper's last day, the service's due day; invalid for a km service
     QString detail;   // what the row adds: "已过期", the readings of a service due by km
     bool onCustomer() const { return kind == Kind::Licence; }
@@ -30,7 +30,8 @@ struct ReminderCounts {
 // What the desk is reminded of, as of `today`: a car's 交强险, 商业险 or 年检 that ends within
 // `days` days or has ended; a service that is due (see ServiceDue); the licence of a customer
 // with an open contract (as driver or second driver) or an open booking that ends within those
-// days or has ended. A day "within 30 days" is at most today + 30. Ended ones first, then by day.
+// days or has ended; a violation deposit kept whose due day is today or earlier. A day "within 30
+// days" is at most today + 30. Ended ones first, then by day.
 class DeskReminders {
     Q_DISABLE_COPY(DeskReminders)
 

@@ -142,6 +142,28 @@ private slots:
         QCOMPARE(DeskReminders::kDefaultDays, 30);
     }
 
+    // A violation deposit appears on its due day and after it, until it is released.
+    void holdsDueTodayOrEarlier() {
+        for (const auto& [contract, due] : {std::pair{1, day(0)}, std::pair{2, day(-3)}, std::pair{3, day(1)}})
+            QVERIFY(m_db->exec(QStringLiteral("insert into {违章押金} ({合同ID}, {留存金额}, {留存时间}, "
+                                              "{到期日期}, {状态}) values (?, ?, ?, ?, ?)"),
+                               {contract, 50000, QDateTime(kToday.addDays(-30), QTime(9, 0)),
+                                QDateTime(QDate::fromString(due, Qt::ISODate), QTime(0, 0)),
+                                QStringLiteral("留存")}));
+        QVERIFY(m_db->exec(QStringLiteral("update {违章押金} set {状态} = ? where {合同ID} = ?"),
+                           {QStringLiteral("已退还"), 2}));
+        QVERIFY(m_db->exec(QStringLiteral("insert into {违章押金} ({合同ID}, {留存金额}, {留存时间}, "
+                                          "{到期日期}, {状态}) values (?, ?, ?, ?, ?)"),
+                           {4, 30000, QDateTime(kToday.addDays(-40), QTime(9, 0)),
+                            QDateTime(kToday.addDays(-10), QTime(0, 0)), QStringLiteral("留存")}));
+        const Result<QList<Reminder>> found = DeskReminders(m_db->db()).load(kToday, kDays);
+        QVERIFY_RESULT(found);
+        QList<qint64> holds;
+        for (const Reminder& r : *found)
+            if (r.kind == Reminder::Kind::Hold) holds << r.id;
+        QCOMPARE(holds, (QList<qint64>{4, 1}));
+    }
+
     // Speed is measured in bench/; this only keeps every statement off a whole pass over the
     // contracts. The cars may be read whole.
     void noStatementReadsTheContractsWhole() {

@@ -51,6 +51,7 @@ void ReminderPanel::setReminders(const QList<Reminder>& reminders) {
 void ReminderPanel::openRow(int row) {
     if (row < 0 || row >= m_reminders.size()) return;
     const Reminder& m = m_reminders[row];
+    if (m.kind == Reminder::Kind::Hold) return;  // released from the contract, not an editor
     QPointer<QDialog> editor = ScreenRegistry::createEditor(
         m.onCustomer() ? screens::kCustomerEditor : screens::kCarEditor, this);
     if (!editor) return;
