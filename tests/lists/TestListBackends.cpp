@@ -2,6 +2,7 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <set>
@@ -35,11 +36,14 @@ struct Loaded {
     bool heldAtFirstBatch = false;
 };
 
-// Many batches even at this size.
+// Many batches even at this size, cut by their rows alone: on a loaded machine a batch cut by
+// time could hold any number of rows.
 ListBatching smallBatches() {
     ListBatching small;
     small.firstRows = 50;
+    small.firstMs = INT_MAX;
     small.maxRows = 200;
+    small.laterMs = INT_MAX;
     return small;
 }
 

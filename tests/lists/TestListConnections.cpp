@@ -234,15 +234,25 @@ void TestListConnections::preparedConnectionServesTheFirstLoad() {
     ListLoadJob::prepareConnection(tdb.settings());
     ListLoadJob::waitForAll(30000);
     QCOMPARE(listconnections::idleCount(), 1);
+    // The one session besides the test's own, once those that earlier tests closed have left
+    // the server: process ids wrap, so the newest session need not have the highest.
     auto admin = tdb.openServerAdminConnection();
-    const QString waiting =
-        admin
-            ->GetFirstValue(
-                QStringLiteral("select max(pid) from pg_stat_activity "
-                               "where datname = ? and pid <> pg_backend_pid() "
-                               "and state = 'idle' and pid <> ?"),
-                {tdb.serverDatabaseName(), tdb.scalar(QStringLiteral("select pg_backend_pid()"))})
-            .text();
+    const QVariant own = tdb.scalar(QStringLiteral("select pg_backend_pid()"));
+    QString waiting;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            waiting = admin
+                          ->GetFirstValue(
+                              QStringLiteral("select string_agg(pid || ' ' || state, ',') "
+                                             "from pg_stat_activity where datname = ? and "
+                                             "pid <> pg_backend_pid() and pid <> ?"),
+                              {tdb.serverDatabaseName(), own})
+                          .text();
+            return !waiting.contains(QLatin1Char(','));
+        },
+        10000));
+    QVERIFY2(waiting.endsWith(QStringLiteral(" idle")), qPrintable(waiting));
+    waiting.chop(5);
     const Load first = loadOnce(tdb.settings());
     QVERIFY2(first.outcome.complete(), qPrintable(first.outcome.status.failure().text));
     QCOMPARE(first.session, waiting);

@@ -293,11 +293,13 @@ private slots:
         QVERIFY(DialogSeam::shownTexts().isEmpty());
         QVERIFY(s->grid()->geometry().bottom() < status->geometry().top());
 
-        // The window goes on with what it has, then reloads everything.
-        value->setText(QStringLiteral("客户10"));
+        // The window goes on with what it has, then reloads everything. On a loaded machine the
+        // first batch, cut by time, may be a few rows: the value is the last of them, which no
+        // other row read so far contains.
+        const QString last = QStringLiteral("客户%1").arg(partial);
+        value->setText(last);
         filter->click();
-        QVERIFY(s->model()->rowCount() >= 1);
-        QVERIFY(s->model()->rowCount() < partial);
+        QCOMPARE(columnTexts(*s, QStringLiteral("客户名称")), QStringList{last});
         s->DG_HeadClick(1);
         QCOMPARE(s->sortState(), QStringLiteral("排序-升"));
         child<QPushButton>(*s, "cmdBack")->click();
