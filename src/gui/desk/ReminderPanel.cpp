@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QPointer>
 
+#include "gui/rental/HoldReleaseWindow.h"
 #include "gui/util/RecordCondition.h"
 #include "gui/util/ScreenNames.h"
 #include "gui/util/ScreenRegistry.h"
@@ -51,7 +52,12 @@ void ReminderPanel::setReminders(const QList<Reminder>& reminders) {
 void ReminderPanel::openRow(int row) {
     if (row < 0 || row >= m_reminders.size()) return;
     const Reminder& m = m_reminders[row];
-    if (m.kind == Reminder::Kind::Hold) return;  // released from the contract, not an editor
+    if (m.kind == Reminder::Kind::Hold) {
+        HoldReleaseWindow release(m.id, this);
+        release.exec();
+        emit editorClosed();
+        return;
+    }
     QPointer<QDialog> editor = ScreenRegistry::createEditor(
         m.onCustomer() ? screens::kCustomerEditor : screens::kCarEditor, this);
     if (!editor) return;

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "data/Settings.h"
+#include "gui/rental/HoldReleaseWindow.h"
 #include "gui/rental/ReturnWindow.h"
 #include "gui/rental/ViolationWindow.h"
 #include "gui/rental/WindowDriver.h"
@@ -13,6 +14,7 @@
 #include "gui/support/GuiTestSupport.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/RecordCondition.h"
+#include "rental/Ledger.h"
 #include "rental/RentalFixture.h"
 #include "rental/ViolationHold.h"
 #include "rental/Violations.h"
@@ -134,6 +136,44 @@ private slots:
         QVERIFY(hold && *hold);
         QCOMPARE((*hold)->amount, testsupport::yuan(500));
         QCOMPARE((*hold)->due, QDate(2024, 7, 10));
+    }
+
+    // The release asks the method, takes the fines off the hold and releases it once.
+    void releaseByTheKeyboard() {
+        QVERIFY(settings::WriteSetting(HoldSetting::kAmountKey, QStringLiteral("500")));
+        const qint64 id = m_shop->rentOut();
+        ReturnRecord r;
+        r.pickUp = RentalFixture::friday();
+        r.plannedReturn = RentalFixture::monday();
+        r.actualReturn = RentalFixture::monday();
+        r.actualCharge = testsupport::yuan(720);
+        r.paymentMethod = QStringLiteral("现金");
+        r.violationDeposit = testsupport::yuan(500);
+        QVERIFY(RentalService(m_shop->db->db()).returnCar(testsupport::kClerk, id, r));
+        Violation v;
+        v.plate = RentalFixture::kPlate;
+        v.at = RentalFixture::friday().addSecs(3600);
+        v.fine = testsupport::yuan(200);
+        QVERIFY(ViolationService(m_shop->db->db()).add(testsupport::kClerk, v, RentalFixture::monday()));
+
+        HoldReleaseWindow w(id);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QString shown = child<QLabel>(w, "lblHold")->text();
+        QVERIFY2(shown.contains(QStringLiteral("违章押金(留存):500.00 元,2024-07-10 到期")) &&
+                     shown.contains(QStringLiteral("违章罚款 200.00 元")) &&
+                     shown.contains(QStringLiteral("应退还 300.00 元")),
+                 qPrintable(shown));
+        QVERIFY(controls::pressAccessKey(&w, Qt::Key_R));
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{ledger::kNoMethodMessage});
+        QVERIFY(w.isVisible());
+        auto* method = child<QComboBox>(w, "cboPayMethod");
+        QTRY_VERIFY(method->hasFocus());
+        QTest::keyClick(method, Qt::Key_Down);
+        QVERIFY(controls::pressAccessKey(&w, Qt::Key_R));
+        QTRY_VERIFY(!w.isVisible());
+        QCOMPARE((*HoldService(m_shop->db->db()).holdOf(id))->state, QStringLiteral("已退还"));
+        QCOMPARE(*ledger::contractTotal(m_shop->db->db(), id), testsupport::yuan(720 + 200));
     }
 };
 
