@@ -195,6 +195,7 @@ void MainWindow::buildMenus() {
 
     QMenu* query = menu("mnu5", QStringLiteral("查询分析"));
     listItem(query, "mnuSystemmaintenance", QStringLiteral("查询分析(&P)"), screens::kQuery);
+    editItem(query, "mnuDailyClose", QStringLiteral("日结"), screens::kDailyClose);
     manageronly::mark(listItem(query, "mnuAuditLog", caption::kAuditLog, screens::kAuditList));
 
     QMenu* windows = menu("mnuWindowTop", QStringLiteral("窗口(&W)"));
