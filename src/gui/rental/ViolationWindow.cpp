@@ -12,6 +12,7 @@
 #include "data/Schema.h"
 #include "gui/browse/ListScreen.h"
 #include "gui/browse/ListScreenConfig.h"
+#include "gui/rental/DailyCloseWindow.h"
 #include "gui/rental/RentalForm.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
@@ -177,5 +178,8 @@ void registerViolationScreens() {
     ScreenRegistry::registerList(config.name, [config] { return new ListScreen(config); });
     ScreenRegistry::registerEditor(screens::kViolationEditor, [](QWidget* parent) -> QDialog* {
         return new ViolationWindow(parent);
+    });
+    ScreenRegistry::registerEditor(screens::kDailyClose, [](QWidget* parent) -> QDialog* {
+        return new DailyCloseWindow(parent);
     });
 }

@@ -38,5 +38,6 @@ private:
     QLabel* m_match = nullptr;
 };
 
-// The list of violations ("违章管理") and the window above, for the screen registry.
+// The list of violations ("违章管理"), the window above and the day's close ("日结"), for the
+// screen registry.
 void registerViolationScreens();

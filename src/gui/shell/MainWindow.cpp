@@ -198,6 +198,7 @@ void MainWindow::buildMenus() {
 
     QMenu* query = menu("mnu5", QStringLiteral("查询分析"));
     listItem(query, "mnuSystemmaintenance", QStringLiteral("查询分析(&P)"), screens::kQuery);
+    editItem(query, "mnuDailyClose", QStringLiteral("日结"), screens::kDailyClose);
     manageronly::mark(listItem(query, "mnuAuditLog", caption::kAuditLog, screens::kAuditList));
 
     // Reading only: open to every role.

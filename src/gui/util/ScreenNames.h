@@ -26,6 +26,7 @@ inline const QString kReturn = QStringLiteral("frm还车");
 inline const QString kBookingEditor = QStringLiteral("frm预订Edit");
 inline const QString kServiceEditor = QStringLiteral("frm保养登记");
 inline const QString kViolationEditor = QStringLiteral("frm违章登记");
+inline const QString kDailyClose = QStringLiteral("frm日结");
 
 inline QStringList lists() {
     return {kCarList,    kAdminList,  kMemberTypeList, kCustomerList,
@@ -33,7 +34,7 @@ inline QStringList lists() {
 }
 inline QStringList editors() {
     return {kCarEditor,    kAdminEditor, kMemberTypeEditor, kCustomerEditor,
-            kRentalEditor, kReturn,      kBookingEditor,    kServiceEditor, kViolationEditor};
+            kRentalEditor, kReturn,      kBookingEditor,    kServiceEditor, kViolationEditor, kDailyClose};
 }
 
 }  // namespace screens

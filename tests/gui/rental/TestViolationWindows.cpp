@@ -3,9 +3,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QtTest>
 
 #include "data/Settings.h"
+#include "gui/rental/DailyCloseWindow.h"
 #include "gui/rental/HoldReleaseWindow.h"
 #include "gui/rental/ReturnWindow.h"
 #include "gui/rental/ViolationWindow.h"
@@ -174,6 +176,30 @@ private slots:
         QTRY_VERIFY(!w.isVisible());
         QCOMPARE((*HoldService(m_shop->db->db()).holdOf(id))->state, QStringLiteral("已退还"));
         QCOMPARE(*ledger::contractTotal(m_shop->db->db(), id), testsupport::yuan(720 + 200));
+    }
+
+    // The day's close of a clerk: the deposit by its method and its type, and the rent-out counted.
+    void dailyCloseOfAClerk() {
+        const qint64 id = m_shop->rentOut();  // by admin, deposit 2720 in cash
+        QVERIFY(id > 0);
+        QVERIFY(m_shop->db->insert(QStringLiteral("管理员信息"),
+                                   {{QStringLiteral("名称"), testsupport::kManager.name},
+                                    {QStringLiteral("密码"), QStringLiteral("-")}}) > 0);
+        DailyCloseWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* clerk = child<QComboBox>(w, "cboClerk");
+        clerk->setFocus();
+        QTest::keyClick(clerk, Qt::Key_Down);  // the first clerk after "(全部)"
+        QCOMPARE(clerk->currentText(), testsupport::kManager.name);
+        QVERIFY(controls::pressAccessKey(&w, Qt::Key_Q));
+        auto* lines = child<QTableWidget>(w, "grdLines");
+        QStringList shown;
+        for (int r = 0; r < lines->rowCount(); ++r)
+            shown << lines->item(r, 0)->text() + QLatin1Char(' ') + lines->item(r, 2)->text();
+        QCOMPARE(shown, (QStringList{QStringLiteral("现金 2720.00"), QStringLiteral("押金 2720.00"),
+                                     QStringLiteral("合计 2720.00")}));
+        QCOMPARE(child<QLabel>(w, "lblCounts")->text(), QStringLiteral("租车 1 笔,还车 0 笔"));
     }
 };
 

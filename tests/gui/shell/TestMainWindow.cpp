@@ -76,7 +76,7 @@ private slots:
                               "违章登记", "违章管理", "车辆排班"}));
         QCOMPARE(m_window->findChild<QAction*>(QStringLiteral("mnuDesk"))->shortcut(),
                  QKeySequence(QStringLiteral("Ctrl+T")));
-        QCOMPARE(menuTexts(menu("mnu5")), (QStringList{"查询分析(&P)", "操作日志"}));
+        QCOMPARE(menuTexts(menu("mnu5")), (QStringList{"查询分析(&P)", "日结", "操作日志"}));
         QCOMPARE(menuTexts(menu("mnuWindowTop")),
                  (QStringList{"关闭当前窗体", "关闭其它窗体", "层叠", "平铺"}));
         QCOMPARE(m_window->findChild<QAction*>(QStringLiteral("mnCloseAc"))->shortcut(),
