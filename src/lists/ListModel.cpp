@@ -336,6 +336,15 @@ std::shared_ptr<ListViewChange> ListModel::prepareFilter(ListFilter filter) {
     return prepare(ListViewChange::Kind::Filter);
 }
 
+void ListModel::takeView(ListViewChange& change) {
+    m_filter = change.filter;
+    m_sortColumn = change.sortColumn;
+    m_sortOrder = change.sortOrder;
+    m_sorted = change.sorted;
+    m_order = std::move(change.order);
+    m_inOrder = false;
+}
+
 bool ListModel::apply(const std::shared_ptr<ListViewChange>& change) {
     if (!change || change->rowsGeneration != m_rowsGeneration || change->data != m_data)
         return false;
@@ -350,12 +359,7 @@ bool ListModel::apply(const std::shared_ptr<ListViewChange>& change) {
 
     if (change->kind == ListViewChange::Kind::Filter) {
         beginResetModel();
-        m_filter = change->filter;
-        m_sortColumn = change->sortColumn;
-        m_sortOrder = change->sortOrder;
-        m_sorted = change->sorted;
-        m_order = std::move(change->order);
-        m_inOrder = false;
+        takeView(*change);
         endResetModel();
         return true;
     }
@@ -366,12 +370,7 @@ bool ListModel::apply(const std::shared_ptr<ListViewChange>& change) {
     records.reserve(size_t(before.size()));
     for (const QModelIndex& i : before) records.push_back(recordRow(i.row()));
 
-    m_filter = change->filter;
-    m_sortColumn = change->sortColumn;
-    m_sortOrder = change->sortOrder;
-    m_sorted = change->sorted;
-    m_order = std::move(change->order);
-    m_inOrder = false;
+    takeView(*change);
 
     if (!before.isEmpty()) {
         std::vector<int> newRow(size_t(m_data->rowCount()), -1);

@@ -102,6 +102,8 @@ private:
     static constexpr int kGrowOnWorkerRows = 100000;
     // Tells the grid of the loaded rows it does not show yet.
     void showLoadedRows();
+    // Makes the change's filter, sort and order the model's own.
+    void takeView(ListViewChange& change);
     // After rows were appended: shows them now, or in the next step of a long list.
     void showAppended();
     void dropBatch(std::shared_ptr<ListData> batch);
