@@ -260,7 +260,8 @@ void MainWindow::listOpenWindows() {
     }
 }
 
-QWidget* MainWindow::showList(const QString& name) {
+QWidget* MainWindow::showScreen(const QString& name, const std::function<QWidget*()>& make,
+                               const std::function<void(QWidget*)>& opened) {
     // A closed screen's frame lingers until its deferred deletion; only a listed one is open.
     QMdiSubWindow* open = m_screens.value(name);
     if (open && m_area->subWindowList().contains(open)) {
@@ -269,42 +270,34 @@ QWidget* MainWindow::showList(const QString& name) {
         open->raise();
         return open->widget();
     }
-    QWidget* screen = ScreenRegistry::createList(name);
+    QWidget* screen = make();
     if (!screen) return nullptr;
     QMdiSubWindow* sub = addChildWindow(m_area, screen);
     m_screens.insert(name, sub);
     sub->show();
-    FitToMainWindow(screen);
-    SetFormCaptions();
+    opened(screen);
     return screen;
 }
 
+QWidget* MainWindow::showList(const QString& name) {
+    return showScreen(
+        name, [&name] { return ScreenRegistry::createList(name); },
+        [this](QWidget* screen) {
+            FitToMainWindow(screen);
+            SetFormCaptions();
+        });
+}
+
 QWidget* MainWindow::showFleetCalendar() {
-    QMdiSubWindow* open = m_screens.value(FleetCalendarWindow::kName);
-    if (open && m_area->subWindowList().contains(open)) {
-        m_area->setActiveSubWindow(open);
-        return open->widget();
-    }
-    auto* window = new FleetCalendarWindow;
-    QMdiSubWindow* sub = addChildWindow(m_area, window);
-    m_screens.insert(FleetCalendarWindow::kName, sub);
-    sub->show();
-    window->refresh();
-    return window;
+    return showScreen(
+        FleetCalendarWindow::kName, [] { return new FleetCalendarWindow; },
+        [](QWidget* window) { static_cast<FleetCalendarWindow*>(window)->refresh(); });
 }
 
 QWidget* MainWindow::showReport(const ReportDefinition& report) {
-    QMdiSubWindow* open = m_screens.value(report.name);
-    if (open && m_area->subWindowList().contains(open)) {
-        m_area->setActiveSubWindow(open);
-        return open->widget();
-    }
-    auto* window = new ReportWindow(report);
-    QMdiSubWindow* sub = addChildWindow(m_area, window);
-    m_screens.insert(report.name, sub);
-    sub->show();
-    window->refresh();
-    return window;
+    return showScreen(
+        report.name, [&report] { return new ReportWindow(report); },
+        [](QWidget* window) { static_cast<ReportWindow*>(window)->refresh(); });
 }
 
 void MainWindow::showDesk() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -53,6 +55,10 @@ private:
     void showLogin();
     void listOpenWindows();
     void followAreaSize(const QSize& before, const QSize& after);
+    // One window per name: an open one comes to the front, else `make` builds it and `opened`
+    // readies it once shown.
+    QWidget* showScreen(const QString& name, const std::function<QWidget*()>& make,
+                        const std::function<void(QWidget*)>& opened);
 
     QMdiArea* m_area = nullptr;
     QLabel* m_user = nullptr;
