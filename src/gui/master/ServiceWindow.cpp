@@ -78,12 +78,6 @@ void ServiceWindow::showCurrentOdometer() {
                            : QStringLiteral("尚无里程记录"));
 }
 
-bool ServiceWindow::refuse(QWidget* box, const QString& message) {
-    ShowMsg(message, msgstyle::kInformation);
-    box->setFocus(Qt::OtherFocusReason);
-    return false;
-}
-
 void ServiceWindow::cmdSave_Click() {
     if (!UsrCombo::checkAll(this) || !CheckRequired(this)) return;
     ServiceRecord r;

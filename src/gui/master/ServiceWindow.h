@@ -21,7 +21,6 @@ public slots:
 private:
     void startNew();
     void showCurrentOdometer();
-    bool refuse(QWidget* box, const QString& message);
 
     UsrCombo* m_plate = nullptr;
     QLineEdit* m_date = nullptr;

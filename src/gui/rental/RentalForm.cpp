@@ -12,6 +12,7 @@
 
 #include "gui/browse/UsrCombo.h"
 #include "gui/util/DateTimeInput.h"
+#include "gui/util/Dialogs.h"
 #include "gui/util/WindowHelpers.h"
 #include "rental/HandOver.h"
 #include "rental/Ledger.h"
@@ -108,6 +109,12 @@ QComboBox* newPaymentMethodCombo(QWidget* parent) {
     combo->addItem(QString());
     combo->addItems(ledger::paymentMethods());
     return combo;
+}
+
+bool refuse(QWidget* box, const QString& message) {
+    ShowMsg(message, msgstyle::kInformation);
+    box->setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 }  // namespace rentalform

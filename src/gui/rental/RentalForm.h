@@ -45,6 +45,9 @@ QPushButton* newButton(QWidget* parent, const char* name, const QString& caption
 // The buttons along the window's bottom edge, right-aligned.
 QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons);
 
+// Shows `message`, puts the focus on the box it is about and returns false, for a save to stop.
+bool refuse(QWidget* box, const QString& message);
+
 // The explanation as the return window shows it: each line after a line break, so the box
 // starts with an empty line.
 QString explanationText(const QStringList& lines);

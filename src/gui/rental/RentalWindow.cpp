@@ -99,9 +99,7 @@ bool RentalWindow::checkEntries() {
 }
 
 bool RentalWindow::refuseNumber(QLineEdit* box) {
-    ShowMsg(msg::kMustBeNumber, msgstyle::kInformation);
-    box->setFocus(Qt::OtherFocusReason);
-    return false;
+    return rentalform::refuse(box, msg::kMustBeNumber);
 }
 
 bool RentalWindow::readAmount(QLineEdit* box, Money* out) {

@@ -119,12 +119,6 @@ void ViolationWindow::showMatch() {
                                   : QStringLiteral("今(未还)")));
 }
 
-bool ViolationWindow::refuse(QWidget* box, const QString& message) {
-    ShowMsg(message, msgstyle::kInformation);
-    box->setFocus(Qt::OtherFocusReason);
-    return false;
-}
-
 void ViolationWindow::cmdSave_Click() {
     if (const std::optional<qint64> id = recordIdOf(this)) {
         const Result<> saved =

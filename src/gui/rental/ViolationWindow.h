@@ -26,7 +26,6 @@ protected:
 
 private:
     void showMatch();
-    bool refuse(QWidget* box, const QString& message);
 
     QLineEdit* m_plate = nullptr;
     QDateTimeEdit* m_when = nullptr;
