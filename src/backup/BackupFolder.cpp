@@ -1,5 +1,10 @@
 #include "backup/BackupFolder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,11 +36,21 @@ BackupFolder::BackupFolder(const QString& databasePath)
     : m_path(QFileInfo(databasePath).absoluteDir().filePath(QStringLiteral("backups"))) {}
 
 Result<> BackupFolder::ensure() const {
-    if (!QDir().mkpath(m_path))
-        return Failure{QStringLiteral("无法创建备份文件夹 %1。").arg(m_path)};
-    if (!QFile::setPermissions(
-            m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        return Failure{QStringLiteral("无法设置备份文件夹 %1 的权限。").arg(m_path)};
+    const QString cannotMake = QStringLiteral("无法创建备份文件夹 %1。").arg(m_path);
+    if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) return Failure{cannotMake};
+    // Made the owner's alone at once; a folder an earlier version made wider is tightened through
+    // the opened folder, and a link or another account's folder at that name is not used.
+    const QByteArray path = QFile::encodeName(m_path);
+    if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST) return Failure{cannotMake};
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return Failure{cannotMake};
+    struct stat st {};
+    const bool ours = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+    const bool tight =
+        ours && ((st.st_mode & (S_IRWXG | S_IRWXO)) == 0 || ::fchmod(fd, st.st_mode & S_IRWXU) == 0);
+    ::close(fd);
+    if (!ours) return Failure{cannotMake};
+    if (!tight) return Failure{QStringLiteral("无法设置备份文件夹 %1 的权限。").arg(m_path)};
     return {};
 }
 
