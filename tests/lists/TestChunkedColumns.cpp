@@ -382,6 +382,7 @@ private slots:
         QTest::newRow("words joined across an edge") << chunk - 1 << 0 << 64;
         QTest::newRow("at an edge") << chunk << 0 << chunk;
         QTest::newRow("back over an edge") << chunk + 3 << 70 << 63;
+        QTest::newRow("a few bits short of an edge") << chunk - 3 << 0 << 64;
         QTest::newRow("two edges, runs across them") << 2 * chunk + 65 << 1 << 20001;
     }
 
@@ -401,13 +402,20 @@ private slots:
             wantNumbers.push_back(number(i));
             wantBits.push_back(bit(i));
         }
-        const ChunkedArray<qint64> numbersBefore = numbers;
-        const ChunkedBits bitsBefore = bits;
+        ChunkedArray<qint64> numbersBefore = numbers;
+        ChunkedBits bitsBefore = bits;
         for (int i = 0; i < popped; ++i) {
             numbers.pop_back();
             bits.pop_back();
             wantNumbers.pop_back();
             wantBits.pop_back();
+        }
+        // A few set bits one by one: into the word where the copy's bits end.
+        for (size_t i = 0; i < 5; ++i) {
+            numbers.push_back(number(i + 3));
+            bits.push_back(true);
+            wantNumbers.push_back(number(i + 3));
+            wantBits.push_back(true);
         }
         // Runs appended, as a batch is joined.
         for (size_t first = 0; first < size_t(2 * run + 5); first += size_t(run)) {
@@ -439,9 +447,15 @@ private slots:
                      size_t(std::count(wantBits.begin() + ptrdiff_t(from),
                                        wantBits.begin() + ptrdiff_t(to), true)));
         }
-        // The copy taken before is untouched by all of it.
-        QCOMPARE(numbersBefore.size(), size_t(pushed));
-        QCOMPARE(bitsBefore.size(), size_t(pushed));
+        // The copy taken before is untouched by all of it, and goes on by itself.
+        for (int i = 0; i < 5; ++i) {
+            numbersBefore.push_back(-1);
+            bitsBefore.push_back(false);
+        }
+        for (size_t i = size_t(pushed); i < size_t(pushed) + 5; ++i)
+            QVERIFY(numbersBefore[i] == -1 && !bitsBefore[i]);
+        QCOMPARE(numbersBefore.size(), size_t(pushed) + 5);
+        QCOMPARE(bitsBefore.size(), size_t(pushed) + 5);
         for (size_t i = 0; i < size_t(pushed); ++i) {
             if (numbersBefore[i] != number(i) || bitsBefore[i] != bit(i))
                 QFAIL(qPrintable(QStringLiteral("the copy's item %1 changed").arg(i)));

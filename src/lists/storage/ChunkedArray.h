@@ -93,42 +93,58 @@ private:
     size_t m_i = 0;
 };
 
-}  // namespace chunks
+// Vectors of at most Limit items each (a power of two), item i in vector i / Limit: what both
+// kinds of chunked storage keep. The first vector grows as a vector does (a short list costs what
+// it holds); every later one is given its whole room at once, which the memory system only
+// provides as it is written. A copy shares the full vectors and copies the last.
+template <class T, size_t Limit>
+class ChunkList {
+    static_assert((Limit & (Limit - 1)) == 0, "a power of two: a chunk is found by a shift");
 
-// One value a row, in chunks of kChunkRows. The first chunk grows as a vector does (a short
-// list costs what it holds); every later one is given its whole room at once, which the memory
-// system only provides as it is written.
-template <class T>
-class ChunkedArray {
 public:
-    using const_iterator = chunks::IndexIterator<ChunkedArray>;
-
-    ChunkedArray() = default;
-    ChunkedArray(const ChunkedArray& other) { copyFrom(other); }
-    ChunkedArray& operator=(const ChunkedArray& other) {
+    ChunkList() = default;
+    ChunkList(const ChunkList& other) : m_size(other.m_size) {
+        m_chunks.reserve(other.m_chunks.size());
+        for (const auto& c : other.m_chunks) {
+            // Only the last chunk can change: the full ones are shared.
+            m_chunks.push_back(c->size() == Limit ? c : std::make_shared<std::vector<T>>(*c));
+            m_starts.push_back(m_chunks.back()->data());
+        }
+        m_last = m_chunks.empty() ? nullptr : m_chunks.back().get();
+        noteLastMoved();
+    }
+    ChunkList& operator=(const ChunkList& other) {
         if (this != &other) {
-            ChunkedArray copy(other);
+            ChunkList copy(other);
             swap(copy);
         }
         return *this;
     }
-    ChunkedArray(ChunkedArray&& other) noexcept { swap(other); }
-    ChunkedArray& operator=(ChunkedArray&& other) noexcept {
-        ChunkedArray taken(std::move(other));
+    ChunkList(ChunkList&& other) noexcept { swap(other); }
+    ChunkList& operator=(ChunkList&& other) noexcept {
+        ChunkList taken(std::move(other));
         swap(taken);
         return *this;
+    }
+    void swap(ChunkList& other) noexcept {
+        m_chunks.swap(other.m_chunks);
+        m_starts.swap(other.m_starts);
+        std::swap(m_last, other.m_last);
+        std::swap(m_size, other.m_size);
+        std::swap(m_room, other.m_room);
     }
 
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    const T& operator[](size_t i) const {
-        return m_starts[i >> chunks::kChunkBits][i & chunks::kRowMask];
+    const T& operator[](size_t i) const { return m_starts[i / Limit][i % Limit]; }
+    const T& back() const { return m_last->back(); }
+    // The last item, to change in place; its chunk is this list's alone.
+    T& lastItem() {
+        ownLast();
+        return m_last->back();
     }
-    const T& back() const { return (*this)[m_size - 1]; }
-    const_iterator begin() const { return {this, 0}; }
-    const_iterator end() const { return {this, m_size}; }
 
-    // The chunks as spans: chunk k holds items [k * kChunkRows, k * kChunkRows + chunkSize(k)).
+    // Chunk k holds items [k * Limit, k * Limit + chunkSize(k)).
     size_t chunkCount() const { return m_chunks.size(); }
     const T* chunk(size_t k) const { return m_starts[k]; }
     size_t chunkSize(size_t k) const { return m_chunks[k]->size(); }
@@ -139,12 +155,11 @@ public:
         if (m_chunks.size() > 1) return;
         if (m_chunks.empty()) addChunk(0);
         ownLast();
-        chunks::makeRoom(*m_last, std::min(items, chunks::kChunkRows), chunks::kChunkRows);
+        makeRoom(*m_last, std::min(items, Limit), Limit);
         noteLastMoved();
     }
-
     void push_back(const T& v) {
-        if (m_size == m_room) makeRoom(1);
+        if (m_size == m_room) makeRoomFor(1);
         m_last->push_back(v);
         ++m_size;
     }
@@ -152,13 +167,16 @@ public:
         ownLast();
         m_last->pop_back();
         --m_size;
-        if (m_last->empty()) dropLastChunk();
+        if (!m_last->empty()) return;
+        m_chunks.pop_back();
+        m_starts.pop_back();
+        m_last = m_chunks.empty() ? nullptr : m_chunks.back().get();
+        noteLastMoved();
     }
-
     // Copies `count` items onto the end.
     void append(const T* items, size_t count) {
         while (count > 0) {
-            if (m_size == m_room) makeRoom(count);
+            if (m_size == m_room) makeRoomFor(count);
             const size_t take = std::min(count, m_room - m_size);
             m_last->insert(m_last->end(), items, items + take);
             m_size += take;
@@ -166,18 +184,7 @@ public:
             count -= take;
         }
     }
-    // Moves the items of `other` onto the end and empties it (its first chunk keeps its room, as
-    // a cleared vector does, and goes where `other` goes).
-    void appendRows(ChunkedArray&& other) {
-        if (m_size == 0) {
-            swap(other);
-            other.clear();
-            return;
-        }
-        for (size_t k = 0; k < other.chunkCount(); ++k) append(other.chunk(k), other.chunkSize(k));
-        other.clear();
-    }
-    // Empties the array; the first chunk keeps its room.
+    // Empties the list; the first chunk keeps its room, as a cleared vector does.
     void clear() {
         if (m_chunks.empty()) return;
         m_chunks.resize(1);
@@ -189,27 +196,7 @@ public:
         noteLastMoved();
     }
 
-    void swap(ChunkedArray& other) noexcept {
-        m_chunks.swap(other.m_chunks);
-        m_starts.swap(other.m_starts);
-        std::swap(m_last, other.m_last);
-        std::swap(m_size, other.m_size);
-        std::swap(m_room, other.m_room);
-    }
-
 private:
-    void copyFrom(const ChunkedArray& other) {
-        m_chunks.reserve(other.m_chunks.size());
-        for (const auto& c : other.m_chunks) {
-            // Only the last chunk can change: the full ones are shared.
-            m_chunks.push_back(
-                c->size() == chunks::kChunkRows ? c : std::make_shared<std::vector<T>>(*c));
-            m_starts.push_back(m_chunks.back()->data());
-        }
-        m_last = m_chunks.empty() ? nullptr : m_chunks.back().get();
-        m_size = other.m_size;
-        noteLastMoved();
-    }
     void addChunk(size_t room) {
         m_chunks.push_back(std::make_shared<std::vector<T>>());
         m_last = m_chunks.back().get();
@@ -218,27 +205,20 @@ private:
         noteLastMoved();
     }
     // Room for at least one more item, and for `wanted` if the last chunk can hold them.
-    void makeRoom(size_t wanted) {
-        if (m_chunks.empty() || m_last->size() == chunks::kChunkRows) {
+    void makeRoomFor(size_t wanted) {
+        if (m_chunks.empty() || m_last->size() == Limit) {
             // The first chunk starts small; later ones are a long list's and take a whole chunk.
-            addChunk(m_chunks.empty() ? std::min(wanted, chunks::kChunkRows) : chunks::kChunkRows);
+            addChunk(m_chunks.empty() ? std::min(wanted, Limit) : Limit);
             return;
         }
         ownLast();
-        chunks::makeRoom(*m_last, m_last->size() + wanted, chunks::kChunkRows);
+        makeRoom(*m_last, m_last->size() + wanted, Limit);
         noteLastMoved();
     }
-    // The last chunk is this array's alone before it changes.
     void ownLast() {
         if (m_chunks.back().use_count() == 1) return;
         m_chunks.back() = std::make_shared<std::vector<T>>(*m_chunks.back());
         m_last = m_chunks.back().get();
-        noteLastMoved();
-    }
-    void dropLastChunk() {
-        m_chunks.pop_back();
-        m_starts.pop_back();
-        m_last = m_chunks.empty() ? nullptr : m_chunks.back().get();
         noteLastMoved();
     }
     void noteLastMoved() {
@@ -247,7 +227,7 @@ private:
             return;
         }
         m_starts.back() = m_last->data();
-        m_room = (m_chunks.size() - 1) * chunks::kChunkRows + m_last->capacity();
+        m_room = (m_chunks.size() - 1) * Limit + m_last->capacity();
     }
 
     std::vector<std::shared_ptr<std::vector<T>>> m_chunks;
@@ -257,11 +237,33 @@ private:
     size_t m_room = 0;  // items the chunks hold before another must be made or grown
 };
 
+}  // namespace chunks
+
+// One value a row, in chunks of kChunkRows rows.
+template <class T>
+class ChunkedArray : public chunks::ChunkList<T, chunks::kChunkRows> {
+public:
+    using const_iterator = chunks::IndexIterator<ChunkedArray>;
+
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, this->size()}; }
+
+    // Moves the items of `other` onto the end and empties it (its first chunk keeps its room and
+    // goes where `other` goes).
+    void appendRows(ChunkedArray&& other) {
+        if (this->empty())
+            this->swap(other);
+        else
+            for (size_t k = 0; k < other.chunkCount(); ++k)
+                this->append(other.chunk(k), other.chunkSize(k));
+        other.clear();
+    }
+};
+
 // One bit a row, in chunks of kChunkRows bits; bits past the end are kept zero.
 class ChunkedBits {
 public:
     using const_iterator = chunks::IndexIterator<ChunkedBits>;
-    static constexpr size_t kChunkWords = chunks::kChunkRows / 64;
 
     ChunkedBits() = default;
     ChunkedBits(size_t count, bool value) {
@@ -270,26 +272,10 @@ public:
             appendWord(value ? (n == 64 ? ~quint64(0) : (quint64(1) << n) - 1) : 0, n);
         }
     }
-    ChunkedBits(const ChunkedBits& other) { copyFrom(other); }
-    ChunkedBits& operator=(const ChunkedBits& other) {
-        if (this != &other) {
-            ChunkedBits copy(other);
-            swap(copy);
-        }
-        return *this;
-    }
-    ChunkedBits(ChunkedBits&& other) noexcept { swap(other); }
-    ChunkedBits& operator=(ChunkedBits&& other) noexcept {
-        ChunkedBits taken(std::move(other));
-        swap(taken);
-        return *this;
-    }
 
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    bool operator[](size_t i) const {
-        return (m_starts[i >> chunks::kChunkBits][(i & chunks::kRowMask) >> 6] >> (i & 63)) & 1u;
-    }
+    bool operator[](size_t i) const { return (m_words[i >> 6] >> (i & 63)) & 1u; }
     bool back() const { return (*this)[m_size - 1]; }
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, m_size}; }
@@ -298,72 +284,39 @@ public:
     size_t count(size_t from, size_t to) const {
         size_t n = 0;
         while (from < to && (from & 63) != 0) n += (*this)[from++] ? 1 : 0;
-        for (; from + 64 <= to; from += 64)
-            n += size_t(__builtin_popcountll(
-                m_starts[from >> chunks::kChunkBits][(from & chunks::kRowMask) >> 6]));
+        for (; from + 64 <= to; from += 64) n += size_t(__builtin_popcountll(m_words[from >> 6]));
         for (; from < to; ++from) n += (*this)[from] ? 1 : 0;
         return n;
     }
 
-    void reserve(size_t bits) {
-        if (m_chunks.size() > 1) return;
-        if (m_chunks.empty()) addChunk();
-        ownLast();
-        chunks::makeRoom(*m_last, (std::min(bits, chunks::kChunkRows) + 63) / 64, kChunkWords);
-        m_starts.back() = m_last->data();
-    }
-
+    void reserve(size_t bits) { m_words.reserve((bits + 63) / 64); }
     void push_back(bool bit) {
         const unsigned at = unsigned(m_size & 63);
-        if (at == 0) {
-            appendWord(quint64(bit), 1);
-            return;
-        }
-        if (bit) m_last->back() |= quint64(1) << at;
+        if (at == 0)
+            m_words.push_back(quint64(bit));
+        else if (bit)
+            m_words.lastItem() |= quint64(1) << at;
         ++m_size;
     }
     void pop_back() {
-        ownLast();
         --m_size;
         const unsigned at = unsigned(m_size & 63);
-        if (at == 0) {
-            m_last->pop_back();
-            if (m_last->empty()) dropLastChunk();
-        } else {
-            m_last->back() &= ~(quint64(1) << at);
-        }
+        if (at == 0)
+            m_words.pop_back();
+        else
+            m_words.lastItem() &= ~(quint64(1) << at);
     }
     // Copies the bits of `other` onto the end, a word at a time, and empties it.
     void appendRows(ChunkedBits&& other) {
         if (m_size == 0) {
-            swap(other);
-            other.clear();
-            return;
+            std::swap(m_words, other.m_words);
+            std::swap(m_size, other.m_size);
+        } else {
+            for (size_t w = 0; w < other.m_words.size(); ++w)
+                appendWord(other.m_words[w], unsigned(std::min<size_t>(64, other.m_size - 64 * w)));
         }
-        for (size_t k = 0; k < other.m_chunks.size(); ++k) {
-            const std::vector<quint64>& words = *other.m_chunks[k];
-            const size_t bits = std::min(chunks::kChunkRows, other.m_size - k * chunks::kChunkRows);
-            for (size_t w = 0; w < words.size(); ++w)
-                appendWord(words[w], unsigned(std::min<size_t>(64, bits - 64 * w)));
-        }
-        other.clear();
-    }
-    void clear() {
-        if (m_chunks.empty()) return;
-        m_chunks.resize(1);
-        m_starts.resize(1);
-        if (m_chunks[0].use_count() > 1) m_chunks[0] = std::make_shared<std::vector<quint64>>();
-        m_last = m_chunks[0].get();
-        m_last->clear();
-        m_starts[0] = m_last->data();
-        m_size = 0;
-    }
-
-    void swap(ChunkedBits& other) noexcept {
-        m_chunks.swap(other.m_chunks);
-        m_starts.swap(other.m_starts);
-        std::swap(m_last, other.m_last);
-        std::swap(m_size, other.m_size);
+        other.m_words.clear();
+        other.m_size = 0;
     }
 
 private:
@@ -371,52 +324,14 @@ private:
     void appendWord(quint64 word, unsigned count) {
         const unsigned at = unsigned(m_size & 63);
         if (at == 0) {
-            pushWord(word);
+            m_words.push_back(word);
         } else {
-            m_last->back() |= word << at;
-            if (count > 64 - at) pushWord(word >> (64 - at));
+            m_words.lastItem() |= word << at;
+            if (count > 64 - at) m_words.push_back(word >> (64 - at));
         }
         m_size += count;
     }
-    // A new word at the end of the bits in use: the next chunk's first when this one is full.
-    void pushWord(quint64 word) {
-        if (m_chunks.empty() || m_last->size() == kChunkWords) addChunk();
-        ownLast();
-        if (m_last->size() == m_last->capacity())
-            chunks::makeRoom(*m_last, m_last->size() + 1, kChunkWords);
-        m_last->push_back(word);
-        m_starts.back() = m_last->data();
-    }
-    void copyFrom(const ChunkedBits& other) {
-        m_chunks.reserve(other.m_chunks.size());
-        for (size_t k = 0; k < other.m_chunks.size(); ++k) {
-            const auto& c = other.m_chunks[k];
-            const bool full = (k + 1) * chunks::kChunkRows <= other.m_size;
-            m_chunks.push_back(full ? c : std::make_shared<std::vector<quint64>>(*c));
-            m_starts.push_back(m_chunks.back()->data());
-        }
-        m_last = m_chunks.empty() ? nullptr : m_chunks.back().get();
-        m_size = other.m_size;
-    }
-    void addChunk() {
-        m_chunks.push_back(std::make_shared<std::vector<quint64>>());
-        m_last = m_chunks.back().get();
-        m_starts.push_back(m_last->data());
-    }
-    void ownLast() {
-        if (m_chunks.back().use_count() == 1) return;
-        m_chunks.back() = std::make_shared<std::vector<quint64>>(*m_chunks.back());
-        m_last = m_chunks.back().get();
-        m_starts.back() = m_last->data();
-    }
-    void dropLastChunk() {
-        m_chunks.pop_back();
-        m_starts.pop_back();
-        m_last = m_chunks.empty() ? nullptr : m_chunks.back().get();
-    }
 
-    std::vector<std::shared_ptr<std::vector<quint64>>> m_chunks;
-    std::vector<const quint64*> m_starts;
-    std::vector<quint64>* m_last = nullptr;
+    chunks::ChunkList<quint64, chunks::kChunkRows / 64> m_words;
     size_t m_size = 0;
 };
