@@ -162,6 +162,9 @@ bool FleetCalendarWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const int column = m_grid->currentIndex().column();
+        // With Shift the clerk is choosing a span to book: it ends at the edge, as moving the
+        // days would drop it.
+        const bool choosing = key->modifiers() & Qt::ShiftModifier;
         switch (key->key()) {
             case Qt::Key_PageDown:
                 moveBy(days());
@@ -170,13 +173,13 @@ bool FleetCalendarWindow::eventFilter(QObject* watched, QEvent* event) {
                 moveBy(-days());
                 return true;
             case Qt::Key_Right:
-                if (column == days() - 1) {
+                if (column == days() - 1 && !choosing) {
                     moveBy(1);
                     return true;
                 }
                 break;
             case Qt::Key_Left:
-                if (column == 0) {
+                if (column == 0 && !choosing) {
                     moveBy(-1);
                     return true;
                 }

@@ -15,9 +15,9 @@ class WorkerReads;
 
 // frm车辆排班, "车辆排班": the cars down, the days across, every contract, open booking and repair
 // a coloured run of days; a line marks now. Page keys move by the span shown, the arrow keys a
-// day past either edge. Enter on a free span of one car's days opens 预订登记 for that car and
-// those days; a double-click opens the contract, booking or car. The schedule is read off the
-// window's thread; a read overtaken by a newer one is dropped.
+// day past either edge (not while Shift extends a selection). Enter on a free span of one car's
+// days opens 预订登记 for that car and those days; a double-click opens the contract, booking or
+// car. The schedule is read off the window's thread; a read overtaken by a newer one is dropped.
 class FleetCalendarWindow : public QWidget {
     Q_OBJECT
 

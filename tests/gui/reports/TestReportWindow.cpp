@@ -12,9 +12,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtCharts/QAbstractAxis>
-#include <QtCharts/QLineSeries>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
 #include <QtTest>
 
 #include "data/Database.h"
