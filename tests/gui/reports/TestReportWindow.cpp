@@ -127,6 +127,13 @@ struct ScriptedRevenue {
         return QTest::qWaitFor([&] { return state->entered.tryAcquire(); }, 30000);
     }
     void release() { state->released.release(); }
+    // 查询 by its access key with `grouping` chosen, the read held on its worker.
+    bool queryHeld(ReportWindow* window, int grouping) {
+        hold(1);
+        window->findChild<QComboBox*>(QStringLiteral("cboGrouping"))->setCurrentIndex(grouping);
+        QTest::keyClick(window, Qt::Key_Q, Qt::AltModifier);
+        return entered();
+    }
 };
 
 std::unique_ptr<ReportWindow> shownWindow(const ReportDefinition& d) {
@@ -137,6 +144,30 @@ std::unique_ptr<ReportWindow> shownWindow(const ReportDefinition& d) {
     if (!QTest::qWaitForWindowActive(window.get())) return nullptr;
     return window;
 }
+
+// Where an export is written, and the path the program would have opened it at.
+struct ExportCatcher {
+    QTemporaryDir dir;
+    QString written;
+    ExportCatcher() {
+        ExportSeam::setOutputDirectory(dir.path());
+        ExportSeam::setOpener([this](const QString& path) {
+            written = path;
+            return true;
+        });
+    }
+};
+
+// The shop, its 营业收入 read through the stand-in, and the window shown.
+struct RevenueWindow {
+    ReportsFixture shop;
+    ScriptedRevenue revenue;
+    std::unique_ptr<ReportWindow> window = shownWindow(revenue.definition);
+
+    QTableWidget* grid() const {
+        return window->findChild<QTableWidget*>(QStringLiteral("grdReport"));
+    }
+};
 
 }  // namespace
 
@@ -219,13 +250,8 @@ private slots:
 
     void exportedAsShown() {
         ReportsFixture shop;
-        QTemporaryDir dir;
-        QString written;
-        ExportSeam::setOutputDirectory(dir.path());
-        ExportSeam::setOpener([&](const QString& path) {
-            written = path;
-            return true;
-        });
+        const ExportCatcher exported;
+        const QString& written = exported.written;
         auto window = marchRevenue();
         QVERIFY(window);
         QVERIFY(accessKey(window.get(), Qt::Key_E, [&] { return !written.isEmpty(); }));
@@ -256,94 +282,72 @@ private slots:
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
         QCOMPARE(pdfreader::firstRadical(text), char16_t(0));
     }
+
     void readOffTheWindowsThread() {
-        ReportsFixture shop;
-        ScriptedRevenue revenue;
-        auto window = shownWindow(revenue.definition);
-        QVERIFY(window);
-        auto* grid = window->findChild<QTableWidget*>(QStringLiteral("grdReport"));
-        auto* busy = window->findChild<QLabel*>(QStringLiteral("lblBusy"));
-        QSignalSpy shown(window.get(), &ReportWindow::shown);
-        revenue.hold(1);
-        window->findChild<QComboBox*>(QStringLiteral("cboGrouping"))->setCurrentIndex(1);
-        QTest::keyClick(window.get(), Qt::Key_Q, Qt::AltModifier);
-        QVERIFY(revenue.entered());
+        RevenueWindow f;
+        QVERIFY(f.window);
+        QSignalSpy shown(f.window.get(), &ReportWindow::shown);
+        QVERIFY(f.revenue.queryHeld(f.window.get(), 1));  // by month
         // The read waits on its worker; the window answers meanwhile and says it is busy.
-        QVERIFY(window->isBusy());
+        QVERIFY(f.window->isBusy());
+        auto* busy = f.window->findChild<QLabel*>(QStringLiteral("lblBusy"));
         QVERIFY(busy->isVisible());
-        QCOMPARE(window->cursor().shape(), Qt::BusyCursor);
-        auto* from = window->findChild<QDateEdit*>(QStringLiteral("dtFrom"));
+        QCOMPARE(f.window->cursor().shape(), Qt::BusyCursor);
+        auto* from = f.window->findChild<QDateEdit*>(QStringLiteral("dtFrom"));
         from->setFocus();
         QTest::keyClick(from, Qt::Key_Up);
         QCOMPARE(from->date(), QDate(2027, 3, 1));
         QTest::keyClick(from, Qt::Key_Down);
-        QCOMPARE(grid->rowCount(), 0);
+        QCOMPARE(f.grid()->rowCount(), 0);
         QVERIFY(shown.isEmpty());
 
-        revenue.release();
+        f.revenue.release();
         QVERIFY(shown.wait(30000));
-        QVERIFY(!window->isBusy());
+        QVERIFY(!f.window->isBusy());
         QVERIFY(!busy->isVisible());
-        QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
-        QCOMPARE(rowsOf(grid), QStringList{"2026-03 4 1160.00 65.50 37.93 1263.43"});
-        QChart* chart = window->findChild<QChartView*>(QStringLiteral("chartReport"))->chart();
+        QCOMPARE(f.window->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(rowsOf(f.grid()), QStringList{"2026-03 4 1160.00 65.50 37.93 1263.43"});
+        QChart* chart = f.window->findChild<QChartView*>(QStringLiteral("chartReport"))->chart();
         QCOMPARE(chart->series().size(), 3);  // a line each for rent, overtime, other
         const auto* rent = static_cast<QLineSeries*>(chart->series().first());
         QCOMPARE(rent->count(), 1);
         QCOMPARE(rent->at(0).y(), 1160.0);
-        QCOMPARE(revenue.state->onWindowThread, 0);
+        QCOMPARE(f.revenue.state->onWindowThread, 0);
         QVERIFY(DialogSeam::shown().isEmpty());
     }
 
     void newerQueryOvertakesOlder() {
-        ReportsFixture shop;
-        ScriptedRevenue revenue;
-        auto window = shownWindow(revenue.definition);
-        QVERIFY(window);
-        auto* grid = window->findChild<QTableWidget*>(QStringLiteral("grdReport"));
-        auto* grouping = window->findChild<QComboBox*>(QStringLiteral("cboGrouping"));
-        QSignalSpy shown(window.get(), &ReportWindow::shown);
-        revenue.hold(1);
-        grouping->setCurrentIndex(0);  // by day: held
-        QTest::keyClick(window.get(), Qt::Key_Q, Qt::AltModifier);
-        QVERIFY(revenue.entered());
-        grouping->setCurrentIndex(3);  // by car: read at once
-        QTest::keyClick(window.get(), Qt::Key_Q, Qt::AltModifier);
+        RevenueWindow f;
+        QVERIFY(f.window);
+        QSignalSpy shown(f.window.get(), &ReportWindow::shown);
+        QVERIFY(f.revenue.queryHeld(f.window.get(), 0));  // by day
+        f.window->findChild<QComboBox*>(QStringLiteral("cboGrouping"))->setCurrentIndex(3);
+        QTest::keyClick(f.window.get(), Qt::Key_Q, Qt::AltModifier);  // by car, read at once
         QVERIFY(shown.wait(30000));
-        const QStringList byCar = rowsOf(grid);
+        const QStringList byCar = rowsOf(f.grid());
         QCOMPARE(byCar.size(), 3);
         QVERIFY2(byCar.first().startsWith(QStringLiteral("京B00001 ")), qPrintable(byCar.first()));
 
         // The older read ends after the newer one and is dropped.
-        revenue.release();
+        f.revenue.release();
         QVERIFY(listworkers::waitForLoads(30000));
         QCoreApplication::processEvents();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(rowsOf(grid), byCar);
-        QCOMPARE(window->table().columns.first().header, QStringLiteral("车牌号码"));
-        QVERIFY(!window->isBusy());
+        QCOMPARE(rowsOf(f.grid()), byCar);
+        QCOMPARE(f.window->table().columns.first().header, QStringLiteral("车牌号码"));
+        QVERIFY(!f.window->isBusy());
     }
 
     void exportedOncePressedWhileReading() {
-        ReportsFixture shop;
-        ScriptedRevenue revenue;
-        QTemporaryDir dir;
-        QString written;
-        ExportSeam::setOutputDirectory(dir.path());
-        ExportSeam::setOpener([&](const QString& path) {
-            written = path;
-            return true;
-        });
-        auto window = shownWindow(revenue.definition);
-        QVERIFY(window);
-        revenue.hold(1);
-        window->findChild<QComboBox*>(QStringLiteral("cboGrouping"))->setCurrentIndex(1);
-        QTest::keyClick(window.get(), Qt::Key_Q, Qt::AltModifier);
-        QVERIFY(revenue.entered());
-        QTest::keyClick(window.get(), Qt::Key_E, Qt::AltModifier);
+        const ExportCatcher exported;
+        const QString& written = exported.written;
+        RevenueWindow f;
+        QVERIFY(f.window);
+        QVERIFY(f.revenue.queryHeld(f.window.get(), 1));
+        QTest::keyClick(f.window.get(), Qt::Key_E, Qt::AltModifier);
         QTest::qWait(50);
         QVERIFY(written.isEmpty());  // nothing to export before the read ends
-        revenue.release();
+        f.revenue.release();
         QTRY_VERIFY_WITH_TIMEOUT(!written.isEmpty(), 30000);
         const QJsonArray rows =
             workbook::readBack(written)[0].toObject()[QStringLiteral("rows")].toArray();
@@ -352,46 +356,39 @@ private slots:
     }
 
     void closedWhileReading() {
-        ReportsFixture shop;
-        ScriptedRevenue revenue;
-        auto* window = shownWindow(revenue.definition).release();
-        QVERIFY(window);
-        QPointer<ReportWindow> alive(window);
-        revenue.hold(1);
-        QTest::keyClick(window, Qt::Key_Q, Qt::AltModifier);
-        QVERIFY(revenue.entered());
-        window->close();
+        RevenueWindow f;
+        QVERIFY(f.window);
+        QPointer<ReportWindow> alive(f.window.get());
+        QVERIFY(f.revenue.queryHeld(f.window.get(), 0));
+        f.window.release()->close();  // deleted once the event loop runs
         QTRY_VERIFY(!alive);
-        revenue.release();
+        f.revenue.release();
         QVERIFY(listworkers::waitForLoads(30000));
         QCoreApplication::processEvents();
         QVERIFY(DialogSeam::shown().isEmpty());
     }
 
     void databaseErrorShownAndWindowStillUsable() {
-        ReportsFixture shop;
+        RevenueWindow f;
+        QVERIFY(f.window);
         // The driver's text, as a connection like the worker's words it.
         Database probe(listconnections::settingsFor(CurrentDb().settings()));
         QVERIFY_RESULT(probe.open());
         const Result<Recordset> rejected = probe.OpenRecordset(ScriptedRevenue::kRejected);
         QVERIFY(!rejected);
         QVERIFY(!rejected.failure().text.isEmpty());
-        ScriptedRevenue revenue;
-        auto window = shownWindow(revenue.definition);
-        QVERIFY(window);
-        window->findChild<QComboBox*>(QStringLiteral("cboGrouping"))->setCurrentIndex(1);
-        revenue.fail(1);
-        QTest::keyClick(window.get(), Qt::Key_Q, Qt::AltModifier);
+        f.window->findChild<QComboBox*>(QStringLiteral("cboGrouping"))->setCurrentIndex(1);
+        f.revenue.fail(1);
+        QTest::keyClick(f.window.get(), Qt::Key_Q, Qt::AltModifier);
         QTRY_VERIFY_WITH_TIMEOUT(!DialogSeam::shown().isEmpty(), 30000);
         QCOMPARE(DialogSeam::shownTexts(), QStringList{rejected.failure().text});
-        QVERIFY(!window->isBusy());
-        QVERIFY(window->table().columns.isEmpty());
+        QVERIFY(!f.window->isBusy());
+        QVERIFY(f.window->table().columns.isEmpty());
 
-        QSignalSpy shown(window.get(), &ReportWindow::shown);
-        QTest::keyClick(window.get(), Qt::Key_Q, Qt::AltModifier);
+        QSignalSpy shown(f.window.get(), &ReportWindow::shown);
+        QTest::keyClick(f.window.get(), Qt::Key_Q, Qt::AltModifier);
         QVERIFY(shown.wait(30000));
-        QCOMPARE(rowsOf(window->findChild<QTableWidget*>(QStringLiteral("grdReport"))),
-                 QStringList{"2026-03 4 1160.00 65.50 37.93 1263.43"});
+        QCOMPARE(rowsOf(f.grid()), QStringList{"2026-03 4 1160.00 65.50 37.93 1263.43"});
         QCOMPARE(DialogSeam::shown().size(), 1);
     }
 };
