@@ -25,10 +25,11 @@ QString day(int offset) {
     return QDate::currentDate().addDays(offset).toString(Qt::ISODate);
 }
 
+// Over what the focused box holds.
 void typeInto(const QString& text) {
     QWidget* box = QApplication::focusWidget();
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(box, text);
+    controls::typeAtFocus(text);
 }
 
 }  // namespace

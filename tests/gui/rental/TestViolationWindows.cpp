@@ -49,14 +49,8 @@ class TestViolationWindows : public QObject {
 
     // The clerk types into the focused box: Chinese through the input method, the rest as keys.
     static void typeInto(QWidget* box, const QString& text) {
-        box->setFocus();
-        QWidget* focused = QApplication::focusWidget();  // a lookup's own line
-        for (const QChar c : text) {
-            if (c.unicode() < 0x80)
-                QTest::keyClicks(focused, QString(c));
-            else
-                controls::commitText(QString(c));
-        }
+        box->setFocus();  // a lookup passes it on to its own line
+        controls::typeAtFocus(text);
     }
 
     // The paper saved as "另存为PDF" writes it, as a PDF reader sees it; empty when not saved.
