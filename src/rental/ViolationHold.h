@@ -50,6 +50,9 @@ struct Hold {
     QDateTime kept;
     QDate due;
     QString state;  // "留存" or "已退还"
+    // Once released: when, and the fines its release took off the hold.
+    QDateTime released;
+    Money finesTaken;
 };
 
 // What a release settled: the hold back to the customer less the fines charged to the contract.

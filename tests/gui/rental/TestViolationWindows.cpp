@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "data/Settings.h"
@@ -14,14 +15,18 @@
 #include "gui/rental/WindowDriver.h"
 #include "gui/support/Controls.h"
 #include "gui/support/GuiTestSupport.h"
+#include "gui/print/PaperPreview.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/RecordCondition.h"
+#include "print/PaperLayout.h"
+#include "print/PdfReader.h"
 #include "rental/Ledger.h"
 #include "rental/RentalFixture.h"
 #include "rental/ViolationHold.h"
 #include "rental/Violations.h"
 #include "util/Messages.h"
 #include "support/TestSupport.h"
+#include "support/VerifyResult.h"
 
 using namespace rentaltest;
 
@@ -140,9 +145,10 @@ private slots:
         QCOMPARE((*hold)->due, QDate(2024, 7, 10));
     }
 
-    // The release asks the method, takes the fines off the hold and releases it once.
-    void releaseByTheKeyboard() {
-        QVERIFY(settings::WriteSetting(HoldSetting::kAmountKey, QStringLiteral("500")));
+    // A contract rented out Friday, back Monday with 500 of its refund kept back, and a
+    // violation of `fine` yuan (none for 0) charged to it.
+    qint64 returnedWithHold(int fine) {
+        if (!settings::WriteSetting(HoldSetting::kAmountKey, QStringLiteral("500"))) return -1;
         const qint64 id = m_shop->rentOut();
         ReturnRecord r;
         r.pickUp = RentalFixture::friday();
@@ -151,12 +157,22 @@ private slots:
         r.actualCharge = testsupport::yuan(720);
         r.paymentMethod = QStringLiteral("现金");
         r.violationDeposit = testsupport::yuan(500);
-        QVERIFY(RentalService(m_shop->db->db()).returnCar(testsupport::kClerk, id, r));
+        if (!RentalService(m_shop->db->db()).returnCar(testsupport::kClerk, id, r)) return -1;
+        if (fine == 0) return id;
         Violation v;
         v.plate = RentalFixture::kPlate;
         v.at = RentalFixture::friday().addSecs(3600);
-        v.fine = testsupport::yuan(200);
-        QVERIFY(ViolationService(m_shop->db->db()).add(testsupport::kClerk, v, RentalFixture::monday()));
+        v.place = QStringLiteral("长安街");
+        v.act = QStringLiteral("闯红灯");
+        v.fine = testsupport::yuan(fine);
+        ViolationService violations(m_shop->db->db());
+        return violations.add(testsupport::kClerk, v, RentalFixture::monday()) ? id : -1;
+    }
+
+    // The release asks the method, takes the fines off the hold and releases it once.
+    void releaseByTheKeyboard() {
+        const qint64 id = returnedWithHold(200);
+        QVERIFY(id > 0);
 
         HoldReleaseWindow w(id);
         w.show();
@@ -176,6 +192,52 @@ private slots:
         QTRY_VERIFY(!w.isVisible());
         QCOMPARE((*HoldService(m_shop->db->db()).holdOf(id))->state, QStringLiteral("已退还"));
         QCOMPARE(*ledger::contractTotal(m_shop->db->db(), id), testsupport::yuan(720 + 200));
+    }
+
+    // A release hands over its own receipt: the hold, the fines taken off it, what went back
+    // or is still owed, the method and who released it, as a PDF reader sees it.
+    void releasePrintsItsReceipt_data() {
+        QTest::addColumn<int>("fine");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("fines taken off")
+            << 200
+            << QStringList{"扣除违章罚款200.00元", "应退还300.00元", "长安街", "闯红灯",
+                           "2024-06-0711:00"};
+        QTest::newRow("fines beyond the hold")
+            << 700 << QStringList{"扣除违章罚款700.00元", "客户应补200.00元", "700.00元"};
+        QTest::newRow("no fines")
+            << 0 << QStringList{"扣除违章罚款0.00元", "应退还500.00元", "违章记录无"};
+    }
+    void releasePrintsItsReceipt() {
+        QFETCH(int, fine);
+        QFETCH(QStringList, expected);
+        const qint64 id = returnedWithHold(fine);
+        QVERIFY(id > 0);
+        PreviewSeam::clear();
+        HoldReleaseWindow w(id);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* method = child<QComboBox>(w, "cboPayMethod");
+        method->setFocus();
+        QTest::keyClick(method, Qt::Key_Down);
+        QTest::keyClick(method, Qt::Key_Down);
+        QCOMPARE(method->currentText(), QStringLiteral("微信"));
+        QVERIFY(controls::pressAccessKey(&w, Qt::Key_R));
+        QTRY_VERIFY(!w.isVisible());
+        QCOMPARE(DialogSeam::shownTexts(), QStringList());
+        QCOMPARE(PreviewSeam::opened().size(), 1);
+        const PaperJob& job = PreviewSeam::opened().first();
+        QCOMPARE(job.title, QStringLiteral("违章押金退还单 2024060710000067"));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(job.fileName);
+        QVERIFY_RESULT(job.savePdf(pdf, paperPageLayout()));
+        const QString text = pdfreader::squeezed(pdfreader::text(pdf));
+        expected << QStringLiteral("违章押金退还单") << QStringLiteral("2024060710000067")
+                 << QStringLiteral("张三") << RentalFixture::kPlate
+                 << QStringLiteral("违章押金(留存)500.00元") << QStringLiteral("到期日期2024-07-10")
+                 << QStringLiteral("支付方式微信") << testsupport::kManager.name;
+        for (const QString& e : expected) QVERIFY2(text.contains(e), qPrintable(e + "\n" + text));
+        QCOMPARE(pdfreader::firstRadical(text), char16_t(0));
     }
 
     // The day's close of a clerk: the deposit by its method and its type, and the rent-out counted.
