@@ -20,6 +20,7 @@
 #include "rental/RentalService.h"
 #include "rental/StoredAmount.h"
 #include "rental/ViolationHold.h"
+#include "reports/ReportTable.h"
 #include "util/Helpers.h"
 #include "util/TextEncoding.h"
 
@@ -358,4 +359,20 @@ Result<HoldReleasePaper> loadHoldReleasePaper(Database& db, const Actor& clerk, 
     p.clerk = clerk.name;
     if (const Result<> fits = papertexts::check(p); !fits) return fits.failure();
     return p;
+}
+
+ReportPaper reportPaperOf(const ReportTable& table, const QDateTime& printedAt) {
+    ReportPaper paper;
+    paper.shop = shopInfo();
+    paper.title = table.title;
+    paper.period = table.period;
+    paper.printedAt = printedAt;
+    for (const ReportTable::Column& c : table.columns) paper.headers << c.header;
+    for (int r = 0; r < table.rows.size(); ++r) {
+        QStringList row;
+        for (int c = 0; c < table.columns.size(); ++c) row << table.text(r, c);
+        paper.rows << row;
+    }
+    paper.notes = table.notes;
+    return paper;
 }

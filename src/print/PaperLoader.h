@@ -7,6 +7,7 @@
 #include "util/Result.h"
 
 class Database;
+struct ReportTable;
 struct ReturnRecord;
 
 // The shop's name, address and phone from the settings file; the name defaults to the product
@@ -41,3 +42,7 @@ Result<ReceiptPaper> loadReceiptPaper(Database& db, const Actor& clerk, const QS
 // the hold, the violations charged to the contract, what went back or is still owed and by which
 // method, signed by `clerk`.
 Result<HoldReleasePaper> loadHoldReleasePaper(Database& db, const Actor& clerk, qint64 contractId);
+
+// A table as a report's paper: its title and period, its cells as shown, its notes under it, with
+// the shop's name, printed at `printedAt`.
+ReportPaper reportPaperOf(const ReportTable& table, const QDateTime& printedAt);

@@ -1,5 +1,8 @@
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDateTimeEdit>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +20,7 @@
 #include "gui/support/GuiTestSupport.h"
 #include "gui/print/PaperPreview.h"
 #include "gui/util/Dialogs.h"
+#include "gui/util/SpreadsheetExport.h"
 #include "gui/util/RecordCondition.h"
 #include "print/PaperLayout.h"
 #include "print/PdfReader.h"
@@ -26,7 +30,7 @@
 #include "rental/Violations.h"
 #include "util/Messages.h"
 #include "support/TestSupport.h"
-#include "support/VerifyResult.h"
+#include "support/WorkbookReader.h"
 
 using namespace rentaltest;
 
@@ -51,6 +55,14 @@ class TestViolationWindows : public QObject {
         }
     }
 
+    // The paper saved as "另存为PDF" writes it, as a PDF reader sees it; empty when not saved.
+    static QString savedText(const PaperJob& job) {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(job.fileName);
+        if (!job.savePdf(pdf, paperPageLayout())) return QString();
+        return pdfreader::squeezed(pdfreader::text(pdf));
+    }
+
 private slots:
     void initTestCase() { testsupport::initGuiEnvironment(); }
     void init() {
@@ -61,6 +73,9 @@ private slots:
     }
     void cleanup() {
         m_shop.reset();
+        PreviewSeam::clear();
+        ExportSeam::setOutputDirectory(QString());
+        ExportSeam::setOpener({});
         QVERIFY(settings::WriteSetting(HoldSetting::kAmountKey, QString()));
     }
 
@@ -226,12 +241,9 @@ private slots:
         QTRY_VERIFY(!w.isVisible());
         QCOMPARE(DialogSeam::shownTexts(), QStringList());
         QCOMPARE(PreviewSeam::opened().size(), 1);
-        const PaperJob& job = PreviewSeam::opened().first();
-        QCOMPARE(job.title, QStringLiteral("违章押金退还单 2024060710000067"));
-        QTemporaryDir dir;
-        const QString pdf = dir.filePath(job.fileName);
-        QVERIFY_RESULT(job.savePdf(pdf, paperPageLayout()));
-        const QString text = pdfreader::squeezed(pdfreader::text(pdf));
+        QCOMPARE(PreviewSeam::opened().first().title,
+                 QStringLiteral("违章押金退还单 2024060710000067"));
+        const QString text = savedText(PreviewSeam::opened().first());
         expected << QStringLiteral("违章押金退还单") << QStringLiteral("2024060710000067")
                  << QStringLiteral("张三") << RentalFixture::kPlate
                  << QStringLiteral("违章押金(留存)500.00元") << QStringLiteral("到期日期2024-07-10")
@@ -262,6 +274,80 @@ private slots:
         QCOMPARE(shown, (QStringList{QStringLiteral("现金 2720.00"), QStringLiteral("押金 2720.00"),
                                      QStringLiteral("合计 2720.00")}));
         QCOMPARE(child<QLabel>(w, "lblCounts")->text(), QStringLiteral("租车 1 笔,还车 0 笔"));
+    }
+
+    // Printed like the reports and exported like every list, the close is read afresh for the
+    // day and clerk chosen: what a PDF reader and a spreadsheet see.
+    void dailyClosePrintedAndExported() {
+        QVERIFY(m_shop->rentOut() > 0);  // by admin, deposit 2720 in cash, now
+        QVERIFY(m_shop->db->insert(QStringLiteral("管理员信息"),
+                                   {{QStringLiteral("名称"), testsupport::kManager.name},
+                                    {QStringLiteral("密码"), QStringLiteral("-")}}) > 0);
+        const QDate today = QDate::currentDate();
+        DailyCloseWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* day = child<QDateEdit>(w, "dtpDay");
+        day->setDate(today.addDays(-1));
+        QVERIFY(controls::pressAccessKey(&w, Qt::Key_Q));
+        QCOMPARE(child<QTableWidget>(w, "grdLines")->rowCount(), 1);  // a day without money
+        day->setDate(today);  // chosen, not yet shown: printing reads it
+        auto* clerk = child<QComboBox>(w, "cboClerk");
+        clerk->setFocus();
+        QTest::keyClick(clerk, Qt::Key_Down);
+        PreviewSeam::clear();
+        QVERIFY(controls::pressAccessKey(&w, Qt::Key_P));
+        QTRY_COMPARE(PreviewSeam::opened().size(), 1);
+        QCOMPARE(PreviewSeam::opened().first().title, QStringLiteral("日结"));
+        const QString text = savedText(PreviewSeam::opened().first());
+        for (const QString& e :
+             {QStringLiteral("日结"), today.toString(QStringLiteral("yyyy-MM-dd")),
+              QStringLiteral("经办人:") + testsupport::kManager.name, QStringLiteral("现金12720.00"),
+              QStringLiteral("押金12720.00"), QStringLiteral("合计12720.00"),
+              QStringLiteral("租车1笔,还车0笔")})
+            QVERIFY2(text.contains(e), qPrintable(e + "\n" + text));
+        QCOMPARE(pdfreader::firstRadical(text), char16_t(0));
+
+        QTemporaryDir dir;
+        QString written;
+        ExportSeam::setOutputDirectory(dir.path());
+        ExportSeam::setOpener([&](const QString& path) {
+            written = path;
+            return true;
+        });
+        day->setDate(today.addDays(1));
+        QTest::keyClick(clerk, Qt::Key_Up);  // every clerk, the next day: nothing moved
+        QVERIFY(controls::pressAccessKey(&w, Qt::Key_E));
+        QTRY_VERIFY(!written.isEmpty());
+        QVERIFY2(QFileInfo(written).fileName().startsWith(QStringLiteral("日结-")),
+                 qPrintable(written));
+        QJsonArray sheets = workbook::readBack(written);
+        QCOMPARE(sheets.size(), 1);
+        QCOMPARE(sheets[0].toObject()[QStringLiteral("count")].toInt(), 4);
+
+        written.clear();
+        day->setDate(today);
+        QVERIFY(controls::pressAccessKey(&w, Qt::Key_E));
+        QTRY_VERIFY(!written.isEmpty());
+        sheets = workbook::readBack(written);
+        QCOMPARE(sheets.size(), 1);
+        const QJsonArray rows = sheets[0].toObject()[QStringLiteral("rows")].toArray();
+        const auto row = [](const QJsonValue& first, const QJsonValue& count,
+                            const QJsonValue& amount) { return QJsonArray{first, count, amount}; };
+        const QJsonArray expected{
+            row(workbook::textCell(QStringLiteral("项目")), workbook::textCell(QStringLiteral("笔数")),
+                workbook::textCell(QStringLiteral("金额(元)"))),
+            row(workbook::textCell(QStringLiteral("现金")), workbook::numberCell(1),
+                workbook::numberCell(2720)),
+            row(workbook::textCell(QStringLiteral("押金")), workbook::numberCell(1),
+                workbook::numberCell(2720)),
+            row(workbook::textCell(QStringLiteral("合计")), workbook::numberCell(1),
+                workbook::numberCell(2720)),
+            row(workbook::textCell(QStringLiteral("租车")), workbook::numberCell(1),
+                workbook::emptyCell()),
+            row(workbook::textCell(QStringLiteral("还车")), workbook::numberCell(0),
+                workbook::emptyCell())};
+        QCOMPARE(rows, expected);
     }
 };
 
