@@ -7,6 +7,7 @@ class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class UsrCombo;
 
 // frm违章登记: a violation reported by plate and time. While the clerk types, the rental that
 // covers that moment is shown with the customer's name and phone, or that none does. Opened from
@@ -27,7 +28,7 @@ protected:
 private:
     void showMatch();
 
-    QLineEdit* m_plate = nullptr;
+    UsrCombo* m_plate = nullptr;
     QDateTimeEdit* m_when = nullptr;
     QLineEdit* m_place = nullptr;
     QLineEdit* m_act = nullptr;
@@ -37,6 +38,6 @@ private:
     QLabel* m_match = nullptr;
 };
 
-// The list of violations ("违章管理"), the window above and the day's close ("日结"), for the
-// screen registry.
+// The list of violations ("违章管理"), the window above, the kept violation deposits to release
+// ("退还违章押金") and the day's close ("日结"), for the screen registry.
 void registerViolationScreens();

@@ -12,6 +12,7 @@
 
 #include "data/Settings.h"
 #include "gui/rental/DailyCloseWindow.h"
+#include "gui/rental/HoldListWindow.h"
 #include "gui/rental/HoldReleaseWindow.h"
 #include "gui/rental/ReturnWindow.h"
 #include "gui/rental/ViolationWindow.h"
@@ -19,6 +20,8 @@
 #include "gui/support/Controls.h"
 #include "gui/support/GuiTestSupport.h"
 #include "gui/print/PaperPreview.h"
+#include "gui/shell/MainWindow.h"
+#include "gui/shell/Screens.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/SpreadsheetExport.h"
 #include "gui/util/RecordCondition.h"
@@ -46,13 +49,8 @@ class TestViolationWindows : public QObject {
 
     // The clerk types into the focused box: Chinese through the input method, the rest as keys.
     static void typeInto(QWidget* box, const QString& text) {
-        box->setFocus();
-        for (const QChar c : text) {
-            if (c.unicode() < 0x80)
-                QTest::keyClicks(box, QString(c));
-            else
-                controls::commitText(QString(c));
-        }
+        box->setFocus();  // a lookup passes it on to its own line
+        controls::typeAtFocus(text);
     }
 
     // The paper saved as "另存为PDF" writes it, as a PDF reader sees it; empty when not saved.
@@ -88,7 +86,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto* when = picker(w, "dtpViolationTime");
         when->setDateTime(RentalFixture::friday().addSecs(-1));
-        typeInto(edit(w, "txtPlate"), RentalFixture::kPlate);
+        typeInto(lookup(w, "cboPlate"), RentalFixture::kPlate);
         auto* match = child<QLabel>(w, "lblMatch");
         QCOMPARE(match->text(), ViolationService::kNoRentalMessage);
         when->setDateTime(RentalFixture::friday());
@@ -106,6 +104,57 @@ private slots:
         QCOMPARE(violationValue(QStringLiteral("经办人")).toString(), testsupport::kManager.name);
     }
 
+    // The plate is one of the fleet's, picked or typed whole; another is refused on saving.
+    void registrationTakesACarOfTheFleet() {
+        ViolationWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        UsrCombo* plate = lookup(w, "cboPlate");
+        QTRY_COMPARE(plate->entries(), (QStringList{RentalFixture::kPlate, RentalFixture::kOtherPlate}));
+        typeInto(plate, QStringLiteral("京Z99999"));
+        typeInto(edit(w, "txtAct"), QStringLiteral("超速"));
+        DialogSeam::clear();
+        QVERIFY(controls::pressAccessKey(&w, Qt::Key_S));
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{QStringLiteral("必须选中数据,不可以写入!")});
+        QVERIFY(w.isVisible());
+        QCOMPARE(m_shop->db->scalar(QStringLiteral("select count(*) from {违章记录}")).toLongLong(),
+                 qint64(0));
+    }
+
+    // 扣分 is a count as every other window reads one: digits alone, in either width.
+    void pointsAreACount_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("stored");  // -1: refused
+        QTest::newRow("digits") << QStringLiteral("6") << 6;
+        QTest::newRow("none") << QString() << 0;
+        QTest::newRow("full width") << QStringLiteral("１２") << 12;
+        QTest::newRow("plus sign") << QStringLiteral("+5") << -1;
+        QTest::newRow("minus sign") << QStringLiteral("-1") << -1;
+        QTest::newRow("decimal") << QStringLiteral("1.5") << -1;
+        QTest::newRow("beyond a count of points") << QStringLiteral("99999999999") << -1;
+    }
+    void pointsAreACount() {
+        QFETCH(QString, typed);
+        QFETCH(int, stored);
+        ViolationWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        picker(w, "dtpViolationTime")->setDateTime(RentalFixture::friday());
+        typeInto(lookup(w, "cboPlate"), RentalFixture::kPlate);
+        typeInto(edit(w, "txtPoints"), typed);
+        DialogSeam::clear();
+        QVERIFY(controls::pressAccessKey(&w, Qt::Key_S));
+        if (stored < 0) {
+            QCOMPARE(DialogSeam::shownTexts(), QStringList{msg::kMustBeNumber});
+            QCOMPARE(controls::focused(&w), QStringLiteral("txtPoints"));
+            QVERIFY(w.isVisible());
+            QVERIFY(!violationValue(QStringLiteral("ID")).isValid());
+            return;
+        }
+        QTRY_VERIFY(!w.isVisible());
+        QCOMPARE(violationValue(QStringLiteral("扣分")).toInt(), stored);
+    }
+
     // Opened on a violation, the window edits its state alone, by the keyboard.
     void theListOpensItsState() {
         m_shop->rentOut();
@@ -119,7 +168,7 @@ private slots:
         setRecordCondition(&w, *id);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY(!edit(w, "txtPlate")->isEnabled());
+        QVERIFY(!lookup(w, "cboPlate")->isEnabled());
         auto* state = child<QComboBox>(w, "cboState");
         QTRY_VERIFY(state->hasFocus());
         QTest::keyClick(state, Qt::Key_Down);
@@ -162,9 +211,9 @@ private slots:
 
     // A contract rented out Friday, back Monday with 500 of its refund kept back, and a
     // violation of `fine` yuan (none for 0) charged to it.
-    qint64 returnedWithHold(int fine) {
+    qint64 returnedWithHold(int fine, const QString& plate = RentalFixture::kPlate) {
         if (!settings::WriteSetting(HoldSetting::kAmountKey, QStringLiteral("500"))) return -1;
-        const qint64 id = m_shop->rentOut();
+        const qint64 id = m_shop->rentOut(plate);
         ReturnRecord r;
         r.pickUp = RentalFixture::friday();
         r.plannedReturn = RentalFixture::monday();
@@ -175,7 +224,7 @@ private slots:
         if (!RentalService(m_shop->db->db()).returnCar(testsupport::kClerk, id, r)) return -1;
         if (fine == 0) return id;
         Violation v;
-        v.plate = RentalFixture::kPlate;
+        v.plate = plate;
         v.at = RentalFixture::friday().addSecs(3600);
         v.place = QStringLiteral("长安街");
         v.act = QStringLiteral("闯红灯");
@@ -250,6 +299,68 @@ private slots:
                  << QStringLiteral("支付方式微信") << testsupport::kManager.name;
         for (const QString& e : expected) QVERIFY2(text.contains(e), qPrintable(e + "\n" + text));
         QCOMPARE(pdfreader::firstRadical(text), char16_t(0));
+    }
+
+    // The kept holds to pick from, the first to fall due on top; Enter on the one chosen releases
+    // it through its window, and the list is read again without it.
+    void holdListReleasesThePickedHold() {
+        const qint64 later = returnedWithHold(0);
+        const qint64 sooner = returnedWithHold(0, RentalFixture::kOtherPlate);
+        QVERIFY(later > 0 && sooner > 0);
+        m_shop->db->exec(QStringLiteral("update {汽车租赁信息} set {合同编号} = ? where {ID} = ?"),
+                         {QStringLiteral("2024060710000068"), sooner});
+        m_shop->db->exec(QStringLiteral("update {违章押金} set {到期日期} = ? where {合同ID} = ?"),
+                         {QDateTime(QDate(2024, 7, 12), QTime(0, 0)), later});
+        HoldListWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* holds = child<QTableWidget>(w, "grdHolds");
+        const auto rows = [holds] {
+            QStringList shown;
+            for (int r = 0; r < holds->rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < holds->columnCount(); ++c) cells << holds->item(r, c)->text();
+                shown << cells.join(QLatin1Char(' '));
+            }
+            return shown;
+        };
+        const QString customer = m_shop->customer;
+        QCOMPARE(rows(), (QStringList{"2024060710000068 " + customer + " 500.00 2024-07-10 已到期",
+                                      "2024060710000067 " + customer + " 500.00 2024-07-12 已到期"}));
+        QTRY_VERIFY(holds->hasFocus());
+        QTest::keyClick(holds, Qt::Key_Down);
+        bool released = false;
+        testsupport::whenModalShown([&](QWidget* release) {
+            QCOMPARE(release->objectName(), QStringLiteral("frm退还违章押金"));
+            auto* method = child<QComboBox>(*release, "cboPayMethod");
+            method->setFocus();
+            QTest::keyClick(method, Qt::Key_Down);
+            QVERIFY(controls::pressAccessKey(release, Qt::Key_R));
+            QTRY_VERIFY(!release->isVisible());
+            released = true;
+        });
+        QTest::keyClick(holds, Qt::Key_Return);
+        QVERIFY(released);
+        HoldService service(m_shop->db->db());
+        QCOMPARE((*service.holdOf(later))->state, QStringLiteral("已退还"));
+        QCOMPARE((*service.holdOf(sooner))->state, QStringLiteral("留存"));
+        QCOMPARE(PreviewSeam::opened().size(), 1);  // its receipt
+        QCOMPARE(rows(), (QStringList{"2024060710000068 " + customer + " 500.00 2024-07-10 已到期"}));
+    }
+
+    // "日常业务" → "退还违章押金" opens that list.
+    void holdListFromTheMenu() {
+        registerAllScreens();
+        MainWindow main;
+        QAction* item = main.findChild<QAction*>(QStringLiteral("mnuHoldRelease"));
+        QVERIFY(item);
+        QString opened;
+        testsupport::whenModalShown([&](QWidget* dialog) {
+            opened = dialog->objectName();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        item->trigger();
+        QCOMPARE(opened, QStringLiteral("frm违章押金"));
     }
 
     // The day's close of a clerk: the deposit by its method and its type, and the rent-out counted.
