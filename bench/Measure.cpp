@@ -49,7 +49,7 @@ namespace {
 // The shell's script: the statement with its "?" bound through .parameter. The shell takes a
 // parameter's value as an SQL literal, so text values are quoted here.
 QByteArray sqliteScript(const QString& statement, const QVariantList& values) {
-    QByteArray script;
+    QByteArray script = ".parameter clear\n";
     for (int i = 0; i < values.size(); ++i) {
         QString literal = values[i].toString();
         if (values[i].metaType().id() == QMetaType::QString)
@@ -65,8 +65,14 @@ QByteArray sqliteScript(const QString& statement, const QVariantList& values) {
 
 double sqliteShellMs(const QString& shell, const QString& dbPath, const QString& statement,
                      const QVariantList& values) {
+    return sqliteShellMs(shell, dbPath, {{statement, values}});
+}
+
+double sqliteShellMs(const QString& shell, const QString& dbPath,
+                     const QList<ShellStatement>& statements) {
     if (shell.isEmpty()) return -1;
-    const QByteArray script = sqliteScript(statement, values);
+    QByteArray script;
+    for (const ShellStatement& s : statements) script += sqliteScript(s.sql, s.values);
     QProcess shellProcess;
     shellProcess.setStandardOutputFile(QProcess::nullDevice());
     const double start = nowMs();

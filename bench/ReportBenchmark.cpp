@@ -18,11 +18,6 @@
 
 namespace {
 
-// The generated shop's last day, as the home screen's benchmark takes it.
-QDateTime benchNow() {
-    return QDateTime(QDate(2024, 12, 31), QTime(17, 0));
-}
-
 double shellMs(const BenchContext& ctx, const ReportSql& q) {
     if (ctx.sqliteShell.isEmpty()) return -1;
     QVariantList values;
