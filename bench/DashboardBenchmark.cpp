@@ -18,11 +18,8 @@ namespace {
 // All statements in one shell process, each with its own values, as the screen sends them.
 double shellMs(const BenchContext& ctx, const QList<DeskQueries::Statement>& statements) {
     QList<bench::ShellStatement> script;
-    for (const DeskQueries::Statement& s : statements) {
-        QVariantList values;
-        for (const QVariant& v : s.values) values << ctx.db->bindable(v);
-        script.append({ctx.db->expand(s.sql), values});
-    }
+    for (const DeskQueries::Statement& s : statements)
+        script << bench::forShell(*ctx.db, s.sql, s.values);
     return bench::sqliteShellMs(ctx.sqliteShell, ctx.dbPath, script);
 }
 
@@ -52,18 +49,6 @@ Result<> fillPapers(Database& db) {
                  schema::kServiceIntervalMonths),
         {last.addDays(20).toString(Qt::ISODate), last.addDays(200).toString(Qt::ISODate),
          last.addDays(-3).toString(Qt::ISODate), 5000, 6});
-}
-
-// The reminders' statements as one text with their values, for a shell's single run.
-std::pair<QString, QVariantList> oneScript(const Database& db,
-                                           const QList<DeskReminders::Statement>& statements) {
-    QStringList sql;
-    QVariantList values;
-    for (const DeskReminders::Statement& s : statements) {
-        sql << db.expand(s.sql);
-        values << s.values;
-    }
-    return {sql.join(QStringLiteral(";\n")), values};
 }
 
 void remindersLine(const BenchContext& ctx, Database& db, const QString& name,
@@ -116,11 +101,12 @@ void runRemindersBenchmark(const BenchContext& ctx) {
         std::fprintf(stderr, "reminders_psql: %s\n", qPrintable(filled.failure().text));
         return;
     }
-    const auto [sql, values] = oneScript(
-        server, DeskReminders(server).statements(benchNow().date(), DeskReminders::kDefaultDays));
-    remindersLine(ctx, server, QStringLiteral("reminders_psql"), [&, sql = sql, values = values] {
-        return bench::psqlShellMs(ctx.psqlShell, ctx.psql, sql, values);
-    });
+    QList<bench::ShellStatement> script;
+    for (const DeskReminders::Statement& s :
+         DeskReminders(server).statements(benchNow().date(), DeskReminders::kDefaultDays))
+        script << bench::forShell(server, s.sql, s.values);
+    remindersLine(ctx, server, QStringLiteral("reminders_psql"),
+                  [&] { return bench::psqlShellMs(ctx.psqlShell, ctx.psql, script); });
 }
 
 }  // namespace

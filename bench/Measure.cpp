@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "data/Database.h"
+
 namespace bench {
 
 double nowMs() {
@@ -42,6 +44,12 @@ void sideBySide(const QString& name, int runs, const std::function<double()>& ou
         b.push_back(anchor());
     }
     printLine(name, median(a), median(b));
+}
+
+ShellStatement forShell(const Database& db, const QString& sql, const QVariantList& values) {
+    ShellStatement s{db.expand(sql), {}};
+    for (const QVariant& v : values) s.values << db.bindable(v);
+    return s;
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+class Database;
+
 // Timing, medians and the one line each measurement prints.
 namespace bench {
 
@@ -26,6 +28,9 @@ struct ShellStatement {
     QString sql;
     QVariantList values;
 };
+
+// `sql` (identifiers in braces) and its values as `db`'s driver sends them, for its shell.
+ShellStatement forShell(const Database& db, const QString& sql, const QVariantList& values);
 
 // The sqlite3 shell running `statement` with its "?" bound to `values` through the shell's
 // .parameter command, output to /dev/null. Time in ms, or -1.

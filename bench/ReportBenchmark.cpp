@@ -19,10 +19,8 @@
 namespace {
 
 double shellMs(const BenchContext& ctx, const ReportSql& q) {
-    if (ctx.sqliteShell.isEmpty()) return -1;
-    QVariantList values;
-    for (const QVariant& v : q.values()) values << ctx.db->bindable(v);
-    return bench::sqliteShellMs(ctx.sqliteShell, ctx.dbPath, ctx.db->expand(q.sql()), values);
+    return bench::sqliteShellMs(ctx.sqliteShell, ctx.dbPath,
+                                {bench::forShell(*ctx.db, q.sql(), q.values())});
 }
 
 }  // namespace
