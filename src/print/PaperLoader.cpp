@@ -18,7 +18,9 @@
 #include "rental/Money.h"
 #include "rental/RentalContract.h"
 #include "rental/RentalService.h"
+#include "rental/StoredAmount.h"
 #include "rental/ViolationHold.h"
+#include "reports/ReportTable.h"
 #include "util/Helpers.h"
 #include "util/TextEncoding.h"
 
@@ -299,4 +301,71 @@ Result<ReceiptPaper> loadReceiptPaper(Database& db, const Actor& clerk, const QS
     p.clerk = clerk.name;
     if (const Result<> fits = papertexts::check(p); !fits) return fits.failure();
     return p;
+}
+
+Result<HoldReleasePaper> loadHoldReleasePaper(Database& db, const Actor& clerk, qint64 contractId) {
+    HoldService holds(db);
+    const Result<std::optional<Hold>> hold = holds.holdOf(contractId);
+    if (!hold) return hold.failure();
+    if (!*hold) return Failure{HoldService::kNotFoundMessage};
+    const Hold& h = **hold;
+    if (h.state != schema::kHoldReleased) return Failure{kHoldNotReleasedMessage.arg(h.contractNo)};
+    RentalContract c;
+    const RentalService::Status loaded = RentalService(db).loadContract(contractId, &c);
+    if (!loaded) return loaded.failure;
+    const Result<CustomerInfo> customer = customerOf(db, c.customer);
+    if (!customer) return customer.failure();
+    const Result<Recordset> fines = db.OpenRecordset(
+        QStringLiteral("select {违章时间}, {违章地点}, {违章行为}, {罚款金额} from {%1} "
+                       "where {合同ID} = ? and {处理状态} in (?, ?) order by {违章时间}, {ID}")
+            .arg(schema::kViolations),
+        {contractId, schema::kViolationPending, schema::kViolationShopDone});
+    if (!fines) return fines.failure();
+    // The release books its rows with the method the clerk chose.
+    const FirstValue method = db.GetFirstValue(
+        QStringLiteral("select {支付方式} from {%1} where {合同ID} = ? and {类型} in (?, ?) "
+                       "order by {ID} desc")
+            .arg(schema::kLedger),
+        {contractId, schema::kPayHoldRelease, schema::kPayFine});
+    if (method.failed()) return method.failure();
+
+    HoldReleasePaper p;
+    p.shop = shopInfo();
+    p.contractNo = c.contractNo;
+    p.printedAt = QDateTime::currentDateTime();
+    p.customer = *customer;
+    p.plate = c.plate;
+    p.held = h.amount;
+    p.kept = h.kept;
+    p.due = h.due;
+    for (int r = 0; r < fines->recordCount(); ++r)
+        p.fines.append(
+            {fines->value(r, QStringLiteral("违章时间")).toDateTime(),
+             fines->text(r, QStringLiteral("违章地点")), fines->text(r, QStringLiteral("违章行为")),
+             moneyFromStored(fines->value(r, QStringLiteral("罚款金额"))).value_or(Money())});
+    p.finesTaken = h.finesTaken;
+    const HoldRelease settled{h.amount, h.finesTaken, h.released};
+    p.refunded = settled.refunded();
+    p.owed = settled.owed();
+    p.method = method.hasValue() ? method.value().toString() : QString();
+    p.releasedAt = h.released;
+    p.clerk = clerk.name;
+    if (const Result<> fits = papertexts::check(p); !fits) return fits.failure();
+    return p;
+}
+
+ReportPaper reportPaperOf(const ReportTable& table, const QDateTime& printedAt) {
+    ReportPaper paper;
+    paper.shop = shopInfo();
+    paper.title = table.title;
+    paper.period = table.period;
+    paper.printedAt = printedAt;
+    for (const ReportTable::Column& c : table.columns) paper.headers << c.header;
+    for (int r = 0; r < table.rows.size(); ++r) {
+        QStringList row;
+        for (int c = 0; c < table.columns.size(); ++c) row << table.text(r, c);
+        paper.rows << row;
+    }
+    paper.notes = table.notes;
+    return paper;
 }
