@@ -292,6 +292,27 @@ private slots:
         QCOMPARE(ListFilter::make(whole, kInteger, QStringLiteral("-997"), &f),
                  ListFilter::Outcome::Ready);
         QCOMPARE(f.select(whole, nullptr), wantNumber);
+        std::vector<int> wantReal, wantMonth;
+        for (int r = 0; r < rows; ++r) {
+            if (cells.real[size_t(r)] == 100.25) wantReal.push_back(r);
+            const auto& dt = cells.dateTime[size_t(r)];
+            if (dt && *dt / 100000000 == 202402) wantMonth.push_back(r);
+        }
+        QCOMPARE(ListFilter::make(whole, kReal, QStringLiteral("100.25"), &f),
+                 ListFilter::Outcome::Ready);
+        QCOMPARE(f.select(whole, nullptr), wantReal);
+        QCOMPARE(ListFilter::make(whole, kDateTime, QStringLiteral("2024-02"), &f),
+                 ListFilter::Outcome::Ready);
+        QCOMPARE(f.select(whole, nullptr), wantMonth);
+        // The text filter over the rows in another order keeps that order.
+        const std::vector<int> descending = expectedOrder(cells.integer, rows, false);
+        std::vector<int> wantInOrder;
+        for (const int r : descending) {
+            const auto& t = cells.text[size_t(r)];
+            if (t && t->contains(needle)) wantInOrder.push_back(r);
+        }
+        QCOMPARE(ListFilter::make(whole, kText, needle, &f), ListFilter::Outcome::Ready);
+        QCOMPARE(f.select(whole, &descending), wantInOrder);
 
         // Sorts, both ways.
         for (const bool ascending : {true, false}) {

@@ -279,6 +279,9 @@ public:
     bool back() const { return (*this)[m_size - 1]; }
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, m_size}; }
+    // The bits of rows chunk k, 64 a word: row k * kChunkRows + i is bit i % 64 of word i / 64.
+    const quint64* chunkWords(size_t k) const { return m_words.chunk(k); }
+    static bool bitAt(const quint64* words, size_t i) { return (words[i >> 6] >> (i & 63)) & 1u; }
 
     // The set bits among [from, to).
     size_t count(size_t from, size_t to) const {

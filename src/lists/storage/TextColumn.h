@@ -65,6 +65,15 @@ public:
     // writes every row's text anew.
     bool fitsInPlace(const TextColumn& batch) const;
 
+    // Plain only: where the rows of chunk k lie, for reading a chunk's rows by their place in it.
+    struct View {
+        const quint32* offsets;
+        const char16_t* chars;
+        QStringView at(size_t i) const {
+            return QStringView(chars + offsets[i], qsizetype(offsets[i + 1] - offsets[i]));
+        }
+    };
+    const View& chunkView(size_t k) const { return m_views[k]; }
     // Plain only: the texts of the row's chunk; at(row) is a view into them.
     const char16_t* charsOf(size_t row) const { return m_views[row >> chunks::kChunkBits].chars; }
     // Plain only: asks the processor for a row's start, then (once that has come) for its text,
@@ -84,19 +93,12 @@ private:
         std::vector<char16_t> chars;
         size_t rows() const { return offsets.size() - 1; }
     };
-    struct View {
-        const quint32* offsets;
-        const char16_t* chars;
-    };
-
     QStringView entry(size_t i) const {
         return QStringView(m_chars.data() + m_offsets[i],
                            qsizetype(m_offsets[i + 1] - m_offsets[i]));
     }
     QStringView plainAt(size_t row) const {
-        const View& v = m_views[row >> chunks::kChunkBits];
-        const quint32* o = v.offsets + (row & chunks::kRowMask);
-        return QStringView(v.chars + o[0], qsizetype(o[1] - o[0]));
+        return m_views[row >> chunks::kChunkBits].at(row & chunks::kRowMask);
     }
     // Dictionary: a new distinct value.
     void addValue(QStringView text);

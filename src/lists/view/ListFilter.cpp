@@ -87,6 +87,8 @@ std::vector<int> ListFilter::select(const ListData& data,
     const ListData::Column& col = data.column(m_column);
     const ChunkedBits& nulls = col.nulls;
     const int n = data.rowCount();
+    // Each test reads one chunk's arrays, found once a chunk.
+    const auto valued = [&](size_t k) { return nulls.chunkWords(k); };
     switch (m_kind) {
         case ColumnKind::Text: {
             // Case folding costs most of the time; a value without letters needs none.
@@ -98,27 +100,50 @@ std::vector<int> ListFilter::select(const ListData& data,
                 std::vector<char> hit(texts.distinctCount());
                 for (size_t i = 0; i < hit.size(); ++i)
                     hit[i] = texts.distinct(i).contains(m_value, cs) ? 1 : 0;
-                const ChunkedArray<quint16>& codes = texts.codes();
-                return parallelrows::select(n, candidates,
-                                            [&](size_t r) { return !nulls[r] && hit[codes[r]]; });
+                return parallelrows::selectByChunks(n, candidates, [&](size_t k) {
+                    const quint64* nullWords = valued(k);
+                    const quint16* codes = texts.codes().chunk(k);
+                    const char* hits = hit.data();
+                    return [=](size_t i) {
+                        return !ChunkedBits::bitAt(nullWords, i) && hits[codes[i]];
+                    };
+                });
             }
-            return parallelrows::select(n, candidates, [&](size_t r) {
-                return !nulls[r] && texts.at(r).contains(m_value, cs);
+            return parallelrows::selectByChunks(n, candidates, [&](size_t k) {
+                const quint64* nullWords = valued(k);
+                const TextColumn::View rows = texts.chunkView(k);
+                return [=, &value = m_value](size_t i) {
+                    return !ChunkedBits::bitAt(nullWords, i) && rows.at(i).contains(value, cs);
+                };
             });
         }
         case ColumnKind::Integer:
-            return parallelrows::select(n, candidates, [&](size_t r) {
-                return !nulls[r] && double(col.integers[r]) == m_number;
+            return parallelrows::selectByChunks(n, candidates, [&](size_t k) {
+                const quint64* nullWords = valued(k);
+                const qint64* values = col.integers.chunk(k);
+                const double number = m_number;
+                return [=](size_t i) {
+                    return !ChunkedBits::bitAt(nullWords, i) && double(values[i]) == number;
+                };
             });
         case ColumnKind::Real:
-            return parallelrows::select(n, candidates, [&](size_t r) {
-                return !nulls[r] && sameNumber(col.reals[r], m_number);
+            return parallelrows::selectByChunks(n, candidates, [&](size_t k) {
+                const quint64* nullWords = valued(k);
+                const double* values = col.reals.chunk(k);
+                const double number = m_number;
+                return [=](size_t i) {
+                    return !ChunkedBits::bitAt(nullWords, i) && sameNumber(values[i], number);
+                };
             });
         case ColumnKind::DateTime: {
             const DatePrefix p = m_datePrefix;
             if (p.digits < 0) return {};
-            return parallelrows::select(n, candidates, [&](size_t r) {
-                return !nulls[r] && col.integers[r] / p.divisor == p.value;
+            return parallelrows::selectByChunks(n, candidates, [&](size_t k) {
+                const quint64* nullWords = valued(k);
+                const qint64* values = col.integers.chunk(k);
+                return [=](size_t i) {
+                    return !ChunkedBits::bitAt(nullWords, i) && values[i] / p.divisor == p.value;
+                };
             });
         }
         case ColumnKind::Other:

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "lists/storage/ChunkedArray.h"
 #include "util/Processors.h"
 
 // Filter and sort over a million loaded rows must answer at once; below that, one thread is
@@ -158,6 +159,17 @@ void radixSort(std::vector<T>& v, unsigned bytes, Digit digit) {
     if (from != &v) v.swap(*from);
 }
 
+// The parts' rows one after the other.
+inline std::vector<int> joined(std::vector<std::vector<int>>& found) {
+    if (found.size() == 1) return std::move(found[0]);
+    size_t total = 0;
+    for (const auto& f : found) total += f.size();
+    std::vector<int> rows;
+    rows.reserve(total);
+    for (const auto& f : found) rows.insert(rows.end(), f.begin(), f.end());
+    return rows;
+}
+
 // The row numbers in `candidates` (or 0..n-1 when null) for which pass(row) holds, in order.
 template <class Pass>
 std::vector<int> select(int rowCount, const std::vector<int>* candidates, Pass pass) {
@@ -171,13 +183,34 @@ std::vector<int> select(int rowCount, const std::vector<int>* candidates, Pass p
             if (pass(size_t(r))) out.push_back(r);
         }
     });
-    if (parts == 1) return std::move(found[0]);
-    size_t total = 0;
-    for (const auto& f : found) total += f.size();
-    std::vector<int> rows;
-    rows.reserve(total);
-    for (const auto& f : found) rows.insert(rows.end(), f.begin(), f.end());
-    return rows;
+    return joined(found);
+}
+
+// The same for a test that reads the column storage a chunk at a time: chunkPass(k) gives the
+// test of chunk k's rows by their place in it, so that rows in order find their chunk's arrays
+// once a chunk rather than once a row.
+template <class ChunkPass>
+std::vector<int> selectByChunks(int rowCount, const std::vector<int>* candidates,
+                                ChunkPass chunkPass) {
+    if (candidates) {
+        return select(rowCount, candidates, [&](size_t r) {
+            return chunkPass(r >> chunks::kChunkBits)(r & chunks::kRowMask);
+        });
+    }
+    const size_t n = size_t(rowCount);
+    const unsigned parts = threadsFor(n);
+    std::vector<std::vector<int>> found(parts);
+    forEachPart(n, parts, [&](size_t first, size_t last, unsigned part) {
+        std::vector<int>& out = found[part];
+        for (size_t r = first; r < last;) {
+            const size_t k = r >> chunks::kChunkBits;
+            const size_t end = std::min(last, (k + 1) << chunks::kChunkBits);
+            const auto pass = chunkPass(k);
+            for (size_t i = r & chunks::kRowMask; r < end; ++r, ++i)
+                if (pass(i)) out.push_back(int(r));
+        }
+    });
+    return joined(found);
 }
 
 }  // namespace parallelrows
