@@ -17,6 +17,7 @@
 
 #include "BackupBenchmark.h"
 #include "BenchContext.h"
+#include "CalendarBenchmark.h"
 #include "DashboardBenchmark.h"
 #include "ReportBenchmark.h"
 #include "DataGenerator.h"
@@ -108,8 +109,9 @@ int main(int argc, char* argv[]) {
                                      QStringLiteral("n"), QStringLiteral("5"));
     const QCommandLineOption onlyOpt(
         QStringLiteral("only"),
-        QStringLiteral(
-            "Comma-separated groups: startup,load,filter,sort,export,memory,dashboard,backup,paper."),
+        QStringLiteral("Comma-separated groups: "
+                       "startup,load,filter,sort,export,memory,dashboard,report,calendar,"
+                       "backup,paper."),
         QStringLiteral("groups"));
     const QCommandLineOption shellOpt(QStringLiteral("sqlite3"),
                                       QStringLiteral("The sqlite3 shell."), QStringLiteral("path"));
@@ -251,6 +253,7 @@ int main(int argc, char* argv[]) {
         if (wanted("memory")) runMemoryBenchmarks(ctx);
         if (wanted("dashboard")) runDashboardBenchmark(ctx);
         if (wanted("report")) runReportBenchmark(ctx);
+        if (wanted("calendar")) runCalendarBenchmark(ctx);
         if (wanted("backup")) runBackupBenchmark(ctx);
         if (wanted("paper")) runPaperBenchmark(ctx);
     }

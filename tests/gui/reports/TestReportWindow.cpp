@@ -291,7 +291,7 @@ private slots:
         // The read waits on its worker; the window answers meanwhile and says it is busy.
         QVERIFY(f.window->isBusy());
         auto* busy = f.window->findChild<QLabel*>(QStringLiteral("lblBusy"));
-        QVERIFY(busy->isVisible());
+        QCOMPARE(busy->text(), QStringLiteral("正在查询…"));
         QCOMPARE(f.window->cursor().shape(), Qt::BusyCursor);
         auto* from = f.window->findChild<QDateEdit*>(QStringLiteral("dtFrom"));
         from->setFocus();
@@ -304,7 +304,7 @@ private slots:
         f.revenue.release();
         QVERIFY(shown.wait(30000));
         QVERIFY(!f.window->isBusy());
-        QVERIFY(!busy->isVisible());
+        QVERIFY(busy->text().isEmpty());
         QCOMPARE(f.window->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(rowsOf(f.grid()), QStringList{"2026-03 4 1160.00 65.50 37.93 1263.43"});
         QChart* chart = f.window->findChild<QChartView*>(QStringLiteral("chartReport"))->chart();
