@@ -221,6 +221,11 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "no psql shell: the server anchors print n/a\n");
     }
 
+    // Before any connection opens it: closing another descriptor of the file drops the locks
+    // SQLite holds on it, and an anchor's shell closing after that takes itself for the last
+    // connection and deletes the WAL from under ours (the connections opened later fail with
+    // "disk I/O error").
+    if (!cli.isSet(probeOpt)) bench::warmFile(ctx.dbPath);
     ConnectionSettings settings;
     settings.database = ctx.dbPath;
     setCurrentDb(std::make_unique<Database>(settings));
@@ -237,7 +242,6 @@ int main(int argc, char* argv[]) {
         const auto wanted = [&](const char* group) {
             return only.isEmpty() || only.contains(QLatin1String(group));
         };
-        bench::warmFile(ctx.dbPath);
         std::printf("# name ours anchor ratio (ms; memory_* in MB)\n");
         if (wanted("startup")) runStartupBenchmark(ctx);
         {
