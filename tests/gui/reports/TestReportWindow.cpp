@@ -25,7 +25,6 @@
 #include "gui/util/Dialogs.h"
 #include "gui/util/SpreadsheetExport.h"
 #include "lists/jobs/ListWorkers.h"
-#include "lists/read/ListConnections.h"
 #include "print/PaperLayout.h"
 #include "print/PdfReader.h"
 #include "reports/ReportsFixture.h"
@@ -371,8 +370,8 @@ private slots:
     void databaseErrorShownAndWindowStillUsable() {
         RevenueWindow f;
         QVERIFY(f.window);
-        // The driver's text, as a connection like the worker's words it.
-        Database probe(listconnections::settingsFor(CurrentDb().settings()));
+        // The driver's text, as another connection like the window's words it.
+        Database probe(CurrentDb().settings());
         QVERIFY_RESULT(probe.open());
         const Result<Recordset> rejected = probe.OpenRecordset(ScriptedRevenue::kRejected);
         QVERIFY(!rejected);
