@@ -115,14 +115,21 @@ QString defaultRentalTerms() {
         "五、押金在还车结算后多退少补;本合同一式两份,双方签字后生效。");
 }
 
+namespace {
+const QString kTermsNotPlainMessage = QStringLiteral("合同条款文件 %1 不是普通文件。");
+}  // namespace
+
 Result<QString> rentalTerms() {
     const QString path = rentalTermsPath();
     const QString shown = QDir::toNativeSeparators(path);
     // Opened without waiting, so a pipe or a device at the name is refused at once, and checked
-    // on the descriptor that is then read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // on the descriptor that is then read. A link is not followed: whoever planted it would
+    // choose what every contract says.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return defaultRentalTerms();
+        if (errno == ELOOP) return Failure{kTermsNotPlainMessage.arg(shown)};
         return Failure{QStringLiteral("无法读取合同条款文件 %1: %2")
                            .arg(shown, QString::fromLocal8Bit(std::strerror(errno)))};
     }
@@ -134,7 +141,7 @@ Result<QString> rentalTerms() {
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return Failure{QStringLiteral("合同条款文件 %1 不是普通文件。").arg(shown)};
+        return Failure{kTermsNotPlainMessage.arg(shown)};
     if (st.st_size > papertexts::kMaxTermsBytes)
         return Failure{QStringLiteral("合同条款文件 %1 过大(%2 字节),最多 %3 字节。")
                            .arg(shown)

@@ -522,7 +522,7 @@ RentalService::Status RentalService::returnCar(const Actor& actor, qint64 id, co
     const QDateTime storedPickUp = dateTimeAt(*stored, QStringLiteral("租车时间"));
     const QDateTime loaded = r.loadedPickUp.value_or(r.pickUp);
     const bool overtaken = storedPickUp != loaded;
-    if (overtaken && r.pickUp != loaded) return ended(Outcome::Changed);
+    if (overtaken && r.pickUp != loaded) return staleOutcome(id, schema::kContractOpen);
     const QDateTime pickUp = overtaken ? storedPickUp : r.pickUp;
     const Result<> closed = m_db.ExeSql(
         QStringLiteral("update {%1} set {合同状态} = ?, {实际租车费用} = ?, "

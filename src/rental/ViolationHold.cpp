@@ -81,10 +81,19 @@ Result<> HoldService::keep(Database& db, const Actor& actor, qint64 contractId, 
 }
 
 Result<QList<Hold>> HoldService::dueBy(const QDate& day) {
+    return keptHolds(QStringLiteral(" and h.{到期日期} <= ?"), {QDateTime(day, QTime(0, 0))});
+}
+
+Result<QList<Hold>> HoldService::kept() {
+    return keptHolds(QString(), {});
+}
+
+Result<QList<Hold>> HoldService::keptHolds(const QString& where, const QVariantList& values) {
     const Result<Recordset> rs = m_db.OpenRecordset(
         kHoldColumns.arg(schema::kViolationHolds, schema::kContracts) +
-            QStringLiteral("where h.{状态} = ? and h.{到期日期} <= ? order by h.{到期日期}, h.{ID}"),
-        {schema::kHoldKept, QDateTime(day, QTime(0, 0))});
+            QStringLiteral("where h.{状态} = ?") + where +
+            QStringLiteral(" order by h.{到期日期}, h.{ID}"),
+        QVariantList{schema::kHoldKept} + values);
     if (!rs) return rs.failure();
     QList<Hold> holds;
     for (int r = 0; r < rs->recordCount(); ++r) holds << holdAt(*rs, r);

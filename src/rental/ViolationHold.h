@@ -87,6 +87,8 @@ public:
 
     // The holds still kept that fall due on `day` or earlier, the oldest first.
     Result<QList<Hold>> dueBy(const QDate& day);
+    // Every hold still kept, those falling due first.
+    Result<QList<Hold>> kept();
     // The hold of a contract, kept or released; nothing when it has none.
     Result<std::optional<Hold>> holdOf(qint64 contractId);
     // The same by the contract's number (合同编号), as the papers name it.
@@ -102,6 +104,7 @@ public:
                    const QDateTime& at, HoldRelease* out = nullptr);
 
 private:
+    Result<QList<Hold>> keptHolds(const QString& where, const QVariantList& values);
     Result<std::optional<Hold>> firstHold(const QString& where, const QVariant& key);
 
     Database& m_db;

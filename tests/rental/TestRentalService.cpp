@@ -383,19 +383,26 @@ private slots:
     // holds. A correction made at the return is stored, unless it would overwrite theirs.
     void returnPricedAgainstTheStoredPickUp_data() {
         QTest::addColumn<QDateTime>("theirs");  // invalid: no other desk
+        QTest::addColumn<bool>("returnedThere");
         QTest::addColumn<QDateTime>("ours");
         QTest::addColumn<Outcome>("outcome");
         QTest::addColumn<QDateTime>("stored");
         const QDateTime loaded(QDate(2024, 6, 7), QTime(10, 0));
         const QDateTime earlier(QDate(2024, 6, 7), QTime(8, 0));
         const QDateTime dayBefore(QDate(2024, 6, 6), QTime(10, 0));
-        QTest::newRow("theirs, the same charge") << earlier << loaded << Outcome::Done << earlier;
-        QTest::newRow("theirs, a day more") << dayBefore << loaded << Outcome::Changed << dayBefore;
-        QTest::newRow("ours alone") << QDateTime() << earlier << Outcome::Done << earlier;
-        QTest::newRow("ours over theirs") << dayBefore << earlier << Outcome::Changed << dayBefore;
+        QTest::newRow("theirs, the same charge")
+            << earlier << false << loaded << Outcome::Done << earlier;
+        QTest::newRow("theirs, a day more")
+            << dayBefore << false << loaded << Outcome::Changed << dayBefore;
+        QTest::newRow("ours alone") << QDateTime() << false << earlier << Outcome::Done << earlier;
+        QTest::newRow("ours over theirs")
+            << dayBefore << false << earlier << Outcome::Changed << dayBefore;
+        QTest::newRow("ours over theirs, returned there")
+            << dayBefore << true << earlier << Outcome::AlreadyReturned << dayBefore;
     }
     void returnPricedAgainstTheStoredPickUp() {
         QFETCH(QDateTime, theirs);
+        QFETCH(bool, returnedThere);
         QFETCH(QDateTime, ours);
         QFETCH(Outcome, outcome);
         QFETCH(QDateTime, stored);
@@ -407,8 +414,9 @@ private slots:
         if (theirs.isValid()) {
             std::unique_ptr<Database> otherDesk = m_db->openSecondConnection();
             QVERIFY(otherDesk->ExeSql(
-                QStringLiteral("update {汽车租赁信息} set {租车时间} = ? where {ID} = ?"),
-                {theirs, id}));
+                QStringLiteral("update {汽车租赁信息} set {租车时间} = ?, {合同状态} = ? "
+                               "where {ID} = ?"),
+                {theirs, returnedThere ? QStringLiteral("归还") : QStringLiteral("出租"), id}));
         }
         RentalService service(m_db->db());
         const RentalService::Status s = service.returnCar(testsupport::kManager, id, r);
@@ -420,8 +428,10 @@ private slots:
             QCOMPARE(after.actualCharge, std::optional<Money>(yuan(830)));
             return;
         }
-        QCOMPARE(s.failure.text, RentalService::kChangedMessage);
-        QCOMPARE(after.status, QStringLiteral("出租"));
+        QCOMPARE(s.failure.text, returnedThere ? RentalService::kAlreadyReturnedMessage
+                                               : RentalService::kChangedMessage);
+        QCOMPARE(after.status, returnedThere ? QStringLiteral("归还") : QStringLiteral("出租"));
+        QVERIFY(!after.actualCharge);
         QCOMPARE(carStatus(kPlateA), QStringLiteral("使用中"));
     }
 

@@ -12,6 +12,7 @@
 
 #include "data/Settings.h"
 #include "gui/rental/DailyCloseWindow.h"
+#include "gui/rental/HoldListWindow.h"
 #include "gui/rental/HoldReleaseWindow.h"
 #include "gui/rental/ReturnWindow.h"
 #include "gui/rental/ViolationWindow.h"
@@ -19,6 +20,8 @@
 #include "gui/support/Controls.h"
 #include "gui/support/GuiTestSupport.h"
 #include "gui/print/PaperPreview.h"
+#include "gui/shell/MainWindow.h"
+#include "gui/shell/Screens.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/SpreadsheetExport.h"
 #include "gui/util/RecordCondition.h"
@@ -162,9 +165,9 @@ private slots:
 
     // A contract rented out Friday, back Monday with 500 of its refund kept back, and a
     // violation of `fine` yuan (none for 0) charged to it.
-    qint64 returnedWithHold(int fine) {
+    qint64 returnedWithHold(int fine, const QString& plate = RentalFixture::kPlate) {
         if (!settings::WriteSetting(HoldSetting::kAmountKey, QStringLiteral("500"))) return -1;
-        const qint64 id = m_shop->rentOut();
+        const qint64 id = m_shop->rentOut(plate);
         ReturnRecord r;
         r.pickUp = RentalFixture::friday();
         r.plannedReturn = RentalFixture::monday();
@@ -175,7 +178,7 @@ private slots:
         if (!RentalService(m_shop->db->db()).returnCar(testsupport::kClerk, id, r)) return -1;
         if (fine == 0) return id;
         Violation v;
-        v.plate = RentalFixture::kPlate;
+        v.plate = plate;
         v.at = RentalFixture::friday().addSecs(3600);
         v.place = QStringLiteral("长安街");
         v.act = QStringLiteral("闯红灯");
@@ -250,6 +253,68 @@ private slots:
                  << QStringLiteral("支付方式微信") << testsupport::kManager.name;
         for (const QString& e : expected) QVERIFY2(text.contains(e), qPrintable(e + "\n" + text));
         QCOMPARE(pdfreader::firstRadical(text), char16_t(0));
+    }
+
+    // The kept holds to pick from, the first to fall due on top; Enter on the one chosen releases
+    // it through its window, and the list is read again without it.
+    void holdListReleasesThePickedHold() {
+        const qint64 later = returnedWithHold(0);
+        const qint64 sooner = returnedWithHold(0, RentalFixture::kOtherPlate);
+        QVERIFY(later > 0 && sooner > 0);
+        m_shop->db->exec(QStringLiteral("update {汽车租赁信息} set {合同编号} = ? where {ID} = ?"),
+                         {QStringLiteral("2024060710000068"), sooner});
+        m_shop->db->exec(QStringLiteral("update {违章押金} set {到期日期} = ? where {合同ID} = ?"),
+                         {QDateTime(QDate(2024, 7, 12), QTime(0, 0)), later});
+        HoldListWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* holds = child<QTableWidget>(w, "grdHolds");
+        const auto rows = [holds] {
+            QStringList shown;
+            for (int r = 0; r < holds->rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < holds->columnCount(); ++c) cells << holds->item(r, c)->text();
+                shown << cells.join(QLatin1Char(' '));
+            }
+            return shown;
+        };
+        const QString customer = m_shop->customer;
+        QCOMPARE(rows(), (QStringList{"2024060710000068 " + customer + " 500.00 2024-07-10 已到期",
+                                      "2024060710000067 " + customer + " 500.00 2024-07-12 已到期"}));
+        QTRY_VERIFY(holds->hasFocus());
+        QTest::keyClick(holds, Qt::Key_Down);
+        bool released = false;
+        testsupport::whenModalShown([&](QWidget* release) {
+            QCOMPARE(release->objectName(), QStringLiteral("frm退还违章押金"));
+            auto* method = child<QComboBox>(*release, "cboPayMethod");
+            method->setFocus();
+            QTest::keyClick(method, Qt::Key_Down);
+            QVERIFY(controls::pressAccessKey(release, Qt::Key_R));
+            QTRY_VERIFY(!release->isVisible());
+            released = true;
+        });
+        QTest::keyClick(holds, Qt::Key_Return);
+        QVERIFY(released);
+        HoldService service(m_shop->db->db());
+        QCOMPARE((*service.holdOf(later))->state, QStringLiteral("已退还"));
+        QCOMPARE((*service.holdOf(sooner))->state, QStringLiteral("留存"));
+        QCOMPARE(PreviewSeam::opened().size(), 1);  // its receipt
+        QCOMPARE(rows(), (QStringList{"2024060710000068 " + customer + " 500.00 2024-07-10 已到期"}));
+    }
+
+    // "日常业务" → "退还违章押金" opens that list.
+    void holdListFromTheMenu() {
+        registerAllScreens();
+        MainWindow main;
+        QAction* item = main.findChild<QAction*>(QStringLiteral("mnuHoldRelease"));
+        QVERIFY(item);
+        QString opened;
+        testsupport::whenModalShown([&](QWidget* dialog) {
+            opened = dialog->objectName();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        item->trigger();
+        QCOMPARE(opened, QStringLiteral("frm违章押金"));
     }
 
     // The day's close of a clerk: the deposit by its method and its type, and the rent-out counted.
