@@ -23,6 +23,15 @@ ReportSql& ReportSql::moment(const QVariant& v) {
     return *this;
 }
 
+ReportSql& ReportSql::firstRows(int count) {
+    if (m_dialect == QLatin1String("mssql"))
+        m_sql += QStringLiteral(" offset 0 rows fetch next ? rows only");
+    else
+        m_sql += QStringLiteral(" limit ?");
+    m_values << count;
+    return *this;
+}
+
 QString ReportSql::cents(const QString& expression) const {
     // A server's float rounds half to even; its numeric rounds halves away from zero, as Money.
     if (m_dialect == QLatin1String("postgresql"))

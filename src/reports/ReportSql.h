@@ -20,6 +20,8 @@ public:
     ReportSql& value(const QVariant& v);
     // A bound date-time, typed where a server cannot infer it from what it is compared with.
     ReportSql& moment(const QVariant& v);
+    // Ends an ordered statement after its first `count` rows.
+    ReportSql& firstRows(int count);
 
     // A stored amount as whole cents, rounded once; NULL is 0.
     QString cents(const QString& expression) const;
