@@ -1,5 +1,8 @@
 #include "backup/DatabaseBackup.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +31,23 @@ Failure withContext(const QString& context, const Failure& failure) {
 QDateTime modified(const QString& path) {
     const QFileInfo info(path);
     return info.exists() ? info.lastModified() : QDateTime();
+}
+
+// The time of the name itself: a link there is not followed.
+QDateTime ownModified(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 +
+                                          st.st_mtim.tv_nsec / 1000000);
+}
+
+// Best effort: a time that cannot be set leaves the file as it is.
+void setOwnModified(const QString& path, const QDateTime& t) {
+    const qint64 ms = t.toMSecsSinceEpoch();
+    const struct timespec times[2] = {{0, UTIME_OMIT},
+                                      {time_t(ms / 1000), long(ms % 1000) * 1000000}};
+    static_cast<void>(
+        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW));
 }
 
 const QString kIncomplete =
@@ -82,10 +102,7 @@ Result<QString> DatabaseBackup::checkedCopy(const QString& target,
     Result<> made = sqlitecopy::checkIntegrity(partial, progress, sqlitecopy::Check::Quick);
     if (made) {
         // The copy holds at least the database as it was then: what dueAtExit() compares with.
-        QFile copy(partial);
-        if (changed.isValid() && copy.open(QIODevice::ReadWrite))
-            copy.setFileTime(changed, QFileDevice::FileModificationTime);
-        copy.close();
+        if (changed.isValid()) setOwnModified(partial, changed);
         if (::rename(QFile::encodeName(partial).constData(),
                      QFile::encodeName(target).constData()) != 0)
             made = Failure{QStringLiteral("无法写入备份文件 %1。").arg(target)};
@@ -126,7 +143,7 @@ QString DatabaseBackup::fullCheckMarker() const {
 }
 
 bool DatabaseBackup::fullCheckDue() const {
-    const QDateTime last = modified(fullCheckMarker());
+    const QDateTime last = ownModified(fullCheckMarker());
     return !last.isValid() || last.addDays(kFullCheckDays) <= m_clock();
 }
 
@@ -135,12 +152,11 @@ Result<> DatabaseBackup::checkFully(const QString& copy, const sqlitecopy::Progr
         return withContext(QStringLiteral("数据库的完整性检查发现问题(检查的是备份 %1):%2")
                                .arg(QDir::toNativeSeparators(copy)),
                            sound.failure());
-    // Only the marker's time counts; it holds nothing of the shop's.
+    // Only the marker's time counts; it holds nothing of the shop's. Neither its creation nor
+    // its time goes through a link planted at its name.
     const QString marker = fullCheckMarker();
-    QFile file(marker);
-    if (!file.exists() && !privatefile::create(marker)) return {};
-    if (file.open(QIODevice::ReadWrite))
-        file.setFileTime(m_clock(), QFileDevice::FileModificationTime);
+    if (!ownModified(marker).isValid()) static_cast<void>(privatefile::create(marker));
+    setOwnModified(marker, m_clock());
     return {};
 }
 

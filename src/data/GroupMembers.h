@@ -2,20 +2,26 @@
 
 #include <sys/types.h>
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 
-// Who belongs to a group: the accounts whose primary group it is, and the names it lists.
+// What the account database says of one group, asked by its ID alone.
 struct GroupMembers {
-    QList<uid_t> byPrimaryGroup;
-    QStringList listed;
+    QString name;        // empty when the group is unknown
+    QStringList listed;  // the accounts it names as members
 };
 
-// The system's account database's answer for `gid`; empty when the group is unknown.
-GroupMembers membersOfGroup(gid_t gid);
+// What the account database says of one account, asked by its ID alone.
+struct AccountEntry {
+    QString name;  // empty when the account is unknown
+    gid_t primaryGroup = gid_t(-1);
+};
 
-// Whether a file's group gives nobody but its owner the right to write it, as Debian's OpenSSH
-// judges a group-writable file: the group has a member, and every member is the owner (a user's
-// own private group). A group without members is not the owner's: setgid programs use those.
-bool onlyMemberIsOwner(const GroupMembers& members, uid_t owner, const QString& ownerName);
+GroupMembers membersOfGroup(gid_t gid);
+AccountEntry accountOf(uid_t uid);
+
+// Whether group `gid` of a group-writable file gives nobody but its owner the right to write it,
+// as Debian's OpenSSH judges one: it is the owner's primary group, named after the owner, and
+// lists nobody else. Accounts that have it as their own primary group are not looked for: that
+// means walking every account, slow against a network directory, which may not list them all.
+bool isOwnersPrivateGroup(const GroupMembers& group, gid_t gid, const AccountEntry& owner);

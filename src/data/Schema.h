@@ -12,6 +12,8 @@ constexpr int kSchemaVersion = 8;
 constexpr int kRolesVersion = 6;
 // The step that added the car's papers, the licences and the services.
 constexpr int kPapersVersion = 7;
+// The step that added the violations, the ledger of payments and the violation deposit.
+constexpr int kLedgerVersion = 8;
 inline const QString kVersionTable = QStringLiteral("数据库版本");
 inline const QString kVersionColumn = QStringLiteral("版本");
 

@@ -39,6 +39,36 @@ const QList<Required>& requiredObjects() {
     return objects;
 }
 
+// The tables and columns a numbered step added, with the columns the program's statements name.
+struct StepObjects {
+    int version;
+    QList<std::pair<QString, QStringList>> tables;
+};
+
+const QList<StepObjects>& stepObjects() {
+    static const QList<StepObjects> steps = {
+        {schema::kPapersVersion,
+         {{schema::kCars,
+           {schema::kCompulsoryInsuranceEnd, schema::kCommercialInsuranceEnd,
+            schema::kInspectionEnd, schema::kServiceIntervalKm, schema::kServiceIntervalMonths,
+            schema::kCarLicenceClass}},
+          {schema::kCustomers,
+           {schema::kLicenceNumber, schema::kLicenceClass, schema::kLicenceEnd}},
+          {schema::kContracts, {schema::kSecondDriver}},
+          {schema::kServices,
+           {schema::kId, QStringLiteral("车牌ID"), schema::kServiceDate, schema::kServiceOdometer,
+            schema::kServiceItems, schema::kServiceCost, QStringLiteral("经办人"),
+            QStringLiteral("登记时间")}}}},
+        {schema::kLedgerVersion,
+         {{schema::kViolations,
+           words("ID 车牌ID 违章时间 违章地点 违章行为 罚款金额 扣分 处理状态 合同ID 登记时间 经办人")},
+          {schema::kLedger, words("ID 合同ID 时间 类型 金额 支付方式 经办人")},
+          {schema::kViolationHolds,
+           words("ID 合同ID 留存金额 留存时间 到期日期 状态 扣除罚款 退还时间 经办人 退还经办人")}}},
+    };
+    return steps;
+}
+
 struct CatalogObject {
     QString name;
     bool view = false;
@@ -312,31 +342,23 @@ Result<SchemaReport> inspectSchema(Database& db) {
         return report;
     }
 
-    // Step 7 added the papers: a database past it without them would let a rental through
-    // whose insurance or licence nobody could check.
-    if (report.version >= schema::kPapersVersion && report.version <= schema::kSchemaVersion) {
-        const std::pair<QString, QStringList> papers[] = {
-            {schema::kCars,
-             {schema::kCompulsoryInsuranceEnd, schema::kCommercialInsuranceEnd,
-              schema::kInspectionEnd, schema::kServiceIntervalKm, schema::kServiceIntervalMonths,
-              schema::kCarLicenceClass}},
-            {schema::kCustomers,
-             {schema::kLicenceNumber, schema::kLicenceClass, schema::kLicenceEnd}},
-            {schema::kContracts, {schema::kSecondDriver}},
-            {schema::kServices,
-             {schema::kId, QStringLiteral("车牌ID"), schema::kServiceDate, schema::kServiceOdometer,
-              schema::kServiceItems, schema::kServiceCost, QStringLiteral("经办人"),
-              QStringLiteral("登记时间")}}};
+    // What a step added is required once the database says it is past the step: without it a
+    // rental would go through whose insurance or licence nobody could check (step 7), or a
+    // return whose money no ledger holds (step 8).
+    if (report.version <= schema::kSchemaVersion) {
         QStringList lacking;
-        for (const auto& [table, columns] : papers) {
-            const CatalogObject* object = lookUp(table);
-            if (!object) {
-                lacking << QStringLiteral("表 %1").arg(table);
-                continue;
+        for (const StepObjects& step : stepObjects()) {
+            if (report.version < step.version) continue;
+            for (const auto& [table, columns] : step.tables) {
+                const CatalogObject* object = lookUp(table);
+                if (!object) {
+                    lacking << QStringLiteral("表 %1").arg(table);
+                    continue;
+                }
+                for (const QString& column : columns)
+                    if (columnOf(*object, column) < 0)
+                        lacking << QStringLiteral("表 %1 的列 %2").arg(table, column);
             }
-            for (const QString& column : columns)
-                if (columnOf(*object, column) < 0)
-                    lacking << QStringLiteral("表 %1 的列 %2").arg(table, column);
         }
         if (!lacking.isEmpty()) {
             report.missing << lacking;

@@ -109,7 +109,7 @@ Result<> checkSettingsFile() {
     const bool othersMayWrite =
         (st.st_mode & S_IWOTH) ||
         ((st.st_mode & S_IWGRP) &&
-         !onlyMemberIsOwner(membersOfGroup(st.st_gid), st.st_uid, ownerName(st.st_uid)));
+         !isOwnersPrivateGroup(membersOfGroup(st.st_gid), st.st_gid, accountOf(st.st_uid)));
     if (S_ISREG(st.st_mode) && (!trustedOwner || othersMayWrite)) {
         return Failure{
             QStringLiteral("设置文件 %1 不安全:所有者为 %2,权限为 %3。程序只使用属于"

@@ -26,6 +26,9 @@ constexpr double kPointStep = 0.5;
 // The QR code's side in the 96-per-inch pixels the layout measures images in (about 28 mm).
 constexpr int kQrPixels = 106;
 const QUrl kQrResource(QStringLiteral("paper://qr"));
+const QString kBorderedTable = QStringLiteral(
+    "<table width='100%' cellspacing='0' cellpadding='3' border='1' "
+    "style='border-collapse:collapse; border-color:#444'>");
 
 QString esc(const QString& text) {
     return papertexts::withoutDirectionControls(text).toHtmlEscaped();
@@ -51,9 +54,7 @@ QString yuan(StoredAmount price) {
 
 // Label and value pairs, two pairs a row.
 QString fieldTable(const QList<QPair<QString, QString>>& fields) {
-    QString html = QStringLiteral(
-        "<table width='100%' cellspacing='0' cellpadding='3' border='1' "
-        "style='border-collapse:collapse; border-color:#444'>");
+    QString html = kBorderedTable;
     for (int i = 0; i < fields.size(); i += 2) {
         html += QStringLiteral("<tr>");
         for (int j = i; j < i + 2; ++j) {
@@ -72,6 +73,15 @@ QString fieldTable(const QList<QPair<QString, QString>>& fields) {
 QString section(const QString& title) {
     return QStringLiteral("<p style='margin-top:8px; margin-bottom:3px'><b>%1</b></p>")
         .arg(esc(title));
+}
+
+// Label and value, one pair a row.
+QString amountTable(const QList<QPair<QString, QString>>& rows) {
+    QString html = kBorderedTable;
+    for (const auto& [label, value] : rows)
+        html += QStringLiteral("<tr><td width='28%' bgcolor='#eeeeee'>%1</td><td>%2</td></tr>")
+                    .arg(esc(label), esc(value));
+    return html + QStringLiteral("</table>");
 }
 
 QString header(const ShopInfo& shop, const QString& title, const QString& contractNo,
@@ -204,13 +214,7 @@ QString receiptHtml(const ReceiptPaper& p, double points) {
                  yuan(p.violationHold) + QStringLiteral(",") +
                      p.holdDue.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 到期")},
                 {QStringLiteral("实际退还"), yuan(p.settlement - p.violationHold)}};
-    body += QStringLiteral(
-        "<table width='100%' cellspacing='0' cellpadding='3' border='1' "
-        "style='border-collapse:collapse; border-color:#444'>");
-    for (const auto& [label, value] : rows + held)
-        body += QStringLiteral("<tr><td width='28%' bgcolor='#eeeeee'>%1</td><td>%2</td></tr>")
-                    .arg(esc(label), esc(value));
-    body += QStringLiteral("</table>");
+    body += amountTable(rows + held);
     body += section(QStringLiteral("车况"));
     body += fieldTable({{QStringLiteral("出车里程"), p.out.odometer},
                         {QStringLiteral("还车里程"), p.back.odometer},
@@ -226,6 +230,41 @@ QString receiptHtml(const ReceiptPaper& p, double points) {
     return document(body, points);
 }
 
+QString holdReleaseHtml(const HoldReleasePaper& p, double points) {
+    QString body =
+        header(p.shop, QStringLiteral("违章押金退还单"), p.contractNo, p.printedAt, points);
+    body += section(QStringLiteral("客户与车辆"));
+    body += fieldTable({{QStringLiteral("客户名称"), p.customer.name},
+                        {QStringLiteral("身份证号"), p.customer.idCard},
+                        {QStringLiteral("电话"), p.customer.phone},
+                        {QStringLiteral("车牌号码"), p.plate}});
+    body += section(QStringLiteral("违章押金"));
+    const QString settled = p.owed > Money()
+                                ? QStringLiteral("客户应补 ") + yuan(p.owed)
+                                : QStringLiteral("应退还 ") + yuan(p.refunded);
+    body += amountTable({{QStringLiteral("违章押金(留存)"), yuan(p.held)},
+                         {QStringLiteral("留存时间"), when(p.kept)},
+                         {QStringLiteral("到期日期"), p.due.toString(QStringLiteral("yyyy-MM-dd"))},
+                         {QStringLiteral("扣除违章罚款"), yuan(p.finesTaken)},
+                         {QStringLiteral("结算"), settled},
+                         {QStringLiteral("支付方式"), p.method},
+                         {QStringLiteral("退还时间"), when(p.releasedAt)}});
+    body += section(QStringLiteral("违章记录"));
+    if (p.fines.isEmpty()) {
+        body += QStringLiteral("<p>无</p>");
+    } else {
+        body += kBorderedTable + QStringLiteral(
+            "<tr><td bgcolor='#eeeeee'>违章时间</td><td bgcolor='#eeeeee'>违章地点</td>"
+            "<td bgcolor='#eeeeee'>违章行为</td><td bgcolor='#eeeeee'>罚款金额</td></tr>");
+        for (const HoldReleasePaper::Fine& fine : p.fines)
+            body += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td></tr>")
+                        .arg(when(fine.at), esc(fine.place), esc(fine.act), yuan(fine.amount));
+        body += QStringLiteral("</table>");
+    }
+    body += signatures(p.clerk);
+    return document(body, points);
+}
+
 QString reportHtml(const ReportPaper& p, double points) {
     QString body = QStringLiteral(
                        "<p style='font-size:%1pt'><b>%2</b></p><p style='font-size:%3pt'><b>%4</b>"
@@ -233,9 +272,7 @@ QString reportHtml(const ReportPaper& p, double points) {
                        .arg(QString::number(points * 1.6), esc(p.shop.name),
                             QString::number(points * 1.4), esc(p.title), esc(p.period),
                             when(p.printedAt));
-    body += QStringLiteral(
-        "<table width='100%' cellspacing='0' cellpadding='3' border='1' "
-        "style='border-collapse:collapse; border-color:#444'><tr>");
+    body += kBorderedTable + QStringLiteral("<tr>");
     for (const QString& h : p.headers)
         body += QStringLiteral("<td bgcolor='#eeeeee'><b>%1</b></td>").arg(esc(h));
     body += QStringLiteral("</tr>");
@@ -253,6 +290,9 @@ QString documentTitle(const ContractPaper& p) {
     return p.contractNo;
 }
 QString documentTitle(const ReceiptPaper& p) {
+    return p.contractNo;
+}
+QString documentTitle(const HoldReleasePaper& p) {
     return p.contractNo;
 }
 QString documentTitle(const ReportPaper& p) {
@@ -370,6 +410,20 @@ Result<> renderPaper(const ReceiptPaper& paper, QPagedPaintDevice* device) {
     if (const Result<> fits = papertexts::check(paper); !fits) return fits;
     return paint([&](double points) { return receiptHtml(paper, points); }, paper.contractNo,
                  device);
+}
+
+Result<> renderPaper(const HoldReleasePaper& paper, QPagedPaintDevice* device) {
+    if (const Result<> fits = papertexts::check(paper); !fits) return fits;
+    return paint([&](double points) { return holdReleaseHtml(paper, points); }, paper.contractNo,
+                 device);
+}
+
+Result<QByteArray> paperPdf(const HoldReleasePaper& paper, const QPageLayout& layout) {
+    return pdfOf(paper, layout);
+}
+
+Result<> writePdf(const HoldReleasePaper& paper, const QString& path, const QPageLayout& layout) {
+    return writePaperPdf(paper, path, layout);
 }
 
 Result<> renderPaper(const ReportPaper& paper, QPagedPaintDevice* device) {

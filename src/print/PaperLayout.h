@@ -20,12 +20,14 @@ QPageLayout paperPageLayout(const QPageSize& size = QPageSize(QPageSize::A4));
 // be laid out: nothing painted is never reported as done.
 Result<> renderPaper(const ContractPaper& paper, QPagedPaintDevice* device);
 Result<> renderPaper(const ReceiptPaper& paper, QPagedPaintDevice* device);
+Result<> renderPaper(const HoldReleasePaper& paper, QPagedPaintDevice* device);
 Result<> renderPaper(const ReportPaper& paper, QPagedPaintDevice* device);
 
 // The paper as a PDF on `layout`, its text layer fixed (restoreIdeographs): the document that is
 // saved, and the one a printer is sent.
 Result<QByteArray> paperPdf(const ContractPaper& paper, const QPageLayout& layout);
 Result<QByteArray> paperPdf(const ReceiptPaper& paper, const QPageLayout& layout);
+Result<QByteArray> paperPdf(const HoldReleasePaper& paper, const QPageLayout& layout);
 Result<QByteArray> paperPdf(const ReportPaper& paper, const QPageLayout& layout);
 
 // The paper as a PDF file at `path`, readable by its owner only: it holds the customer's data.
@@ -33,6 +35,8 @@ Result<QByteArray> paperPdf(const ReportPaper& paper, const QPageLayout& layout)
 Result<> writePdf(const ContractPaper& paper, const QString& path,
                   const QPageLayout& layout = paperPageLayout());
 Result<> writePdf(const ReceiptPaper& paper, const QString& path,
+                  const QPageLayout& layout = paperPageLayout());
+Result<> writePdf(const HoldReleasePaper& paper, const QString& path,
                   const QPageLayout& layout = paperPageLayout());
 Result<> writePdf(const ReportPaper& paper, const QString& path,
                   const QPageLayout& layout = paperPageLayout());

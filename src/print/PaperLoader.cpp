@@ -18,7 +18,9 @@
 #include "rental/Money.h"
 #include "rental/RentalContract.h"
 #include "rental/RentalService.h"
+#include "rental/StoredAmount.h"
 #include "rental/ViolationHold.h"
+#include "reports/ReportTable.h"
 #include "util/Helpers.h"
 #include "util/TextEncoding.h"
 
@@ -113,14 +115,21 @@ QString defaultRentalTerms() {
         "五、押金在还车结算后多退少补;本合同一式两份,双方签字后生效。");
 }
 
+namespace {
+const QString kTermsNotPlainMessage = QStringLiteral("合同条款文件 %1 不是普通文件。");
+}  // namespace
+
 Result<QString> rentalTerms() {
     const QString path = rentalTermsPath();
     const QString shown = QDir::toNativeSeparators(path);
     // Opened without waiting, so a pipe or a device at the name is refused at once, and checked
-    // on the descriptor that is then read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // on the descriptor that is then read. A link is not followed: whoever planted it would
+    // choose what every contract says.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return defaultRentalTerms();
+        if (errno == ELOOP) return Failure{kTermsNotPlainMessage.arg(shown)};
         return Failure{QStringLiteral("无法读取合同条款文件 %1: %2")
                            .arg(shown, QString::fromLocal8Bit(std::strerror(errno)))};
     }
@@ -132,7 +141,7 @@ Result<QString> rentalTerms() {
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return Failure{QStringLiteral("合同条款文件 %1 不是普通文件。").arg(shown)};
+        return Failure{kTermsNotPlainMessage.arg(shown)};
     if (st.st_size > papertexts::kMaxTermsBytes)
         return Failure{QStringLiteral("合同条款文件 %1 过大(%2 字节),最多 %3 字节。")
                            .arg(shown)
@@ -299,4 +308,71 @@ Result<ReceiptPaper> loadReceiptPaper(Database& db, const Actor& clerk, const QS
     p.clerk = clerk.name;
     if (const Result<> fits = papertexts::check(p); !fits) return fits.failure();
     return p;
+}
+
+Result<HoldReleasePaper> loadHoldReleasePaper(Database& db, const Actor& clerk, qint64 contractId) {
+    HoldService holds(db);
+    const Result<std::optional<Hold>> hold = holds.holdOf(contractId);
+    if (!hold) return hold.failure();
+    if (!*hold) return Failure{HoldService::kNotFoundMessage};
+    const Hold& h = **hold;
+    if (h.state != schema::kHoldReleased) return Failure{kHoldNotReleasedMessage.arg(h.contractNo)};
+    RentalContract c;
+    const RentalService::Status loaded = RentalService(db).loadContract(contractId, &c);
+    if (!loaded) return loaded.failure;
+    const Result<CustomerInfo> customer = customerOf(db, c.customer);
+    if (!customer) return customer.failure();
+    const Result<Recordset> fines = db.OpenRecordset(
+        QStringLiteral("select {违章时间}, {违章地点}, {违章行为}, {罚款金额} from {%1} "
+                       "where {合同ID} = ? and {处理状态} in (?, ?) order by {违章时间}, {ID}")
+            .arg(schema::kViolations),
+        {contractId, schema::kViolationPending, schema::kViolationShopDone});
+    if (!fines) return fines.failure();
+    // The release books its rows with the method the clerk chose.
+    const FirstValue method = db.GetFirstValue(
+        QStringLiteral("select {支付方式} from {%1} where {合同ID} = ? and {类型} in (?, ?) "
+                       "order by {ID} desc")
+            .arg(schema::kLedger),
+        {contractId, schema::kPayHoldRelease, schema::kPayFine});
+    if (method.failed()) return method.failure();
+
+    HoldReleasePaper p;
+    p.shop = shopInfo();
+    p.contractNo = c.contractNo;
+    p.printedAt = QDateTime::currentDateTime();
+    p.customer = *customer;
+    p.plate = c.plate;
+    p.held = h.amount;
+    p.kept = h.kept;
+    p.due = h.due;
+    for (int r = 0; r < fines->recordCount(); ++r)
+        p.fines.append(
+            {fines->value(r, QStringLiteral("违章时间")).toDateTime(),
+             fines->text(r, QStringLiteral("违章地点")), fines->text(r, QStringLiteral("违章行为")),
+             moneyFromStored(fines->value(r, QStringLiteral("罚款金额"))).value_or(Money())});
+    p.finesTaken = h.finesTaken;
+    const HoldRelease settled{h.amount, h.finesTaken, h.released};
+    p.refunded = settled.refunded();
+    p.owed = settled.owed();
+    p.method = method.hasValue() ? method.value().toString() : QString();
+    p.releasedAt = h.released;
+    p.clerk = clerk.name;
+    if (const Result<> fits = papertexts::check(p); !fits) return fits.failure();
+    return p;
+}
+
+ReportPaper reportPaperOf(const ReportTable& table, const QDateTime& printedAt) {
+    ReportPaper paper;
+    paper.shop = shopInfo();
+    paper.title = table.title;
+    paper.period = table.period;
+    paper.printedAt = printedAt;
+    for (const ReportTable::Column& c : table.columns) paper.headers << c.header;
+    for (int r = 0; r < table.rows.size(); ++r) {
+        QStringList row;
+        for (int c = 0; c < table.columns.size(); ++c) row << table.text(r, c);
+        paper.rows << row;
+    }
+    paper.notes = table.notes;
+    return paper;
 }

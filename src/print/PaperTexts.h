@@ -21,6 +21,7 @@ inline const QString kTooLongMessage =
 // Every text of the paper within its bound, or the first that is not, named.
 Result<> check(const ContractPaper& paper);
 Result<> check(const ReceiptPaper& paper);
+Result<> check(const HoldReleasePaper& paper);
 
 // The text as typed, without the controls that would reorder it when printed (embeddings,
 // overrides, isolates and directional marks): "‮abc‬" prints as "abc", not "cba".

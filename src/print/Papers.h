@@ -97,6 +97,32 @@ struct ReceiptPaper {
     QString clerk;
 };
 
+// 违章押金退还单: handed over when the violation deposit kept at the return is released.
+struct HoldReleasePaper {
+    struct Fine {
+        QDateTime at;
+        QString place;
+        QString act;
+        Money amount;
+    };
+
+    ShopInfo shop;
+    QString contractNo;
+    QDateTime printedAt;
+    CustomerInfo customer;
+    QString plate;
+    Money held;
+    QDateTime kept;
+    QDate due;
+    QList<Fine> fines;  // the violations charged to the contract
+    Money finesTaken;   // what the release took off the hold
+    Money refunded;     // back to the customer; 0 when the fines took it all
+    Money owed;         // the fines beyond the hold, still to come in; 0 when none
+    QString method;
+    QDateTime releasedAt;
+    QString clerk;
+};
+
 // A report as printed: its title and period, the table as shown, the totals under it.
 struct ReportPaper {
     ShopInfo shop;

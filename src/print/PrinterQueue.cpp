@@ -22,6 +22,11 @@ QStringList availablePrinters() {
 }
 
 Result<> sendToPrinter(const QByteArray& pdf, const PrintJob& job) {
+    if (job.copies > kMaxCopies)
+        return Failure{QStringLiteral("无法发送到打印机 %1: 打印份数 %2 超过每次最多的 %3 份。")
+                           .arg(job.printer)
+                           .arg(job.copies)
+                           .arg(kMaxCopies)};
     const QByteArray printer = job.printer.toUtf8();
     const QByteArray title = job.title.toUtf8();
     cups_option_t* options = nullptr;

@@ -37,7 +37,10 @@ struct RentalContract {
 // What the return window writes when the car comes back. The deposit collected is not part of
 // it: it stays as stored at pick-up.
 struct ReturnRecord {
-    QDateTime pickUp;
+    QDateTime pickUp;  // as the clerk leaves it: a correction made at the return is stored
+    // The pick-up the window loaded, when other than pickUp. A stored one that differs is another
+    // desk's change: the return is priced against it and never overwrites it.
+    std::optional<QDateTime> loadedPickUp;
     QDateTime plannedReturn;
     QDateTime actualReturn;
     Money fuel;

@@ -143,21 +143,19 @@ RentalService::Status RentalService::checkPrice(const RentalContract& c) {
     return {};
 }
 
-// The return's actual charge against the stored contract's terms over the returned period.
-RentalService::Status RentalService::checkReturnPrice(qint64 id, const ReturnRecord& r) {
-    const Result<Recordset> rs = m_db.OpenRecordset(
-        QStringLiteral("select {车牌ID}, {客户ID}, {租赁模式} from {%1} where {ID} = ?")
-            .arg(schema::kContracts),
-        {id});
-    if (!rs) return failed(rs.failure());
-    if (rs->isEmpty()) return ended(Outcome::NotFound);
+// The return's actual charge against the stored contract's terms over the period from `pickUp`;
+// `differs` when it comes out other than the window's.
+RentalService::Status RentalService::checkReturnPrice(const Recordset& stored,
+                                                      const QDateTime& pickUp,
+                                                      const ReturnRecord& r, Outcome differs) {
     ReturnInput input;
-    input.period = {rs->text(0, QStringLiteral("车牌ID")), rs->text(0, QStringLiteral("客户ID")),
-                    rs->text(0, QStringLiteral("租赁模式")), r.pickUp, r.actualReturn};
+    input.period = {stored.text(0, QStringLiteral("车牌ID")),
+                    stored.text(0, QStringLiteral("客户ID")),
+                    stored.text(0, QStringLiteral("租赁模式")), pickUp, r.actualReturn};
     input.charges = {r.fuel, r.fine, r.repair, r.overtimeHours, r.other};
     const ReturnQuote priced = ReturnPricing(m_db).quote(input);
     if (!priced.ok) return failed(priced.failure);
-    if (priced.settlement.actualCharge != r.actualCharge) return ended(Outcome::PriceChanged);
+    if (priced.settlement.actualCharge != r.actualCharge) return ended(differs);
     return {};
 }
 
@@ -493,10 +491,20 @@ RentalService::Status RentalService::deleteContract(const Actor& actor, qint64 i
     return {};
 }
 
-RentalService::Status RentalService::returnCar(const Actor& actor, qint64 id,
-                                               const ReturnRecord& r, ReturnHold* hold) {
+RentalService::Status RentalService::returnCar(const Actor& actor, qint64 id, const ReturnRecord& r,
+                                               ReturnHold* hold) {
     Transaction tx(m_db);
     if (!tx.isActive()) return failed(tx.failure());
+    // The row taken before it is read: another desk's correction lands before this read or after
+    // this write, never in between.
+    const Result<Recordset> stored = m_db.OpenRecordset(
+        m_db.lockingSelect(QStringLiteral("{车牌ID}, {客户ID}, {租赁模式}, {租车时间}, {出车里程}, "
+                                          "{出车油量}, {出车车况}"),
+                           QStringLiteral("{%1}").arg(schema::kContracts),
+                           QStringLiteral("{ID} = ?")),
+        {id});
+    if (!stored) return failed(stored.failure());
+    if (stored->isEmpty()) return ended(Outcome::NotFound);
     const Result<AuditLog::Row> before = AuditLog::read(m_db, schema::kContracts, id);
     if (!before) return failed(before.failure());
     // Settled against the deposit as stored: what the customer pays on top, or gets back.
@@ -506,16 +514,16 @@ RentalService::Status RentalService::returnCar(const Actor& actor, qint64 id,
     if (owed != Money() && !ledger::isPaymentMethod(r.paymentMethod))
         return refused(Outcome::NoPaymentMethod, ledger::kNoMethodMessage);
     // Against the readings as stored, not as some window last showed them.
-    const Result<Recordset> stored = m_db.OpenRecordset(
-        QStringLiteral("select {出车里程}, {出车油量}, {出车车况} from {%1} where {ID} = ?")
-            .arg(schema::kContracts),
-        {id});
-    if (!stored) return failed(stored.failure());
-    if (!stored->isEmpty()) {
-        if (const auto wrong =
-                handover::checkReturn(handOverAt(*stored, QStringLiteral("出车")), r.back))
-            return {Outcome::HandOverRefused, {wrong->message}, -1, wrong->reading};
-    }
+    if (const auto wrong =
+            handover::checkReturn(handOverAt(*stored, QStringLiteral("出车")), r.back))
+        return {Outcome::HandOverRefused, {wrong->message}, -1, wrong->reading};
+    // A pick-up another desk changed since the window loaded it is priced and kept; a correction
+    // made here as well would overwrite theirs.
+    const QDateTime storedPickUp = dateTimeAt(*stored, QStringLiteral("租车时间"));
+    const QDateTime loaded = r.loadedPickUp.value_or(r.pickUp);
+    const bool overtaken = storedPickUp != loaded;
+    if (overtaken && r.pickUp != loaded) return staleOutcome(id, schema::kContractOpen);
+    const QDateTime pickUp = overtaken ? storedPickUp : r.pickUp;
     const Result<> closed = m_db.ExeSql(
         QStringLiteral("update {%1} set {合同状态} = ?, {实际租车费用} = ?, "
                        "{租车时间} = ?, {还车时间} = ?, {归还日期} = ?, {加油费} = ?, "
@@ -523,18 +531,21 @@ RentalService::Status RentalService::returnCar(const Actor& actor, qint64 id,
                        "{还车里程} = ?, {还车油量} = ?, {还车车况} = ? "
                        "where {ID} = ? and {合同状态} = ?")
             .arg(schema::kContracts),
-        {schema::kContractReturned, sqlValue(r.actualCharge), dateTime(r.pickUp),
+        {schema::kContractReturned, sqlValue(r.actualCharge), dateTime(pickUp),
          dateTime(r.plannedReturn), dateTime(r.actualReturn), sqlValue(r.fuel), sqlValue(r.fine),
          sqlValue(r.repair), r.overtimeHours, sqlValue(r.other), r.remark,
          optionalInt(r.back.odometerKm), optionalInt(r.back.fuelEighths), r.back.damage, id,
          schema::kContractOpen});
     if (!closed) return failed(closed.failure());
     if (closed.rowsAffected() != 1) return staleOutcome(id, schema::kContractOpen);
-    if (const Status price = checkReturnPrice(id, r); !price) return price;
-    const FirstValue plate = m_db.GetFirstValue(
-        QStringLiteral("select {车牌ID} from {%1} where {ID} = ?").arg(schema::kContracts), {id});
-    if (plate.failed()) return failed(plate.failure());
-    if (const Result<> freed = m_db.ExeSql(kSetCarStatus, {schema::kCarAvailable, plate.text()});
+    // The figures the clerk saw no longer hold for a pick-up changed meanwhile: the window has
+    // to load the contract again, a new total of its own would price the old pick-up once more.
+    if (const Status price = checkReturnPrice(*stored, pickUp, r,
+                                              overtaken ? Outcome::Changed : Outcome::PriceChanged);
+        !price)
+        return price;
+    if (const Result<> freed = m_db.ExeSql(
+            kSetCarStatus, {schema::kCarAvailable, stored->text(0, QStringLiteral("车牌ID"))});
         !freed)
         return failed(freed.failure());
     if (const Result<> logged =

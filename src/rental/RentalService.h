@@ -11,6 +11,7 @@
 #include "util/Result.h"
 
 class Database;
+class Recordset;
 
 // The writes of renting out and taking back, each one transaction on the given connection. Several
 // desks may work on the same car or contract at once: whoever comes second gets an outcome with
@@ -113,6 +114,9 @@ public:
     // HandOverRefused for a fuel level outside 0–8 or an odometer below the rent-out reading.
     // The top-up or refund goes into the ledger; of a refund, record.violationDeposit (never
     // more) is kept back as the contract's hold, described in *hold when asked.
+    // Priced against the stored car, customer and mode, and the stored pick-up when another desk
+    // changed it since record.loadedPickUp: that one is kept, and the return ends Changed when
+    // the charge then differs or the record corrects the pick-up as well.
     Status returnCar(const Actor& actor, qint64 id, const ReturnRecord& record,
                      ReturnHold* hold = nullptr);
 
@@ -130,7 +134,8 @@ private:
     static Status refused(Outcome outcome, const QString& message);
     Status checkCustomerAndCar(const RentalContract& contract, bool checkCustomer, bool checkCar);
     Status checkPrice(const RentalContract& contract);
-    Status checkReturnPrice(qint64 id, const ReturnRecord& record);
+    Status checkReturnPrice(const Recordset& stored, const QDateTime& pickUp,
+                            const ReturnRecord& record, Outcome differs);
     Status staleOutcome(qint64 id, const QString& expected);
     Result<> readCarAndStatus(qint64 id, QString* plate, QString* status, bool* found);
 

@@ -24,12 +24,14 @@ Hold holdAt(const Recordset& rs, int r) {
     h.kept = rs.value(r, QStringLiteral("留存时间")).toDateTime();
     h.due = rs.value(r, QStringLiteral("到期日期")).toDateTime().date();
     h.state = rs.text(r, QStringLiteral("状态"));
+    h.released = rs.value(r, QStringLiteral("退还时间")).toDateTime();
+    h.finesTaken = Money::fromCents(rs.value(r, QStringLiteral("扣除罚款")).toLongLong());
     return h;
 }
 
 const QString kHoldColumns = QStringLiteral(
     "select h.{合同ID}, r.{合同编号}, r.{客户ID}, h.{留存金额}, h.{留存时间}, h.{到期日期}, "
-    "h.{状态} from {%1} h left join {%2} r on r.{ID} = h.{合同ID} ");
+    "h.{状态}, h.{退还时间}, h.{扣除罚款} from {%1} h left join {%2} r on r.{ID} = h.{合同ID} ");
 }  // namespace
 
 Result<HoldSetting> HoldSetting::read() {
@@ -79,10 +81,19 @@ Result<> HoldService::keep(Database& db, const Actor& actor, qint64 contractId, 
 }
 
 Result<QList<Hold>> HoldService::dueBy(const QDate& day) {
+    return keptHolds(QStringLiteral(" and h.{到期日期} <= ?"), {QDateTime(day, QTime(0, 0))});
+}
+
+Result<QList<Hold>> HoldService::kept() {
+    return keptHolds(QString(), {});
+}
+
+Result<QList<Hold>> HoldService::keptHolds(const QString& where, const QVariantList& values) {
     const Result<Recordset> rs = m_db.OpenRecordset(
         kHoldColumns.arg(schema::kViolationHolds, schema::kContracts) +
-            QStringLiteral("where h.{状态} = ? and h.{到期日期} <= ? order by h.{到期日期}, h.{ID}"),
-        {schema::kHoldKept, QDateTime(day, QTime(0, 0))});
+            QStringLiteral("where h.{状态} = ?") + where +
+            QStringLiteral(" order by h.{到期日期}, h.{ID}"),
+        QVariantList{schema::kHoldKept} + values);
     if (!rs) return rs.failure();
     QList<Hold> holds;
     for (int r = 0; r < rs->recordCount(); ++r) holds << holdAt(*rs, r);

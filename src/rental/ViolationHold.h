@@ -50,6 +50,9 @@ struct Hold {
     QDateTime kept;
     QDate due;
     QString state;  // "留存" or "已退还"
+    // Once released: when, and the fines its release took off the hold.
+    QDateTime released;
+    Money finesTaken;
 };
 
 // What a release settled: the hold back to the customer less the fines charged to the contract.
@@ -84,6 +87,8 @@ public:
 
     // The holds still kept that fall due on `day` or earlier, the oldest first.
     Result<QList<Hold>> dueBy(const QDate& day);
+    // Every hold still kept, those falling due first.
+    Result<QList<Hold>> kept();
     // The hold of a contract, kept or released; nothing when it has none.
     Result<std::optional<Hold>> holdOf(qint64 contractId);
     // The same by the contract's number (合同编号), as the papers name it.
@@ -99,6 +104,7 @@ public:
                    const QDateTime& at, HoldRelease* out = nullptr);
 
 private:
+    Result<QList<Hold>> keptHolds(const QString& where, const QVariantList& values);
     Result<std::optional<Hold>> firstHold(const QString& where, const QVariant& key);
 
     Database& m_db;

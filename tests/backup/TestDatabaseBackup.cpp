@@ -120,6 +120,8 @@ private slots:
     void retentionOverSimulatedDays();
     void dueAtLoginAndExit();
     void quickCheckEachCopyFullCheckWeekly();
+    void fullCheckMarkerFollowsNoLink_data();
+    void fullCheckMarkerFollowsNoLink();
     void restoreGoodBackup();
     void refusedBackups_data();
     void refusedBackups();
@@ -291,6 +293,40 @@ void TestDatabaseBackup::quickCheckEachCopyFullCheckWeekly() {
     QVERIFY2(full.failure().text.contains(QStringLiteral("完整性检查发现问题")),
              qPrintable(full.failure().text));
     QVERIFY(backup.fullCheckDue());  // still due: the check did not pass
+}
+
+// A link planted at the full check's marker keeps pointing where it did: the file there keeps its
+// time, a missing one is not created, and the check counts on the link's own time.
+void TestDatabaseBackup::fullCheckMarkerFollowsNoLink_data() {
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("a link to a file") << false;
+    QTest::newRow("a dangling link") << true;
+}
+
+void TestDatabaseBackup::fullCheckMarkerFollowsNoLink() {
+    QFETCH(bool, dangling);
+    TestDatabase t;
+    QVERIFY(addPair(t.db(), 1));
+    const QDateTime now(QDate(2026, 3, 2), QTime(9, 0));
+    DatabaseBackup backup(t.settings().database, [&] { return now; });
+    const Result<QString> copy = backup.backupNow();
+    QVERIFY_RESULT(copy);
+    QTemporaryDir elsewhere;
+    const QString target = QDir(elsewhere.path()).filePath(QStringLiteral("target"));
+    const QDateTime old(QDate(2020, 1, 1), QTime(0, 0));
+    if (!dangling) {
+        writeFile(target, "planted");
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    const QString marker = QDir(backup.folderPath()).filePath(QStringLiteral("last-full-check"));
+    QVERIFY(QFile::link(target, marker));
+    QVERIFY_RESULT(backup.checkFully(*copy));
+    QCOMPARE(QFileInfo(marker).symLinkTarget(), target);
+    QCOMPARE(QFileInfo::exists(target), !dangling);
+    if (!dangling) QCOMPARE(QFileInfo(target).lastModified(), old);
+    QVERIFY(!backup.fullCheckDue());
 }
 
 void TestDatabaseBackup::restoreGoodBackup() {

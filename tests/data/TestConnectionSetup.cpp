@@ -23,6 +23,17 @@
 
 using namespace settings;
 
+namespace {
+int g_accountWalks = 0;
+}
+
+// The account list as a network directory that does not enumerate gives it: nobody. Counted, as
+// nothing of the program may walk it.
+extern "C" struct passwd* getpwent() {
+    ++g_accountWalks;
+    return nullptr;
+}
+
 class TestConnectionSetup : public QObject {
     Q_OBJECT
 
@@ -231,7 +242,7 @@ private slots:
     // with its name and why; it is neither used nor taken for a missing file.
     void settingsFileThatMayNotBeUsedStops_data() {
         QTest::addColumn<int>("mode");
-        QTest::addColumn<int>("owner");     // -1: ours
+        QTest::addColumn<int>("owner");      // -1: ours
         QTest::addColumn<QString>("group");  // empty: ours
         QTest::addColumn<bool>("directory");
         QTest::addColumn<QStringList>("told");
@@ -244,8 +255,8 @@ private slots:
         QTest::newRow("world-writable") << 0646 << -1 << "" << false << QStringList{"0646"};
         QTest::newRow("world-writable, the owner's own group")
             << 0666 << -1 << "" << false << QStringList{"0666"};
-        QTest::newRow("another owner") << 0644 << 65534 << "" << false
-                                       << QStringList{"nobody", "0644"};
+        QTest::newRow("another owner")
+            << 0644 << 65534 << "" << false << QStringList{"nobody", "0644"};
         QTest::newRow("a folder") << 0700 << -1 << "" << true << QStringList{"文件夹"};
     }
     void settingsFileThatMayNotBeUsedStops() {
@@ -293,7 +304,8 @@ private slots:
     }
 
     // Written by the user's own editor under a umask of 002: group-writable, in the owner's own
-    // private group, which gives nobody else the right to write it.
+    // private group, which gives nobody else the right to write it. Judged from the owner's and
+    // the group's own entries, never by walking every account.
     void settingsFileInTheOwnersOwnGroupIsUsed_data() {
         QTest::addColumn<int>("mode");
         QTest::newRow("0664") << 0664;
@@ -301,40 +313,51 @@ private slots:
     }
     void settingsFileInTheOwnersOwnGroupIsUsed() {
         QFETCH(int, mode);
-        if (!onlyMemberIsOwner(membersOfGroup(::getegid()), ::geteuid(),
-                               QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name)))
-            QSKIP("this account's group has other members");
+        const struct passwd* me = ::getpwuid(::geteuid());
+        const struct group* own = ::getgrgid(me->pw_gid);
+        if (!own || qstrcmp(own->gr_name, me->pw_name) != 0 ||
+            (own->gr_mem[0] && (qstrcmp(own->gr_mem[0], me->pw_name) != 0 || own->gr_mem[1])))
+            QSKIP("this account has no private group of its own");
         const QString path = AppDir() + kFileName;
         writeRaw("[UserDefault]\r\nSqlDriver=QSQLITE\r\nShopName=青桐\r\n");
-        QCOMPARE(::chown(QFile::encodeName(path).constData(), uid_t(-1), ::getegid()), 0);
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), uid_t(-1), me->pw_gid), 0);
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+        const int walks = g_accountWalks;
         QVERIFY_RESULT(checkSettingsFile());
+        QCOMPARE(g_accountWalks, walks);
         QCOMPARE(ReadSetting(QStringLiteral("ShopName")), QStringLiteral("青桐"));
         QFile::remove(path);
     }
 
-    // Debian's OpenSSH rule for a group-writable file: every member of its group, by primary
-    // group or listed by name, is the file's owner, and there is one.
+    // Debian's OpenSSH rule for a group-writable file: the owner's primary group, named after
+    // the owner, listing nobody else. A group that lists the owner alone may still be another
+    // account's primary group, which only a walk of every account would show.
     void onlyTheOwnersGroupCounts_data() {
-        QTest::addColumn<QList<uid_t>>("primary");
+        QTest::addColumn<QString>("groupName");  // of group 1000
         QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("ownerName");  // of account 1000, whose primary group is 1000
+        QTest::addColumn<int>("gid");            // the file's group
         QTest::addColumn<bool>("ownersAlone");
-        QTest::newRow("the owner's private group") << QList<uid_t>{1000} << QStringList() << true;
-        QTest::newRow("listing the owner alone") << QList<uid_t>() << QStringList{"alice"} << true;
-        QTest::newRow("the owner both ways")
-            << QList<uid_t>{1000} << QStringList{"alice"} << true;
-        QTest::newRow("no member") << QList<uid_t>() << QStringList() << false;
-        QTest::newRow("another account's primary group too")
-            << QList<uid_t>{1000, 1001} << QStringList() << false;
+        QTest::newRow("the owner's private group")
+            << "alice" << QStringList() << "alice" << 1000 << true;
+        QTest::newRow("listing the owner alone")
+            << "alice" << QStringList{"alice"} << "alice" << 1000 << true;
         QTest::newRow("another account listed")
-            << QList<uid_t>{1000} << QStringList{"bob"} << false;
-        QTest::newRow("another account's group") << QList<uid_t>{1001} << QStringList() << false;
+            << "alice" << QStringList{"alice", "bob"} << "alice" << 1000 << false;
+        QTest::newRow("the owner's primary group, named otherwise")
+            << "users" << QStringList() << "alice" << 1000 << false;
+        QTest::newRow("named after the owner, not the owner's primary group")
+            << "alice" << QStringList{"alice"} << "alice" << 1001 << false;
+        QTest::newRow("an unknown owner") << "" << QStringList() << "" << 1000 << false;
     }
     void onlyTheOwnersGroupCounts() {
-        QFETCH(QList<uid_t>, primary);
+        QFETCH(QString, groupName);
         QFETCH(QStringList, listed);
+        QFETCH(QString, ownerName);
+        QFETCH(int, gid);
         QFETCH(bool, ownersAlone);
-        QCOMPARE(onlyMemberIsOwner({primary, listed}, 1000, QStringLiteral("alice")), ownersAlone);
+        QCOMPARE(isOwnersPrivateGroup({groupName, listed}, gid_t(gid), {ownerName, 1000}),
+                 ownersAlone);
     }
 
     // Whether a new settings file may go to the program directory is tried by creating a file

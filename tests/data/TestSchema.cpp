@@ -350,6 +350,16 @@ private slots:
                            QStringLiteral("drop table {会员类型信息}")}
             << QStringList{QStringLiteral("表 会员类型信息"), QStringLiteral("视图 vFind"),
                            QStringLiteral("视图 viw客户信息")};
+        // A database past the step that adds the violations, the ledger and the hold.
+        QTest::newRow("the violations") << QStringList{QStringLiteral("drop table {违章记录}")}
+                                        << QStringList{QStringLiteral("表 违章记录")};
+        QTest::newRow("the ledger's method")
+            << QStringList{QStringLiteral("alter table {收付款记录} drop column {支付方式}")}
+            << QStringList{QStringLiteral("表 收付款记录 的列 支付方式")};
+        QTest::newRow("the holds and the ledger")
+            << QStringList{QStringLiteral("drop table {违章押金}"),
+                           QStringLiteral("drop table {收付款记录}")}
+            << QStringList{QStringLiteral("表 收付款记录"), QStringLiteral("表 违章押金")};
     }
 
     void missingObjectsAreListed() {

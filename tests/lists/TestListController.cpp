@@ -3,13 +3,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <climits>
 #include <memory>
+#include <vector>
 
 #include "data/Database.h"
 #include "lists/ListController.h"
 #include "lists/ListModel.h"
 #include "lists/jobs/ListLoadJob.h"
 #include "lists/jobs/ListViewJob.h"
+#include "lists/read/ListLoader.h"
 #include "lists/storage/ListData.h"
 #include "lists/view/ListViewChange.h"
 
@@ -48,6 +51,38 @@ QStringList people(int n, bool descending = false) {
     for (int i = 1; i <= n; ++i) out << QStringLiteral("p%1").arg(descending ? n + 1 - i : i);
     return out;
 }
+
+// n rows of two columns, made by the statement itself.
+QString counted(int n) {
+    return QStringLiteral(
+               "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+               "select i as id, 'p' || i as name from n")
+        .arg(n);
+}
+
+// The screen's batching, cut by rows alone: on a loaded machine a batch cut by time could hold
+// any number of rows.
+ListBatching byRows() {
+    ListBatching batching;
+    batching.firstMs = INT_MAX;
+    batching.laterMs = INT_MAX;
+    return batching;
+}
+
+// First rows that stay unshown until the reader has to wait for them.
+class TestHold : public ListHold {
+public:
+    void begin() { m_held = true; }
+    bool isHeld() override { return m_held; }
+    void waitUntilShown() override {
+        if (m_held) ++waits;
+        m_held = false;
+    }
+    int waits = 0;
+
+private:
+    bool m_held = false;
+};
 
 }  // namespace
 
@@ -100,6 +135,85 @@ private slots:
         ListViewSeam::setBeforePost({});
         ListController::setInlineViewRows(50000);
         QVERIFY(ListLoadJob::waitForAll(30000));
+    }
+
+    // While the first rows are being shown the reader reads on, and hands over what it read
+    // meanwhile as one batch: at once at the end of a short list, else once they are shown, no
+    // larger than any other batch.
+    void rowsReadWhileHeldComeAsOneBatch_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<std::vector<int>>("batches");
+        // For each batch: whether the first rows were still unshown when it was handed over.
+        QTest::addColumn<QList<bool>>("whileHeld");
+        const int most = ListBatching().maxRows;
+        QTest::newRow("short") << 3000 << std::vector<int>{100, 2900} << QList<bool>{true, true};
+        QTest::newRow("long") << 40000 << std::vector<int>{100, most, most, 40000 - 100 - 2 * most}
+                              << QList<bool>{true, false, false, false};
+    }
+    void rowsReadWhileHeldComeAsOneBatch() {
+        QFETCH(int, rows);
+        QFETCH(std::vector<int>, batches);
+        QFETCH(QList<bool>, whileHeld);
+        Database db(m_settings);
+        QVERIFY(db.open());
+        TestHold hold;
+        std::vector<int> got;
+        QList<bool> held;
+        const ListReadOutcome outcome = ListLoader::stream(
+            db, counted(rows), {}, nullptr, byRows(),
+            [&](std::shared_ptr<ListData> batch, bool) {
+                if (got.empty()) hold.begin();
+                got.push_back(batch->rowCount());
+                held.push_back(hold.isHeld());
+            },
+            &hold);
+        QVERIFY(outcome.complete());
+        QCOMPARE(got, batches);
+        QCOMPARE(held, whileHeld);
+        // The long list waited once, with a full batch read.
+        QCOMPARE(hold.waits, whileHeld.count(false) > 0 ? 1 : 0);
+    }
+
+    // The batches a screen's model receives from a load that holds after its first batch, shown
+    // at once or never, against one that does not hold.
+    void batchesTheModelReceives_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("hold");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<std::vector<int>>("batches");
+        const int most = ListBatching().maxRows;
+        const std::vector<int> longList{100, most, most, 40000 - 100 - 2 * most};
+        QTest::newRow("short, never shown") << 3000 << true << false << std::vector<int>{100, 2900};
+        QTest::newRow("short, shown") << 3000 << true << true << std::vector<int>{100, 2900};
+        QTest::newRow("short, no hold")
+            << 3000 << false << false << std::vector<int>{100, 200, 400, 800, 1500};
+        QTest::newRow("long, never shown") << 40000 << true << false << longList;
+        QTest::newRow("long, shown") << 40000 << true << true << longList;
+    }
+    void batchesTheModelReceives() {
+        QFETCH(int, rows);
+        QFETCH(bool, hold);
+        QFETCH(bool, shown);
+        QFETCH(std::vector<int>, batches);
+        QObject receiver;
+        std::vector<int> got;
+        bool done = false;
+        std::shared_ptr<ListLoadJob> job;
+        job = ListLoadJob::start(
+            &receiver, {m_settings, counted(rows), {}, byRows(), hold},
+            [&](std::shared_ptr<ListData> batch) {
+                got.push_back(batch->rowCount());
+                if (got.size() == 1) {
+                    QCOMPARE(job->holdsAfterFirstBatch(), hold);
+                    if (shown) job->firstBatchShown();
+                }
+            },
+            [&](const ListReadOutcome& outcome) {
+                QVERIFY(outcome.complete());
+                done = true;
+            });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 30000));
+        QCOMPARE(got, batches);
     }
 
     // A reload while a load runs: the older load's rows never show, and only the newer settles.

@@ -647,18 +647,27 @@ private slots:
             << QStringLiteral("pipe") << QStringLiteral("合同条款文件 %1 不是普通文件。");
         QTest::newRow("folder") << QStringLiteral("folder")
                                 << QStringLiteral("合同条款文件 %1 不是普通文件。");
+        QTest::newRow("link to terms of somebody's")
+            << QStringLiteral("link") << QStringLiteral("合同条款文件 %1 不是普通文件。");
     }
     void termsFileRefusedAtOnce() {
         QFETCH(QString, kind);
         QFETCH(QString, message);
         const QString path = rentalTermsPath();
         const qint64 size = 50LL * 1024 * 1024;
+        QTemporaryDir elsewhere;
         if (kind == QStringLiteral("large")) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             QVERIFY(file.resize(size));  // sparse: its size is what counts
         } else if (kind == QStringLiteral("pipe")) {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QStringLiteral("link")) {
+            QFile planted(elsewhere.filePath(QStringLiteral("terms.txt")));
+            QVERIFY(planted.open(QIODevice::WriteOnly));
+            planted.write("一、押金不退。");
+            planted.close();
+            QVERIFY(planted.link(path));
         } else {
             QVERIFY(QDir().mkdir(path));
         }

@@ -378,6 +378,63 @@ private slots:
         QCOMPARE(stored.actualCharge, std::optional<Money>(yuan(830)));
     }
 
+    // Another desk changes the contract's pick-up after the return window loaded it: the return
+    // prices the stored one and keeps it, and is refused when the charge the clerk saw no longer
+    // holds. A correction made at the return is stored, unless it would overwrite theirs.
+    void returnPricedAgainstTheStoredPickUp_data() {
+        QTest::addColumn<QDateTime>("theirs");  // invalid: no other desk
+        QTest::addColumn<bool>("returnedThere");
+        QTest::addColumn<QDateTime>("ours");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<QDateTime>("stored");
+        const QDateTime loaded(QDate(2024, 6, 7), QTime(10, 0));
+        const QDateTime earlier(QDate(2024, 6, 7), QTime(8, 0));
+        const QDateTime dayBefore(QDate(2024, 6, 6), QTime(10, 0));
+        QTest::newRow("theirs, the same charge")
+            << earlier << false << loaded << Outcome::Done << earlier;
+        QTest::newRow("theirs, a day more")
+            << dayBefore << false << loaded << Outcome::Changed << dayBefore;
+        QTest::newRow("ours alone") << QDateTime() << false << earlier << Outcome::Done << earlier;
+        QTest::newRow("ours over theirs")
+            << dayBefore << false << earlier << Outcome::Changed << dayBefore;
+        QTest::newRow("ours over theirs, returned there")
+            << dayBefore << true << earlier << Outcome::AlreadyReturned << dayBefore;
+    }
+    void returnPricedAgainstTheStoredPickUp() {
+        QFETCH(QDateTime, theirs);
+        QFETCH(bool, returnedThere);
+        QFETCH(QDateTime, ours);
+        QFETCH(Outcome, outcome);
+        QFETCH(QDateTime, stored);
+        const qint64 id = rentOut(kPlateA);
+        const RentalContract c = contractFor(kPlateA, m_customer);
+        ReturnRecord r = returnOf(c, 830);
+        r.loadedPickUp = c.pickUp;
+        r.pickUp = ours;
+        if (theirs.isValid()) {
+            std::unique_ptr<Database> otherDesk = m_db->openSecondConnection();
+            QVERIFY(otherDesk->ExeSql(
+                QStringLiteral("update {汽车租赁信息} set {租车时间} = ?, {合同状态} = ? "
+                               "where {ID} = ?"),
+                {theirs, returnedThere ? QStringLiteral("归还") : QStringLiteral("出租"), id}));
+        }
+        RentalService service(m_db->db());
+        const RentalService::Status s = service.returnCar(testsupport::kManager, id, r);
+        QCOMPARE(s.outcome, outcome);
+        RentalContract after;
+        QCOMPARE(service.loadContract(id, &after).outcome, Outcome::Done);
+        QCOMPARE(after.pickUp, stored);
+        if (outcome == Outcome::Done) {
+            QCOMPARE(after.actualCharge, std::optional<Money>(yuan(830)));
+            return;
+        }
+        QCOMPARE(s.failure.text, returnedThere ? RentalService::kAlreadyReturnedMessage
+                                               : RentalService::kChangedMessage);
+        QCOMPARE(after.status, returnedThere ? QStringLiteral("归还") : QStringLiteral("出租"));
+        QVERIFY(!after.actualCharge);
+        QCOMPARE(carStatus(kPlateA), QStringLiteral("使用中"));
+    }
+
     void saveWithAnotherCarMovesTheStatuses() {
         const qint64 id = rentOut(kPlateA);
         RentalService service(m_db->db());

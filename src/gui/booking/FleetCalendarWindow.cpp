@@ -12,18 +12,18 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "gui/booking/BookingEditor.h"
 #include "gui/booking/FleetCalendarModel.h"
+#include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/RecordCondition.h"
 #include "gui/util/ScreenNames.h"
 #include "gui/util/ScreenRegistry.h"
-#include "lists/read/ListConnections.h"
+#include "gui/util/WorkerReads.h"
 
 namespace {
 
@@ -87,6 +87,7 @@ FleetCalendarWindow::FleetCalendarWindow(QWidget* parent)
     labelled(QStringLiteral("显示(&D)"), m_span);
     top->addWidget(m_period, 1);
 
+    m_reads = new WorkerReads(this);
     m_model = new FleetCalendarModel(this);
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("grdSchedule"));
@@ -126,7 +127,6 @@ void FleetCalendarWindow::moveBy(int days) {
 }
 
 void FleetCalendarWindow::refresh() {
-    const quint64 generation = ++m_generation;
     const QDate first = m_firstDay;
     const int span = days();
     m_period->setText(first.toString(Qt::ISODate) + QStringLiteral(" 至 ") +
@@ -134,38 +134,20 @@ void FleetCalendarWindow::refresh() {
     const FleetSchedule::Filter filter{m_filter->text().trimmed(),
                                        m_status->currentData().toString()};
     const QDateTime now = m_clock();
-    const ConnectionSettings settings = listconnections::settingsFor(CurrentDb().settings());
-    QPointer<FleetCalendarWindow> self(this);
-    QThreadPool::globalInstance()->start([=] {
-        std::unique_ptr<Database> db = listconnections::take(settings);
-        Result<QList<FleetSchedule::Car>> cars = Failure{};
-        if (!db) {
-            Result<std::unique_ptr<Database>> opened = listconnections::open(settings);
-            if (opened)
-                db = std::move(opened).value();
-            else
-                cars = opened.failure();
-        }
-        ListReadOutcome outcome;
-        if (db) {
-            cars = FleetSchedule::load(*db, filter, QDateTime(first, QTime(0, 0)),
+    m_reads->start<QList<FleetSchedule::Car>>(
+        [=](Database& db) {
+            return FleetSchedule::load(db, filter, QDateTime(first, QTime(0, 0)),
                                        QDateTime(first.addDays(span), QTime(0, 0)), now);
-            outcome.status = cars ? Result<>() : Result<>(cars.failure());
-            listconnections::giveBack(std::move(db), outcome);
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, cars = std::move(cars), first, span]() mutable {
-                if (self) self->showSchedule(generation, std::move(cars), first, span);
-            });
-    });
+        },
+        [this, first, span](Result<QList<FleetSchedule::Car>> cars) {
+            showSchedule(std::move(cars), first, span);
+        });
 }
 
-void FleetCalendarWindow::showSchedule(quint64 generation, Result<QList<FleetSchedule::Car>> cars,
-                                       QDate first, int days) {
-    if (generation != m_generation) return;  // a newer read is on its way
+void FleetCalendarWindow::showSchedule(Result<QList<FleetSchedule::Car>> cars, QDate first,
+                                       int days) {
     if (!cars) {
-        ShowMsg(cars.failure().text);
+        showError(cars);
         return;
     }
     const QModelIndex current = m_grid->currentIndex();
@@ -180,6 +162,9 @@ bool FleetCalendarWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const int column = m_grid->currentIndex().column();
+        // With Shift the clerk is choosing a span to book: it ends at the edge, as moving the
+        // days would drop it.
+        const bool choosing = key->modifiers() & Qt::ShiftModifier;
         switch (key->key()) {
             case Qt::Key_PageDown:
                 moveBy(days());
@@ -188,13 +173,13 @@ bool FleetCalendarWindow::eventFilter(QObject* watched, QEvent* event) {
                 moveBy(-days());
                 return true;
             case Qt::Key_Right:
-                if (column == days() - 1) {
+                if (column == days() - 1 && !choosing) {
                     moveBy(1);
                     return true;
                 }
                 break;
             case Qt::Key_Left:
-                if (column == 0) {
+                if (column == 0 && !choosing) {
                     moveBy(-1);
                     return true;
                 }

@@ -11,12 +11,13 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QTableView;
+class WorkerReads;
 
 // frm车辆排班, "车辆排班": the cars down, the days across, every contract, open booking and repair
 // a coloured run of days; a line marks now. Page keys move by the span shown, the arrow keys a
-// day past either edge. Enter on a free span of one car's days opens 预订登记 for that car and
-// those days; a double-click opens the contract, booking or car. The schedule is read on a
-// worker with its own connection; a read overtaken by a newer one is dropped.
+// day past either edge (not while Shift extends a selection). Enter on a free span of one car's
+// days opens 预订登记 for that car and those days; a double-click opens the contract, booking or
+// car. The schedule is read off the window's thread; a read overtaken by a newer one is dropped.
 class FleetCalendarWindow : public QWidget {
     Q_OBJECT
 
@@ -45,12 +46,11 @@ protected:
 
 private:
     void openAt(int row, int column);
-    void showSchedule(quint64 generation, Result<QList<FleetSchedule::Car>> cars, QDate first,
-                      int days);
+    void showSchedule(Result<QList<FleetSchedule::Car>> cars, QDate first, int days);
 
     Clock m_clock;
     QDate m_firstDay;
-    quint64 m_generation = 0;
+    WorkerReads* m_reads = nullptr;
     FleetCalendarModel* m_model = nullptr;
     QLineEdit* m_filter = nullptr;
     QComboBox* m_status = nullptr;

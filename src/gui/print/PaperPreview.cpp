@@ -182,6 +182,15 @@ void printReceipt(QWidget* parent, Database& db, const QString& contractNo,
     open(parent, jobOf(QStringLiteral("还车结算单"), *paper));
 }
 
+void printHoldRelease(QWidget* parent, Database& db, qint64 contractId) {
+    const Result<HoldReleasePaper> paper = loadHoldReleasePaper(db, LoginActor(), contractId);
+    if (!paper) {
+        showError(paper);
+        return;
+    }
+    open(parent, jobOf(QStringLiteral("违章押金退还单"), *paper));
+}
+
 void printReport(QWidget* parent, const ReportPaper& paper) {
     open(parent, jobOf(paper.title,
                        paper.title + QLatin1Char('-') +

@@ -17,7 +17,7 @@ struct ReturnRecord;
 // A paper ready for the preview: what it is called and how it is painted, saved or printed, on
 // the page the clerk chose.
 struct PaperJob {
-    QString title;     // "出租合同 " or "还车结算单 " and the contract number
+    QString title;     // the paper's name ("出租合同", "还车结算单" …) and the contract number
     QString fileName;  // offered when it is saved as PDF
     std::function<Result<>(QPagedPaintDevice*)> render;
     std::function<Result<QByteArray>(const QPageLayout&)> pdf;  // what a printer is sent
@@ -38,6 +38,9 @@ void printContract(QWidget* parent, Database& db, const QString& contractNo,
 // or with the return about to be confirmed (`pending`).
 void printReceipt(QWidget* parent, Database& db, const QString& contractNo,
                   const ReturnRecord* pending = nullptr);
+
+// The receipt of the released violation deposit of contract `contractId` in a print preview.
+void printHoldRelease(QWidget* parent, Database& db, qint64 contractId);
 
 // A report in a print preview, to print or save as PDF.
 void printReport(QWidget* parent, const ReportPaper& paper);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "data/Database.h"
+#include "gui/print/PaperPreview.h"
 #include "gui/rental/RentalForm.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
@@ -73,5 +74,6 @@ void HoldReleaseWindow::cmdRelease_Click() {
         ShowMsg(released.failure.text, msgstyle::kInformation);
         return;
     }
+    printHoldRelease(this, CurrentDb(), m_contract);
     accept();
 }

@@ -8,7 +8,7 @@ class QLabel;
 
 // frm退还违章押金: releases the violation deposit kept of one contract. It shows what is held and
 // the fines charged to the contract, asks how the rest goes back (or the shortfall comes in), and
-// releases it once, whichever desk comes first.
+// releases it once, whichever desk comes first, offering its receipt (违章押金退还单) to print.
 class HoldReleaseWindow : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY(HoldReleaseWindow)

@@ -159,6 +159,7 @@ void ReturnWindow::showContract(const std::optional<RentalContract>& contract) {
                m_fee, m_depositCollected},
               amountText({}));
     m_actualReturn->setDateTime(QDateTime::currentDateTime());
+    m_return.loadedPickUp = c.pickUp;
     m_fuel->setText(amountText(c.fuel));
     m_fine->setText(amountText(c.fine));
     m_repair->setText(amountText(c.repair));

@@ -13,6 +13,7 @@
 #include "gui/browse/ListScreen.h"
 #include "gui/browse/ListScreenConfig.h"
 #include "gui/rental/DailyCloseWindow.h"
+#include "gui/rental/HoldListWindow.h"
 #include "gui/rental/RentalForm.h"
 #include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
@@ -172,6 +173,9 @@ void registerViolationScreens() {
     ScreenRegistry::registerList(config.name, [config] { return new ListScreen(config); });
     ScreenRegistry::registerEditor(screens::kViolationEditor, [](QWidget* parent) -> QDialog* {
         return new ViolationWindow(parent);
+    });
+    ScreenRegistry::registerEditor(screens::kHoldList, [](QWidget* parent) -> QDialog* {
+        return new HoldListWindow(parent);
     });
     ScreenRegistry::registerEditor(screens::kDailyClose, [](QWidget* parent) -> QDialog* {
         return new DailyCloseWindow(parent);

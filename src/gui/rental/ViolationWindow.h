@@ -37,6 +37,6 @@ private:
     QLabel* m_match = nullptr;
 };
 
-// The list of violations ("违章管理"), the window above and the day's close ("日结"), for the
-// screen registry.
+// The list of violations ("违章管理"), the window above, the kept violation deposits to release
+// ("退还违章押金") and the day's close ("日结"), for the screen registry.
 void registerViolationScreens();

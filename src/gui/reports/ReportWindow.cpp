@@ -19,8 +19,10 @@
 
 #include "data/Database.h"
 #include "gui/print/PaperPreview.h"
+#include "gui/util/DbMessages.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/SpreadsheetExport.h"
+#include "gui/util/WorkerReads.h"
 #include "print/PaperLoader.h"
 #include "reports/ReportSnapshot.h"
 
@@ -92,11 +94,17 @@ ReportWindow::ReportWindow(const ReportDefinition& definition, QWidget* parent)
     m_notes = new QLabel(this);
     m_notes->setObjectName(QStringLiteral("lblNotes"));
     m_notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_busy = new QLabel(QStringLiteral("正在查询…"), this);
+    m_busy->setObjectName(QStringLiteral("lblBusy"));
+    m_busy->hide();
+    m_reads = new WorkerReads(this);
+    connect(m_reads, &WorkerReads::busyChanged, this, &ReportWindow::showBusy);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(split, 1);
     layout->addWidget(m_notes);
+    layout->addWidget(m_busy);
     resize(1000, 560);
 }
 
@@ -113,18 +121,50 @@ void ReportWindow::refresh() {
     request.grouping = std::max(0, m_grouping->currentIndex());
     request.now = m_clock();
     if (m_definition.hasPeriod && request.period.first > request.period.last) {
+        m_afterRead = nullptr;
         ShowMsg(QStringLiteral("开始日期不能晚于结束日期!"));
         m_from->setFocus();
         return;
     }
-    Result<ReportTable> loaded = m_definition.load(CurrentDb(), request);
+    m_reads->start<ReportTable>(
+        [load = m_definition.load, request](Database& db) { return load(db, request); },
+        [this](Result<ReportTable> loaded) { showLoaded(std::move(loaded)); });
+}
+
+bool ReportWindow::isBusy() const {
+    return m_reads->busy();
+}
+
+void ReportWindow::showLoaded(Result<ReportTable> loaded) {
+    const auto then = std::exchange(m_afterRead, nullptr);
     if (!loaded) {
-        ShowMsg(loaded.failure().text);
+        showError(loaded);
         return;
     }
     m_table = std::move(loaded).value();
     showTable();
     showChart();
+    emit shown();
+    if (then) (this->*then)();
+}
+
+void ReportWindow::showBusy(bool busy) {
+    m_busy->setVisible(busy);
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+// What is exported or printed is the table shown; before the first read ends there is none yet,
+// and a read on its way is the one the clerk asked for last.
+void ReportWindow::whenRead(void (ReportWindow::*action)()) {
+    if (!isBusy() && !m_table.columns.isEmpty()) {
+        (this->*action)();
+        return;
+    }
+    m_afterRead = action;
+    if (!isBusy()) refresh();
 }
 
 void ReportWindow::showTable() {
@@ -193,13 +233,18 @@ void ReportWindow::showChart() {
 }
 
 void ReportWindow::exportTable() {
-    if (m_table.rows.isEmpty()) refresh();
-    ExportToExcel(this, std::make_shared<ReportSnapshot>(m_table), m_definition.title);
+    whenRead(&ReportWindow::exportShown);
 }
 
 void ReportWindow::print() {
-    if (m_table.columns.isEmpty()) refresh();
-    if (m_table.columns.isEmpty()) return;
+    whenRead(&ReportWindow::printShown);
+}
+
+void ReportWindow::exportShown() {
+    ExportToExcel(this, std::make_shared<ReportSnapshot>(m_table), m_definition.title);
+}
+
+void ReportWindow::printShown() {
     ReportPaper paper;
     paper.shop = shopInfo();
     paper.title = m_table.title;

@@ -194,6 +194,7 @@ void MainWindow::buildMenus() {
     listItem(business, "mnuydManage", QStringLiteral("预订管理"), screens::kBookingList);
     editItem(business, "mnuwzEdit", QStringLiteral("违章登记"), screens::kViolationEditor);
     listItem(business, "mnuwzManage", QStringLiteral("违章管理"), screens::kViolationList);
+    editItem(business, "mnuHoldRelease", QStringLiteral("退还违章押金"), screens::kHoldList);
     item(business, "mnuFleetCalendar", QStringLiteral("车辆排班"), &MainWindow::showFleetCalendar);
 
     QMenu* query = menu("mnu5", QStringLiteral("查询分析"));

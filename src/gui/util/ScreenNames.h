@@ -27,6 +27,7 @@ inline const QString kBookingEditor = QStringLiteral("frm预订Edit");
 inline const QString kServiceEditor = QStringLiteral("frm保养登记");
 inline const QString kViolationEditor = QStringLiteral("frm违章登记");
 inline const QString kDailyClose = QStringLiteral("frm日结");
+inline const QString kHoldList = QStringLiteral("frm违章押金");
 
 inline QStringList lists() {
     return {kCarList,    kAdminList,  kMemberTypeList, kCustomerList,
@@ -34,7 +35,8 @@ inline QStringList lists() {
 }
 inline QStringList editors() {
     return {kCarEditor,    kAdminEditor, kMemberTypeEditor, kCustomerEditor,
-            kRentalEditor, kReturn,      kBookingEditor,    kServiceEditor, kViolationEditor, kDailyClose};
+            kRentalEditor, kReturn,      kBookingEditor,    kServiceEditor, kViolationEditor, kDailyClose,
+            kHoldList};
 }
 
 }  // namespace screens

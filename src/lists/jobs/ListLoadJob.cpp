@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr std::chrono::milliseconds kLongestHold{200};
+
 ListJobHook& afterBatchHook() {
     static ListJobHook hook;
     return hook;
@@ -42,13 +44,29 @@ std::shared_ptr<ListLoadJob> ListLoadJob::start(QObject* receiver, Request reque
 void ListLoadJob::cancel() {
     m_cancel.store(true, std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(m_holdMutex);
+    m_holding.store(false, std::memory_order_relaxed);
     m_holdEnded.notify_all();
 }
 
 void ListLoadJob::firstBatchShown() {
     std::lock_guard<std::mutex> lock(m_holdMutex);
-    m_firstBatchShown = true;
+    m_holding.store(false, std::memory_order_relaxed);
     m_holdEnded.notify_all();
+}
+
+bool ListLoadJob::isHeld() {
+    if (!m_holding.load(std::memory_order_relaxed)) return false;
+    if (!isCancelled() && std::chrono::steady_clock::now() < m_holdEnds) return true;
+    m_holding.store(false, std::memory_order_relaxed);
+    return false;
+}
+
+void ListLoadJob::waitUntilShown() {
+    std::unique_lock<std::mutex> lock(m_holdMutex);
+    m_holdEnded.wait_until(lock, m_holdEnds, [this] {
+        return !m_holding.load(std::memory_order_relaxed) || isCancelled();
+    });
+    m_holding.store(false, std::memory_order_relaxed);
 }
 
 void ListLoadJob::detach() {
@@ -95,17 +113,15 @@ void ListLoadJob::run() {
             return ListLoader::stream(
                 *db, m_request.statement, m_request.values, &m_cancel, m_request.batching,
                 [this, &first](std::shared_ptr<ListData> batch, bool last) {
-                    const bool hold =
-                        std::exchange(first, false) && m_request.holdAfterFirstBatch && !last;
-                    if (hold) m_holds.store(true, std::memory_order_relaxed);
+                    if (std::exchange(first, false) && m_request.holdAfterFirstBatch && !last) {
+                        m_holdEnds = std::chrono::steady_clock::now() + kLongestHold;
+                        m_holds.store(true, std::memory_order_relaxed);
+                        m_holding.store(true, std::memory_order_relaxed);
+                    }
                     post([this, batch] { m_onBatch(batch); });
                     afterBatchHook().run();
-                    if (hold) {
-                        std::unique_lock<std::mutex> lock(m_holdMutex);
-                        m_holdEnded.wait_for(lock, std::chrono::milliseconds(200),
-                                             [this] { return m_firstBatchShown || isCancelled(); });
-                    }
-                });
+                },
+                m_request.holdAfterFirstBatch ? this : nullptr);
         };
         if (db) outcome = read();
         // A kept connection that the server ended meanwhile fails before any row: once more on

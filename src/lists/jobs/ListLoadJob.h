@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariantList>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -18,7 +19,7 @@ class QObject;
 // One list load on a pooled worker thread. The worker opens a connection of its own to the same
 // database (a Qt SQL connection belongs to the thread that opened it), streams the result and
 // posts each batch, then the outcome, to the receiver's thread, where the handlers run.
-class ListLoadJob : public ListJob {
+class ListLoadJob : public ListJob, private ListHold {
     Q_DISABLE_COPY(ListLoadJob)
 
 public:
@@ -31,8 +32,8 @@ public:
         QVariantList values;
         ListBatching batching;
         // Hold after the first batch until the receiver says it has shown it (firstBatchShown),
-        // a fifth of a second at most: the rest of the load keeps the processors busy, and the
-        // screen would paint its first rows among it.
+        // a fifth of a second at most: the rows read meanwhile come as one batch after it, or
+        // at the end of a short list; the window paints its first rows among no other batch.
         bool holdAfterFirstBatch = false;
     };
 
@@ -65,12 +66,15 @@ public:
 
 private:
     void run();
+    bool isHeld() override;
+    void waitUntilShown() override;
 
     std::atomic<bool> m_cancel{false};
     std::mutex m_holdMutex;
     std::condition_variable m_holdEnded;
-    bool m_firstBatchShown = false;
-    std::atomic<bool> m_holds{false};  // set before the first batch is posted
+    std::atomic<bool> m_holds{false};    // set before the first batch is posted
+    std::atomic<bool> m_holding{false};  // until that batch is shown, or the hold runs out
+    std::chrono::steady_clock::time_point m_holdEnds;  // the worker's alone
     const Request m_request;
     BatchHandler m_onBatch;
     FinishHandler m_onFinished;

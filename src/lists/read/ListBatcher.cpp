@@ -6,10 +6,11 @@
 #include "lists/storage/ListData.h"
 
 ListBatcher::ListBatcher(const ListBatching& batching, const ListDeliver& deliver,
-                         ListReadOutcome* outcome)
+                         ListReadOutcome* outcome, ListHold* hold)
     : m_batching(batching),
       m_deliver(deliver),
       m_outcome(outcome),
+      m_hold(hold),
       m_target(batching.firstRows),
       m_waitMs(batching.firstMs) {}
 
@@ -38,7 +39,13 @@ void ListBatcher::endRow() {
         return;
     }
     m_batch->endRow();
-    if (m_batch->rowCount() >= m_target || m_sinceHandOver.elapsed() >= m_waitMs) handOver(false);
+    if (m_batch->rowCount() < m_target && m_sinceHandOver.elapsed() < m_waitMs) return;
+    // While the first rows are shown, read on into one batch, as large as any other at most.
+    if (m_hold && m_hold->isHeld()) {
+        if (m_batch->rowCount() < m_batching.maxRows) return;
+        m_hold->waitUntilShown();
+    }
+    handOver(false);
 }
 
 void ListBatcher::dropRow() {
@@ -49,7 +56,12 @@ void ListBatcher::finish() {
     if (m_batch && m_batch->rowCount() > 0) handOver(true);
 }
 
+void ListBatcher::waitUntilShown() {
+    if (m_hold) m_hold->waitUntilShown();
+}
+
 void ListBatcher::handOverRows(std::shared_ptr<ListData> rows, bool last) {
+    waitUntilShown();
     if (m_batch && m_batch->rowCount() > 0) handOver(false);
     m_batch = std::move(rows);
     handOver(last);
@@ -77,13 +89,17 @@ bool ListBatcher::meetsLeadRow() {
 }
 
 void ListBatcher::handOver(bool last) {
-    m_outcome->rows += m_batch->rowCount();
     m_batch->settleTextShapes();
     m_shape = std::make_shared<ListData>(m_batch->emptyCopy());
     m_shape->startLike(*m_batch);
+    const bool first = m_outcome->rows == 0;
+    m_outcome->rows += m_batch->rowCount();
     m_deliver(std::move(m_batch), last);
     m_batch.reset();
-    m_target = int(std::min<qint64>(qint64(m_target) * 2, m_batching.maxRows));
+    // Behind a hold the rest of a short list comes as one batch: a paint for each would take
+    // longer than reading it.
+    m_target = first && m_hold ? m_batching.maxRows
+                               : int(std::min<qint64>(qint64(m_target) * 2, m_batching.maxRows));
     m_waitMs = m_batching.laterMs;
     m_sinceHandOver.restart();
 }

@@ -14,7 +14,9 @@ class ListBatcher {
     Q_DISABLE_COPY(ListBatcher)
 
 public:
-    ListBatcher(const ListBatching& batching, const ListDeliver& deliver, ListReadOutcome* outcome);
+    // `hold`, if any, is asked before each batch after the first (see ListHold).
+    ListBatcher(const ListBatching& batching, const ListDeliver& deliver, ListReadOutcome* outcome,
+                ListHold* hold = nullptr);
 
     // The columns, once, before the first row; `knownSize` is the result's size when the reader
     // knows it, else -1. Starts the clock of the first batch.
@@ -27,10 +29,14 @@ public:
     void endRow();
     // Takes back the row being read instead of ending it.
     void dropRow();
-    // Hands over what is left.
+    // Hands over what is left, at once: the rest of a short list comes in one batch.
     void finish();
-    // Hands over rows read apart, as the next after those read so far.
+    // Hands over rows read apart, as the next after those read so far, once the first rows are
+    // shown.
     void handOverRows(std::shared_ptr<ListData> rows, bool last);
+    // Waits until the first rows handed over are shown: before a statement whose start would
+    // compete with their paint.
+    void waitUntilShown();
 
     // Hands `rows` over as the first batch, read ahead of the whole result in the same snapshot.
     // The rows that follow are the whole result: each row equal to one of these is dropped, once
@@ -45,6 +51,7 @@ private:
     const ListBatching m_batching;
     const ListDeliver& m_deliver;
     ListReadOutcome* m_outcome;
+    ListHold* m_hold;
     std::shared_ptr<ListData> m_columns;  // the shape every batch copies
     std::shared_ptr<ListData> m_batch;
     std::shared_ptr<ListData> m_shape;  // the columns as the last batch left them, without rows

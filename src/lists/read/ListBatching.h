@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtGlobal>
 #include <functional>
 #include <memory>
 
@@ -35,6 +36,22 @@ struct ListReadOutcome {
 
     // Every row was read.
     bool complete() const { return status.ok() && !cancelled; }
+};
+
+// The receiver of a load's batches showing its first: the rows read meanwhile are kept for one
+// batch, handed over once the first rows are shown (or all read), so that a short list is in
+// after one paint and a long one does not stall it. Called on the reading thread.
+class ListHold {
+public:
+    virtual ~ListHold() = default;
+    // Whether the first rows are still being shown.
+    virtual bool isHeld() = 0;
+    // Waits until they are shown (the receiver bounds the wait).
+    virtual void waitUntilShown() = 0;
+
+protected:
+    ListHold() = default;
+    Q_DISABLE_COPY(ListHold)
 };
 
 // Takes a batch of rows; `last`: no row follows (a batch that fills up just at the end does not

@@ -39,6 +39,9 @@ bool readScreenFirst(const QString& statement, int rows, ListReader& reader, Lis
             outcome->columns = std::make_shared<ListData>(screenBatcher.columns().emptyCopy());
     } else {
         batcher.leadWith(std::move(screen));
+        // A join's hash before its first row would take the processors from the screenful's
+        // paint.
+        batcher.waitUntilShown();
         readInto(reader, statement, batcher, outcome);
     }
     return true;
@@ -52,9 +55,10 @@ ListBatching ListBatching::wholeResult() {
 
 ListReadOutcome ListLoader::stream(Database& db, const QString& statement,
                                    const QVariantList& values, const std::atomic<bool>* cancel,
-                                   const ListBatching& batching, const ListDeliver& deliver) {
+                                   const ListBatching& batching, const ListDeliver& deliver,
+                                   ListHold* hold) {
     ListReadOutcome outcome;
-    ListBatcher batcher(batching, deliver, &outcome);
+    ListBatcher batcher(batching, deliver, &outcome, hold);
     const std::unique_ptr<ListReader> reader = ListReader::readerFor(db, statement, values, cancel);
     const bool screenFirst = reader->readsScreenFirst() && batching.screenFirst &&
                              batching.firstRows > 0 && batching.firstRows < INT_MAX;

@@ -18,10 +18,12 @@ class ListLoader {
 public:
     // Runs the query and hands its rows to `deliver` in order, in batches that all have the same
     // columns (see ListData::appendRows). `cancel` is polled between rows; the rows read before
-    // it was seen are still handed over, and so are those read before a failure.
+    // it was seen are still handed over, and so are those read before a failure. `hold`, if any,
+    // keeps the rows read while the first batch is shown for the next (see ListHold).
     static ListReadOutcome stream(Database& db, const QString& statement,
                                   const QVariantList& values, const std::atomic<bool>* cancel,
-                                  const ListBatching& batching, const ListDeliver& deliver);
+                                  const ListBatching& batching, const ListDeliver& deliver,
+                                  ListHold* hold = nullptr);
 
     // The whole result at once: every row, or the columns alone of an empty result. A cancelled
     // load fails too.

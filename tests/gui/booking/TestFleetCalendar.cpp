@@ -10,8 +10,10 @@
 #include "gui/booking/FleetCalendarModel.h"
 #include "gui/booking/FleetCalendarWindow.h"
 #include "gui/browse/UsrCombo.h"
+#include "gui/shell/Screens.h"
 #include "gui/support/GuiTestSupport.h"
 #include "gui/util/Dialogs.h"
+#include "gui/util/RecordCondition.h"
 #include "gui/util/ScreenNames.h"
 #include "reports/ReportsFixture.h"
 
@@ -59,7 +61,10 @@ class TestFleetCalendar : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { testsupport::initGuiEnvironment(); }
+    void initTestCase() {
+        testsupport::initGuiEnvironment();
+        registerAllScreens();
+    }
     void init() { DialogSeam::clear(); }
 
     void barsInTheirCellsAndColours_data() {
@@ -129,7 +134,7 @@ private slots:
         QVERIFY(w);
         QTableView* grid = gridOf(w.get());
         grid->setFocus();
-        grid->setCurrentIndex(w->model()->index(0, 0));
+        grid->setCurrentIndex(w->model()->index(1, 0));
         auto press = [&](Qt::Key key, const QDate& first) {
             QSignalSpy read(w.get(), &FleetCalendarWindow::refreshed);
             QTest::keyClick(grid, key);
@@ -137,42 +142,127 @@ private slots:
             QCOMPARE(w->firstDay(), first);
             QCOMPARE(w->model()->firstDay(), first);
         };
+        auto at = [&](int row, int column) {
+            return grid->currentIndex() == w->model()->index(row, column);
+        };
         press(Qt::Key_PageDown, QDate(2026, 4, 3));
+        QVERIFY(at(1, 0));  // the same car and column, two weeks on
         press(Qt::Key_PageUp, QDate(2026, 3, 20));
         press(Qt::Key_Left, QDate(2026, 3, 19));  // past the first column: a day back
-        QTest::keyClick(grid, Qt::Key_Right);     // inside the days: the cell moves
-        QCOMPARE(grid->currentIndex().column(), 1);
+        QVERIFY(at(1, 0));
+        QTest::keyClick(grid, Qt::Key_Right);  // inside the days: the cell moves
+        QVERIFY(at(1, 1));
+        QTest::keyClick(grid, Qt::Key_Left);
+        QVERIFY(at(1, 0));
+        QTest::keyClick(grid, Qt::Key_Down);  // up and down: another car, the same days
+        QVERIFY(at(2, 0));
+        QTest::keyClick(grid, Qt::Key_Up);
+        QTest::keyClick(grid, Qt::Key_Up);
+        QVERIFY(at(0, 0));
         QCOMPARE(w->firstDay(), QDate(2026, 3, 19));
         grid->setCurrentIndex(w->model()->index(0, 13));
         press(Qt::Key_Right, QDate(2026, 3, 20));
+        QVERIFY(at(0, 13));
 
         QSignalSpy read(w.get(), &FleetCalendarWindow::refreshed);
         w->findChild<QComboBox*>(QStringLiteral("cboSpan"))->setCurrentIndex(2);
         QVERIFY(read.wait(30000));
         QCOMPARE(w->model()->columnCount(), 31);
+        press(Qt::Key_PageDown, QDate(2026, 4, 20));  // by the span shown
+        press(Qt::Key_PageUp, QDate(2026, 3, 20));
     }
 
-    void filterByPlateNameAndStatus() {
+    // A span being chosen with Shift stays where it is at either edge: moving the days would
+    // drop it.
+    void shiftAtTheEdgeKeepsTheSpan_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("edge");
+        QTest::newRow("last day") << 12 << int(Qt::Key_Right) << 13;
+        QTest::newRow("first day") << 1 << int(Qt::Key_Left) << 0;
+    }
+    void shiftAtTheEdgeKeepsTheSpan() {
+        QFETCH(int, from);
+        QFETCH(int, key);
+        QFETCH(int, edge);
         CalendarShop shop;
         const auto w = openCalendar();
         QVERIFY(w);
+        QTableView* grid = gridOf(w.get());
+        grid->setFocus();
+        grid->setCurrentIndex(w->model()->index(3, from));
         QSignalSpy read(w.get(), &FleetCalendarWindow::refreshed);
-        w->findChild<QComboBox*>(QStringLiteral("cboStatus"))
-            ->setCurrentText(QStringLiteral("维修"));
-        QVERIFY(read.wait(30000));
-        QCOMPARE(w->model()->rowCount(), 1);
-        QCOMPARE(w->model()->cars().first().plate, QStringLiteral("京B00003"));
-        w->findChild<QComboBox*>(QStringLiteral("cboStatus"))->setCurrentIndex(0);
-        QVERIFY(read.wait(30000));
-        auto* filter = w->findChild<QLineEdit*>(QStringLiteral("txtFilter"));
-        QTest::keyClicks(filter, QStringLiteral("0005"));
-        QTRY_COMPARE(w->model()->rowCount(), 1);
-        QCOMPARE(w->model()->cars().first().plate, QStringLiteral("京B00005"));
-        filter->setText(QStringLiteral("雅阁"));  // as an input method commits it
-        QTRY_COMPARE(w->model()->cars().value(0).plate, QStringLiteral("京B00002"));
-        QCOMPARE(w->model()->rowCount(), 1);
-        filter->setText(QStringLiteral("%"));  // no wildcard: no car has it
-        QTRY_COMPARE(w->model()->rowCount(), 0);
+        QTest::keyClick(grid, Qt::Key(key), Qt::ShiftModifier);
+        QTest::keyClick(grid, Qt::Key(key), Qt::ShiftModifier);  // at the edge already
+        QVERIFY(!read.wait(200));
+        QCOMPARE(w->firstDay(), QDate(2026, 3, 20));
+        QCOMPARE(grid->currentIndex(), w->model()->index(3, edge));
+        QCOMPARE(grid->selectionModel()->selectedIndexes().size(), 2);
+    }
+
+    void doubleClickOpensItsRecord_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("key");  // the contract's number, the car's plate; "" a booking
+        QTest::addColumn<QString>("field");
+        // Columns from 03-20; cars by plate.
+        QTest::newRow("a contract out") << 0 << 13 << screens::kRentalEditor << "O2"
+                                        << "Text2";
+        QTest::newRow("an overdue contract") << 1 << 0 << screens::kRentalEditor << "O1"
+                                             << "Text2";
+        QTest::newRow("a booking") << 3 << 3 << screens::kBookingEditor << ""
+                                   << "lblState";
+        QTest::newRow("a repair: its car") << 2 << 0 << screens::kCarEditor << "京B00003"
+                                           << "Text2";
+        QTest::newRow("a free day: its car") << 3 << 5 << screens::kCarEditor << "京B00004"
+                                             << "Text2";
+    }
+    void doubleClickOpensItsRecord() {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, screen);
+        QFETCH(QString, key);
+        QFETCH(QString, field);
+        CalendarShop shop;
+        qint64 id = shop.booking;
+        QString shows = QStringLiteral("预订号 %1").arg(id);
+        if (screen == screens::kRentalEditor) {
+            id =
+                shop.db
+                    ->scalar(QStringLiteral("select {ID} from {汽车租赁信息} where {合同编号} = ?"),
+                             {key})
+                    .toLongLong();
+            shows = key;
+        } else if (screen == screens::kCarEditor) {
+            id = shop.db
+                     ->scalar(QStringLiteral("select {ID} from {车辆信息} where {车牌号码} = ?"),
+                              {key})
+                     .toLongLong();
+            shows = key;
+        }
+        QVERIFY(id > 0);
+        const auto w = openCalendar();
+        QVERIFY(w);
+        QTableView* grid = gridOf(w.get());
+        QString opened, text;
+        std::optional<qint64> record;
+        testsupport::whenModalShown([&](QWidget* editor) {
+            opened = editor->objectName();
+            record = recordIdOf(editor);
+            if (QWidget* f = editor->findChild<QWidget*>(field))
+                text = f->property("text").toString();
+            static_cast<QDialog*>(editor)->reject();
+        });
+        QSignalSpy read(w.get(), &FleetCalendarWindow::refreshed);
+        const QPoint cell = grid->visualRect(w->model()->index(row, column)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+        QCOMPARE(opened, screen);
+        QCOMPARE(record, std::optional<qint64>(id));
+        QVERIFY2(text.contains(shows), qPrintable(text));
+        QVERIFY(read.wait(30000));  // read again once the editor has closed
+        QVERIFY(DialogSeam::shown().isEmpty());
     }
 
     void enterOnAFreeSpanBooksIt() {

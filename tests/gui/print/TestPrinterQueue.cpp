@@ -1,11 +1,16 @@
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDialog>
 #include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QSpinBox>
 #include <QtTest>
+#include <limits>
 
 #include "gui/print/PaperPreview.h"
 #include "gui/print/PrinterStandIn.h"
@@ -15,6 +20,7 @@
 #include "print/PrinterQueue.h"
 #include "rental/RentalFixture.h"
 #include "shell/Session.h"
+#include "support/VerifyResult.h"
 #include "util/Helpers.h"
 
 namespace {
@@ -124,6 +130,51 @@ private slots:
               QStringLiteral("经办人:admin")})
             QVERIFY2(squeezed.contains(expectedText), qPrintable(expectedText));
         QCOMPARE(pdfreader::decodedQr(job.document), kContractNo);
+    }
+
+    // A job's copies reach the queue up to as many as the print dialog offers; more is refused
+    // with the reason and nothing is queued (the next job is the next to arrive); fewer than one
+    // prints one.
+    void copiesBounded_data() {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("queued");  // 0: refused
+        QTest::newRow("none") << 0 << 1;
+        QTest::newRow("the dialog's most") << kMaxCopies << kMaxCopies;
+        QTest::newRow("one more") << kMaxCopies + 1 << 0;
+        QTest::newRow("the largest int") << std::numeric_limits<int>::max() << 0;
+    }
+    void copiesBounded() {
+        QFETCH(int, asked);
+        QFETCH(int, queued);
+        QPrinter printer;
+        QPrintDialog dialog(&printer);
+        auto* count = dialog.findChild<QSpinBox*>(QStringLiteral("copies"));
+        QVERIFY(count);
+        QCOMPARE(count->maximum(), kMaxCopies);
+
+        QByteArray pdf;
+        {
+            QBuffer buffer(&pdf);
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QPdfWriter writer(&buffer);
+            QPainter painter(&writer);
+            painter.drawText(100, 100, QStringLiteral("份数"));
+        }
+        const qsizetype before = m_printer.jobs().size();
+        const Result<> sent =
+            sendToPrinter(pdf, {PrinterStandIn::kQueue, QStringLiteral("copies"), asked, {}});
+        QCOMPARE(bool(sent), queued > 0);
+        if (!sent) {
+            QCOMPARE(sent.failure().text,
+                     QStringLiteral("无法发送到打印机 %1: 打印份数 %2 超过每次最多的 %3 份。")
+                         .arg(PrinterStandIn::kQueue)
+                         .arg(asked)
+                         .arg(kMaxCopies));
+            QVERIFY_RESULT(
+                sendToPrinter(pdf, {PrinterStandIn::kQueue, QStringLiteral("next"), 1, {}}));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_printer.jobs().size(), before + 1, 20000);
+        QCOMPARE(m_printer.jobs().last().copies, sent ? queued : 1);
     }
 };
 

@@ -256,6 +256,44 @@ private slots:
         QCOMPARE(m_shop->carStatus(RentalFixture::kPlate), QStringLiteral("正常"));
     }
 
+    // A pick-up the clerk corrects here is stored; one another desk changed after the window
+    // opened is kept, and the return refused when the charge shown no longer holds.
+    void pickUpChangedAfterTheWindowOpened_data() {
+        QTest::addColumn<QDateTime>("ours");    // typed into Text6, invalid: left as loaded
+        QTest::addColumn<QDateTime>("theirs");  // another desk's, invalid: none
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("status");
+        const QDateTime twoHoursEarlier = RentalFixture::friday().addSecs(-2 * 3600);
+        QTest::newRow("corrected here")
+            << twoHoursEarlier << QDateTime() << QStringList() << QStringLiteral("归还");
+        QTest::newRow("a day more at another desk")
+            << QDateTime() << RentalFixture::friday().addDays(-1)
+            << QStringList{RentalService::kChangedMessage} << QStringLiteral("出租");
+    }
+    void pickUpChangedAfterTheWindowOpened() {
+        QFETCH(QDateTime, ours);
+        QFETCH(QDateTime, theirs);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, status);
+        const qint64 id = m_shop->rentOut();
+        ReturnWindow w;
+        openOn(w, id);
+        picker(w, "Text11")->setDateTime(RentalFixture::monday());
+        if (ours.isValid()) picker(w, "Text6")->setDateTime(ours);
+        child<QComboBox>(w, "cboPayMethod")->setCurrentText(QStringLiteral("现金"));
+        if (theirs.isValid()) {
+            std::unique_ptr<Database> otherDesk = m_shop->db->openSecondConnection();
+            QVERIFY(otherDesk->ExeSql(
+                QStringLiteral("update {汽车租赁信息} set {租车时间} = ? where {ID} = ?"),
+                {theirs, id}));
+        }
+        click(w, "cmdSave");
+        QCOMPARE(DialogSeam::shownTexts(), shown);
+        QCOMPARE(m_shop->contractValue(id, QStringLiteral("合同状态")).toString(), status);
+        QCOMPARE(m_shop->contractValue(id, QStringLiteral("租车时间")).toDateTime(),
+                 ours.isValid() ? ours : theirs);
+    }
+
     void returnedMeanwhileAtAnotherDesk() {
         const qint64 id = m_shop->rentOut();
         ReturnWindow w;

@@ -5,20 +5,27 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QMutex>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtCharts/QAbstractAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
 #include <QtTest>
 
+#include "data/Database.h"
 #include "gui/print/PaperPreview.h"
 #include "gui/reports/ReportWindow.h"
 #include "gui/shell/MainWindow.h"
 #include "gui/support/GuiTestSupport.h"
 #include "gui/util/Dialogs.h"
 #include "gui/util/SpreadsheetExport.h"
+#include "lists/jobs/ListWorkers.h"
+#include "lists/read/ListConnections.h"
 #include "print/PaperLayout.h"
 #include "print/PdfReader.h"
 #include "reports/ReportsFixture.h"
@@ -63,6 +70,105 @@ std::unique_ptr<ReportWindow> marchRevenue() {
     return window;
 }
 
+// 营业收入 read through a stand-in for its load that can hold reads on their worker until the
+// test lets them go, and fail a read with the database's own error for a statement it rejects.
+struct ScriptedRevenue {
+    static inline const QString kRejected = QStringLiteral("select {无此列} from {租车信息}");
+
+    struct State {
+        QSemaphore entered;  // a held read has begun
+        QSemaphore released;
+        QMutex mutex;
+        int toHold = 0;  // the next reads to hold
+        int toFail = 0;  // the next reads to fail
+        int onWindowThread = 0;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    ReportDefinition definition = ::definition(QStringLiteral("营业收入"));
+
+    ScriptedRevenue() {
+        QThread* windowThread = QThread::currentThread();
+        definition.load = [s = state, real = definition.load, windowThread](
+                              Database& db,
+                              const ReportDefinition::Request& r) -> Result<ReportTable> {
+            bool hold = false, fail = false;
+            {
+                QMutexLocker lock(&s->mutex);
+                hold = s->toHold > 0 && s->toHold--;
+                fail = s->toFail > 0 && s->toFail--;
+                if (QThread::currentThread() == windowThread) ++s->onWindowThread;
+            }
+            if (hold) {
+                s->entered.release();
+                s->released.acquire();
+            }
+            if (fail) {
+                const Result<Recordset> rejected = db.OpenRecordset(kRejected);
+                if (rejected) return Failure{QStringLiteral("the statement was not rejected")};
+                return rejected.failure();
+            }
+            return real(db, r);
+        };
+    }
+    ~ScriptedRevenue() {
+        state->released.release(16);
+        listworkers::waitForLoads(30000);
+    }
+    void hold(int reads) {
+        QMutexLocker lock(&state->mutex);
+        state->toHold = reads;
+    }
+    void fail(int reads) {
+        QMutexLocker lock(&state->mutex);
+        state->toFail = reads;
+    }
+    // Waits with the event loop running: an access key clicks its button a moment later.
+    bool entered() {
+        return QTest::qWaitFor([&] { return state->entered.tryAcquire(); }, 30000);
+    }
+    void release() { state->released.release(); }
+    // 查询 by its access key with `grouping` chosen, the read held on its worker.
+    bool queryHeld(ReportWindow* window, int grouping) {
+        hold(1);
+        window->findChild<QComboBox*>(QStringLiteral("cboGrouping"))->setCurrentIndex(grouping);
+        QTest::keyClick(window, Qt::Key_Q, Qt::AltModifier);
+        return entered();
+    }
+};
+
+std::unique_ptr<ReportWindow> shownWindow(const ReportDefinition& d) {
+    auto window = std::make_unique<ReportWindow>(d);
+    window->setClock([] { return ReportsFixture::now(); });
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    if (!QTest::qWaitForWindowActive(window.get())) return nullptr;
+    return window;
+}
+
+// Where an export is written, and the path the program would have opened it at.
+struct ExportCatcher {
+    QTemporaryDir dir;
+    QString written;
+    ExportCatcher() {
+        ExportSeam::setOutputDirectory(dir.path());
+        ExportSeam::setOpener([this](const QString& path) {
+            written = path;
+            return true;
+        });
+    }
+};
+
+// The shop, its 营业收入 read through the stand-in, and the window shown.
+struct RevenueWindow {
+    ReportsFixture shop;
+    ScriptedRevenue revenue;
+    std::unique_ptr<ReportWindow> window = shownWindow(revenue.definition);
+
+    QTableWidget* grid() const {
+        return window->findChild<QTableWidget*>(QStringLiteral("grdReport"));
+    }
+};
+
 }  // namespace
 
 class TestReportWindow : public QObject {
@@ -98,7 +204,7 @@ private slots:
             main.findChild<QAction*>(QStringLiteral("mnu") + d.name)->trigger();
             auto* window = main.mdiArea()->findChild<ReportWindow*>(d.name);
             QVERIFY2(window, qPrintable(d.name));
-            QCOMPARE(window->table().title, d.title);
+            QTRY_COMPARE(window->table().title, d.title);
             QCOMPARE(window->findChild<QDateEdit*>(QStringLiteral("dtFrom"))->isVisibleTo(window),
                      d.hasPeriod);
         }
@@ -144,13 +250,8 @@ private slots:
 
     void exportedAsShown() {
         ReportsFixture shop;
-        QTemporaryDir dir;
-        QString written;
-        ExportSeam::setOutputDirectory(dir.path());
-        ExportSeam::setOpener([&](const QString& path) {
-            written = path;
-            return true;
-        });
+        const ExportCatcher exported;
+        const QString& written = exported.written;
         auto window = marchRevenue();
         QVERIFY(window);
         QVERIFY(accessKey(window.get(), Qt::Key_E, [&] { return !written.isEmpty(); }));
@@ -180,6 +281,115 @@ private slots:
                                      "2026-03-10", "300.10", "共1263.43元"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
         QCOMPARE(pdfreader::firstRadical(text), char16_t(0));
+    }
+
+    void readOffTheWindowsThread() {
+        RevenueWindow f;
+        QVERIFY(f.window);
+        QSignalSpy shown(f.window.get(), &ReportWindow::shown);
+        QVERIFY(f.revenue.queryHeld(f.window.get(), 1));  // by month
+        // The read waits on its worker; the window answers meanwhile and says it is busy.
+        QVERIFY(f.window->isBusy());
+        auto* busy = f.window->findChild<QLabel*>(QStringLiteral("lblBusy"));
+        QVERIFY(busy->isVisible());
+        QCOMPARE(f.window->cursor().shape(), Qt::BusyCursor);
+        auto* from = f.window->findChild<QDateEdit*>(QStringLiteral("dtFrom"));
+        from->setFocus();
+        QTest::keyClick(from, Qt::Key_Up);
+        QCOMPARE(from->date(), QDate(2027, 3, 1));
+        QTest::keyClick(from, Qt::Key_Down);
+        QCOMPARE(f.grid()->rowCount(), 0);
+        QVERIFY(shown.isEmpty());
+
+        f.revenue.release();
+        QVERIFY(shown.wait(30000));
+        QVERIFY(!f.window->isBusy());
+        QVERIFY(!busy->isVisible());
+        QCOMPARE(f.window->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(rowsOf(f.grid()), QStringList{"2026-03 4 1160.00 65.50 37.93 1263.43"});
+        QChart* chart = f.window->findChild<QChartView*>(QStringLiteral("chartReport"))->chart();
+        QCOMPARE(chart->series().size(), 3);  // a line each for rent, overtime, other
+        const auto* rent = static_cast<QLineSeries*>(chart->series().first());
+        QCOMPARE(rent->count(), 1);
+        QCOMPARE(rent->at(0).y(), 1160.0);
+        QCOMPARE(f.revenue.state->onWindowThread, 0);
+        QVERIFY(DialogSeam::shown().isEmpty());
+    }
+
+    void newerQueryOvertakesOlder() {
+        RevenueWindow f;
+        QVERIFY(f.window);
+        QSignalSpy shown(f.window.get(), &ReportWindow::shown);
+        QVERIFY(f.revenue.queryHeld(f.window.get(), 0));  // by day
+        f.window->findChild<QComboBox*>(QStringLiteral("cboGrouping"))->setCurrentIndex(3);
+        QTest::keyClick(f.window.get(), Qt::Key_Q, Qt::AltModifier);  // by car, read at once
+        QVERIFY(shown.wait(30000));
+        const QStringList byCar = rowsOf(f.grid());
+        QCOMPARE(byCar.size(), 3);
+        QVERIFY2(byCar.first().startsWith(QStringLiteral("京B00001 ")), qPrintable(byCar.first()));
+
+        // The older read ends after the newer one and is dropped.
+        f.revenue.release();
+        QVERIFY(listworkers::waitForLoads(30000));
+        QCoreApplication::processEvents();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(rowsOf(f.grid()), byCar);
+        QCOMPARE(f.window->table().columns.first().header, QStringLiteral("车牌号码"));
+        QVERIFY(!f.window->isBusy());
+    }
+
+    void exportedOncePressedWhileReading() {
+        const ExportCatcher exported;
+        const QString& written = exported.written;
+        RevenueWindow f;
+        QVERIFY(f.window);
+        QVERIFY(f.revenue.queryHeld(f.window.get(), 1));
+        QTest::keyClick(f.window.get(), Qt::Key_E, Qt::AltModifier);
+        QTest::qWait(50);
+        QVERIFY(written.isEmpty());  // nothing to export before the read ends
+        f.revenue.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!written.isEmpty(), 30000);
+        const QJsonArray rows =
+            workbook::readBack(written)[0].toObject()[QStringLiteral("rows")].toArray();
+        QCOMPARE(rows.size(), 2);  // the month's row under the header
+        QCOMPARE(rows[1].toArray()[0].toObject(), workbook::textCell(QStringLiteral("2026-03")));
+    }
+
+    void closedWhileReading() {
+        RevenueWindow f;
+        QVERIFY(f.window);
+        QPointer<ReportWindow> alive(f.window.get());
+        QVERIFY(f.revenue.queryHeld(f.window.get(), 0));
+        f.window.release()->close();  // deleted once the event loop runs
+        QTRY_VERIFY(!alive);
+        f.revenue.release();
+        QVERIFY(listworkers::waitForLoads(30000));
+        QCoreApplication::processEvents();
+        QVERIFY(DialogSeam::shown().isEmpty());
+    }
+
+    void databaseErrorShownAndWindowStillUsable() {
+        RevenueWindow f;
+        QVERIFY(f.window);
+        // The driver's text, as a connection like the worker's words it.
+        Database probe(listconnections::settingsFor(CurrentDb().settings()));
+        QVERIFY_RESULT(probe.open());
+        const Result<Recordset> rejected = probe.OpenRecordset(ScriptedRevenue::kRejected);
+        QVERIFY(!rejected);
+        QVERIFY(!rejected.failure().text.isEmpty());
+        f.window->findChild<QComboBox*>(QStringLiteral("cboGrouping"))->setCurrentIndex(1);
+        f.revenue.fail(1);
+        QTest::keyClick(f.window.get(), Qt::Key_Q, Qt::AltModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!DialogSeam::shown().isEmpty(), 30000);
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{rejected.failure().text});
+        QVERIFY(!f.window->isBusy());
+        QVERIFY(f.window->table().columns.isEmpty());
+
+        QSignalSpy shown(f.window.get(), &ReportWindow::shown);
+        QTest::keyClick(f.window.get(), Qt::Key_Q, Qt::AltModifier);
+        QVERIFY(shown.wait(30000));
+        QCOMPARE(rowsOf(f.grid()), QStringList{"2026-03 4 1160.00 65.50 37.93 1263.43"});
+        QCOMPARE(DialogSeam::shown().size(), 1);
     }
 };
 

@@ -73,7 +73,7 @@ private slots:
                                                        "类型信息管理", "类型信息添加"}));
         QCOMPARE(menuTexts(menu("mnu4")),
                  (QStringList{"今日业务", "租车", "租车信息管理", "还车管理", "预订登记", "预订管理",
-                              "违章登记", "违章管理", "车辆排班"}));
+                              "违章登记", "违章管理", "退还违章押金", "车辆排班"}));
         QCOMPARE(m_window->findChild<QAction*>(QStringLiteral("mnuDesk"))->shortcut(),
                  QKeySequence(QStringLiteral("Ctrl+T")));
         QCOMPARE(menuTexts(menu("mnu5")), (QStringList{"查询分析(&P)", "日结", "操作日志"}));
