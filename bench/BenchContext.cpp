@@ -1,8 +1,17 @@
 #include "BenchContext.h"
 
+#include <cstdio>
+
 #include "data/Database.h"
 #include "gui/browse/BrowseScreens.h"
 #include "gui/browse/ListScreenConfig.h"
+
+void failLine(const BenchContext& ctx, const QString& name, const QString& why) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(why));
+    std::printf("%s failed\n", qPrintable(name));
+    std::fflush(stdout);
+    ctx.failed = true;
+}
 
 ListScreenConfig screenConfig(const QString& name) {
     for (const ListScreenConfig& config : browseScreenConfigs()) {
