@@ -29,3 +29,14 @@ std::optional<double> parseNumber(const QString& text) {
     if (!ok || !std::isfinite(d)) return std::nullopt;
     return d;
 }
+
+std::optional<qint64> countInput(const QString& text) {
+    const QString t = halfWidth(text).trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    for (const QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    bool ok = false;
+    const qint64 n = t.toLongLong(&ok);
+    if (!ok) return std::nullopt;  // beyond what a count holds
+    return n;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <optional>
 
 // A number in its shortest general text form: no thousands separator, no fixed decimals, at most
@@ -15,3 +16,7 @@ QString halfWidth(const QString& text);
 // else. "1-2", "1.2.3", "+" and
 // "--" are no numbers, although IsNumberText lets their characters through.
 std::optional<double> parseNumber(const QString& text);
+
+// A count typed into a box (kilometres, points): digits alone, in full width or not, blanks
+// around them allowed. A sign, a decimal point, anything else and the empty text are no count.
+std::optional<qint64> countInput(const QString& text);

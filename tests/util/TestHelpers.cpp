@@ -57,6 +57,32 @@ private slots:
         if (ok) QCOMPARE(*n, value);
     }
 
+    // Kilometres and points: digits alone, whichever width the input method types them in.
+    void countInputTakesDigitsAlone_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("value");  // -1: no count
+        QTest::newRow("digits") << QStringLiteral("12480") << qint64(12480);
+        QTest::newRow("zero") << QStringLiteral("0") << qint64(0);
+        QTest::newRow("blanks around") << QStringLiteral(" 6 ") << qint64(6);
+        QTest::newRow("full width") << QStringLiteral("１２４８０") << qint64(12480);
+        QTest::newRow("ideographic blanks") << QStringLiteral("\u3000５\u3000") << qint64(5);
+        QTest::newRow("plus sign") << QStringLiteral("+5") << qint64(-1);
+        QTest::newRow("full-width plus sign") << QStringLiteral("＋５") << qint64(-1);
+        QTest::newRow("minus sign") << QStringLiteral("-1") << qint64(-1);
+        QTest::newRow("decimal") << QStringLiteral("1.5") << qint64(-1);
+        QTest::newRow("blank inside") << QStringLiteral("12 480") << qint64(-1);
+        QTest::newRow("letter") << QStringLiteral("125o0") << qint64(-1);
+        QTest::newRow("other script's digits") << QStringLiteral("\u0663") << qint64(-1);
+        QTest::newRow("empty") << QString() << qint64(-1);
+        QTest::newRow("beyond 64 bits") << QStringLiteral("99999999999999999999") << qint64(-1);
+    }
+
+    void countInputTakesDigitsAlone() {
+        QFETCH(QString, text);
+        QFETCH(qint64, value);
+        QCOMPARE(countInput(text).value_or(-1), value);
+    }
+
     void numberTextIsShortest() {
         QCOMPARE(numberText(0.85 * 300), QStringLiteral("255"));
         QCOMPARE(numberText(0.9), QStringLiteral("0.9"));

@@ -18,6 +18,7 @@
 #include "rental/RentalRules.h"
 #include "shell/Session.h"
 #include "util/Messages.h"
+#include "util/NumberText.h"
 
 using namespace rentalform;
 
@@ -25,8 +26,7 @@ ServiceWindow::ServiceWindow(QWidget* parent) : QDialog(parent) {
     setObjectName(screens::kServiceEditor);
     setWindowTitle(QStringLiteral("保养登记"));
     // Created in the order the required-field check visits them.
-    m_plate = newLookup(this, "cboPlate",
-                        QStringLiteral("Select {车牌号码} from {%1}").arg(schema::kCars));
+    m_plate = newPlateLookup(this, "cboPlate");
     m_date = newLineEdit(this, "txtServiceDate", true);
     m_odometer = newLineEdit(this, "txtServiceOdometer", true);
     m_items = newLineEdit(this, "txtServiceItems");
@@ -88,14 +88,12 @@ void ServiceWindow::cmdSave_Click() {
         return;
     }
     r.date = *day;
-    const QString km = m_odometer->text().trimmed();
-    // Whole kilometres only; a sign is refused like any other character.
-    bool ok = false;
-    r.odometerKm = km.toLongLong(&ok);
-    if (!ok || km.isEmpty() || !km.at(0).isDigit()) {
+    const std::optional<qint64> km = countInput(m_odometer->text());
+    if (!km) {
         refuse(m_odometer, msg::kMustBeNumber);
         return;
     }
+    r.odometerKm = *km;
     const std::optional<Money> cost = amountInput(m_cost->text());
     if (!cost) {
         refuse(m_cost, msg::kMustBeNumber);

@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QStringList>
 
+#include "data/Schema.h"
 #include "gui/browse/UsrCombo.h"
 #include "gui/util/DateTimeInput.h"
 #include "gui/util/Dialogs.h"
@@ -54,6 +55,11 @@ UsrCombo* newLookup(QWidget* parent, const char* name, const QString& source,
     combo->setProperty(kTagProperty, QStringLiteral("1"));
     combo->setDataSource(source, values);
     return combo;
+}
+
+UsrCombo* newPlateLookup(QWidget* parent, const char* name) {
+    return newLookup(parent, name,
+                     QStringLiteral("Select {车牌号码} from {%1}").arg(schema::kCars));
 }
 
 QWidget* newFuelSlider(QWidget* parent, const char* name, QSlider** slider) {

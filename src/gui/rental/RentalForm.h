@@ -29,6 +29,8 @@ QLineEdit* newLineEdit(QWidget* parent, const char* name, bool required = false)
 // A required lookup combo over `source` (with its bound values).
 UsrCombo* newLookup(QWidget* parent, const char* name, const QString& source,
                     const QVariantList& values = {});
+// A required lookup of the plate of any car of the fleet.
+UsrCombo* newPlateLookup(QWidget* parent, const char* name);
 // A fuel gauge in eighths, 0–8, starting full, with its value shown beside it in `shown`
 // (objectName `<name>Value`). The returned holder passes the focus on to the slider, so it can be
 // a label's buddy.

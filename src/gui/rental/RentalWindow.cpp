@@ -118,16 +118,13 @@ bool RentalWindow::readQuantity(QLineEdit* box, double* out) {
 }
 
 bool RentalWindow::readOdometer(QLineEdit* box, std::optional<qint64>* out) {
-    const QString text = halfWidth(box->text()).trimmed();
-    if (text.isEmpty()) {
+    if (halfWidth(box->text()).trimmed().isEmpty()) {
         out->reset();
         return true;
     }
-    bool ok = false;
-    const qint64 km = text.toLongLong(&ok);
-    // Whole kilometres only; the sign is refused here, like any other character.
-    if (!ok || km < 0 || !text.at(0).isDigit()) return refuseNumber(box);
-    *out = km;
+    const std::optional<qint64> km = countInput(box->text());
+    if (!km) return refuseNumber(box);
+    *out = *km;
     return true;
 }
 

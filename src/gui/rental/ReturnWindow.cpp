@@ -46,8 +46,7 @@ ReturnWindow::ReturnWindow(QWidget* parent)
 void ReturnWindow::buildControls() {
     // Created in the order the required-field check visits them.
     m_contractNo = newLineEdit(this, "Text2", true);
-    m_plate =
-        newLookup(this, "Text3", QStringLiteral("Select {车牌号码} from {%1}").arg(schema::kCars));
+    m_plate = newPlateLookup(this, "Text3");
     m_customer = newLineEdit(this, "Text4", true);
     m_mode = newLineEdit(this, "Text5", true);
     m_pickUp = newDateTimeEdit(this, "Text6");
@@ -181,9 +180,7 @@ void ReturnWindow::showContract(const std::optional<RentalContract>& contract) {
 
 void ReturnWindow::showHandOverDifference() {
     HandOver back;
-    bool ok = false;
-    const qint64 km = halfWidth(m_odometer->text()).trimmed().toLongLong(&ok);
-    if (ok) back.odometerKm = km;
+    back.odometerKm = countInput(m_odometer->text());
     back.fuelEighths = m_fuelLevel->value();
     QStringList parts;
     parts << QStringLiteral("出车:里程 %1,油量 %2")

@@ -7,10 +7,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "gui/browse/ListScreen.h"
+#include "gui/browse/UsrCombo.h"
 #include "gui/browse/ListScreenConfig.h"
 #include "gui/rental/DailyCloseWindow.h"
 #include "gui/rental/HoldListWindow.h"
@@ -26,13 +28,14 @@
 #include "rental/Violations.h"
 #include "shell/Session.h"
 #include "util/Messages.h"
+#include "util/NumberText.h"
 
 using namespace rentalform;
 
 ViolationWindow::ViolationWindow(QWidget* parent) : QDialog(parent) {
     setObjectName(screens::kViolationEditor);
     setWindowTitle(QStringLiteral("违章登记"));
-    m_plate = newLineEdit(this, "txtPlate", true);
+    m_plate = newPlateLookup(this, "cboPlate");
     m_when = newDateTimeEdit(this, "dtpViolationTime");
     m_place = newLineEdit(this, "txtPlace");
     m_act = newLineEdit(this, "txtAct");
@@ -63,7 +66,7 @@ ViolationWindow::ViolationWindow(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttonRow({save, close}));
     connect(save, &QPushButton::clicked, this, &ViolationWindow::cmdSave_Click);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_plate, &QLineEdit::textChanged, this, &ViolationWindow::showMatch);
+    connect(m_plate, &UsrCombo::Change, this, &ViolationWindow::showMatch);
     connect(m_when, &QDateTimeEdit::dateTimeChanged, this, &ViolationWindow::showMatch);
     m_when->setDateTime(QDateTime::currentDateTime());
 }
@@ -131,7 +134,7 @@ void ViolationWindow::cmdSave_Click() {
         accept();
         return;
     }
-    if (!CheckRequired(this)) return;
+    if (!UsrCombo::checkAll(this) || !CheckRequired(this)) return;
     Violation v;
     v.plate = m_plate->text().trimmed();
     v.at = m_when->dateTime();
@@ -143,13 +146,15 @@ void ViolationWindow::cmdSave_Click() {
         return;
     }
     v.fine = *fine;
-    const QString points = m_points->text().trimmed();
-    bool ok = points.isEmpty();
-    if (!ok) v.points = points.toInt(&ok);
-    if (!ok || v.points < 0) {
+    // No points typed: none taken.
+    const std::optional<qint64> points = halfWidth(m_points->text()).trimmed().isEmpty()
+                                             ? std::optional<qint64>(0)
+                                             : countInput(m_points->text());
+    if (!points || *points > std::numeric_limits<int>::max()) {
         refuse(m_points, msg::kMustBeNumber);
         return;
     }
+    v.points = int(*points);
     const Result<qint64> stored = ViolationService(CurrentDb()).add(LoginActor(), v, ledger::now());
     if (!stored) {
         showError(stored);

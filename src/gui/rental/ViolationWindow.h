@@ -7,6 +7,7 @@ class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class UsrCombo;
 
 // frm违章登记: a violation reported by plate and time. While the clerk types, the rental that
 // covers that moment is shown with the customer's name and phone, or that none does. Opened from
@@ -27,7 +28,7 @@ protected:
 private:
     void showMatch();
 
-    QLineEdit* m_plate = nullptr;
+    UsrCombo* m_plate = nullptr;
     QDateTimeEdit* m_when = nullptr;
     QLineEdit* m_place = nullptr;
     QLineEdit* m_act = nullptr;

@@ -245,17 +245,5 @@ void ReportWindow::exportShown() {
 }
 
 void ReportWindow::printShown() {
-    ReportPaper paper;
-    paper.shop = shopInfo();
-    paper.title = m_table.title;
-    paper.period = m_table.period;
-    paper.printedAt = m_clock();
-    for (const ReportTable::Column& c : m_table.columns) paper.headers << c.header;
-    for (int r = 0; r < m_table.rows.size(); ++r) {
-        QStringList row;
-        for (int c = 0; c < m_table.columns.size(); ++c) row << m_table.text(r, c);
-        paper.rows << row;
-    }
-    paper.notes = m_table.notes;
-    printReport(this, paper);
+    printReport(this, reportPaperOf(m_table, m_clock()));
 }

@@ -25,10 +25,11 @@ QString day(int offset) {
     return QDate::currentDate().addDays(offset).toString(Qt::ISODate);
 }
 
+// Over what the focused box holds.
 void typeInto(const QString& text) {
     QWidget* box = QApplication::focusWidget();
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(box, text);
+    controls::typeAtFocus(text);
 }
 
 }  // namespace
@@ -82,6 +83,13 @@ private slots:
                                                 << "" << msg::kMustBeNumber << "txtServiceOdometer";
         QTest::newRow("negative odometer") << day(0) << "-1"
                                            << "" << msg::kMustBeNumber << "txtServiceOdometer";
+        QTest::newRow("signed odometer") << day(0) << "+12500"
+                                         << "" << msg::kMustBeNumber << "txtServiceOdometer";
+        // As a Chinese input method types it in full-width mode.
+        QTest::newRow("full-width odometer") << day(0) << "１２５００"
+                                             << ""
+                                             << ""
+                                             << "";
         QTest::newRow("negative cost") << day(0) << "12500"
                                        << "-5" << msg::kMustBeNumber << "txtServiceCost";
     }
@@ -126,7 +134,7 @@ private slots:
         auto cell = [&](const QString& column) { return m_db->scalar(row.arg(column)); };
         QCOMPARE(cell(QStringLiteral("车牌ID")).toString(), kPlate);
         QCOMPARE(cell(schema::kServiceDate).toString(), date);
-        QCOMPARE(cell(schema::kServiceOdometer).toLongLong(), km.toLongLong());
+        QCOMPARE(cell(schema::kServiceOdometer).toLongLong(), 12500);  // every stored row's
         QCOMPARE(cell(schema::kServiceItems).toString(), QStringLiteral("机油、机滤"));
         QCOMPARE(Money::fromNumber(cell(schema::kServiceCost).toDouble()), *amountInput(cost));
         QCOMPARE(cell(QStringLiteral("经办人")).toString(), testsupport::kClerk.name);

@@ -138,6 +138,7 @@ private slots:
         QTest::newRow("no whole number")
             << QStringLiteral("12 480") << QStringLiteral("必须填写数字!");
         QTest::newRow("negative") << QStringLiteral("-1") << QStringLiteral("必须填写数字!");
+        QTest::newRow("signed") << QStringLiteral("+12480") << QStringLiteral("必须填写数字!");
         // Full-width digits are the same number.
         QTest::newRow("full width, below the rent-out reading")
             << QStringLiteral("１１９９９")

@@ -49,13 +49,8 @@ class TestViolationWindows : public QObject {
 
     // The clerk types into the focused box: Chinese through the input method, the rest as keys.
     static void typeInto(QWidget* box, const QString& text) {
-        box->setFocus();
-        for (const QChar c : text) {
-            if (c.unicode() < 0x80)
-                QTest::keyClicks(box, QString(c));
-            else
-                controls::commitText(QString(c));
-        }
+        box->setFocus();  // a lookup passes it on to its own line
+        controls::typeAtFocus(text);
     }
 
     // The paper saved as "另存为PDF" writes it, as a PDF reader sees it; empty when not saved.
@@ -91,7 +86,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto* when = picker(w, "dtpViolationTime");
         when->setDateTime(RentalFixture::friday().addSecs(-1));
-        typeInto(edit(w, "txtPlate"), RentalFixture::kPlate);
+        typeInto(lookup(w, "cboPlate"), RentalFixture::kPlate);
         auto* match = child<QLabel>(w, "lblMatch");
         QCOMPARE(match->text(), ViolationService::kNoRentalMessage);
         when->setDateTime(RentalFixture::friday());
@@ -109,6 +104,57 @@ private slots:
         QCOMPARE(violationValue(QStringLiteral("经办人")).toString(), testsupport::kManager.name);
     }
 
+    // The plate is one of the fleet's, picked or typed whole; another is refused on saving.
+    void registrationTakesACarOfTheFleet() {
+        ViolationWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        UsrCombo* plate = lookup(w, "cboPlate");
+        QTRY_COMPARE(plate->entries(), (QStringList{RentalFixture::kPlate, RentalFixture::kOtherPlate}));
+        typeInto(plate, QStringLiteral("京Z99999"));
+        typeInto(edit(w, "txtAct"), QStringLiteral("超速"));
+        DialogSeam::clear();
+        QVERIFY(controls::pressAccessKey(&w, Qt::Key_S));
+        QCOMPARE(DialogSeam::shownTexts(), QStringList{QStringLiteral("必须选中数据,不可以写入!")});
+        QVERIFY(w.isVisible());
+        QCOMPARE(m_shop->db->scalar(QStringLiteral("select count(*) from {违章记录}")).toLongLong(),
+                 qint64(0));
+    }
+
+    // 扣分 is a count as every other window reads one: digits alone, in either width.
+    void pointsAreACount_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("stored");  // -1: refused
+        QTest::newRow("digits") << QStringLiteral("6") << 6;
+        QTest::newRow("none") << QString() << 0;
+        QTest::newRow("full width") << QStringLiteral("１２") << 12;
+        QTest::newRow("plus sign") << QStringLiteral("+5") << -1;
+        QTest::newRow("minus sign") << QStringLiteral("-1") << -1;
+        QTest::newRow("decimal") << QStringLiteral("1.5") << -1;
+        QTest::newRow("beyond a count of points") << QStringLiteral("99999999999") << -1;
+    }
+    void pointsAreACount() {
+        QFETCH(QString, typed);
+        QFETCH(int, stored);
+        ViolationWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        picker(w, "dtpViolationTime")->setDateTime(RentalFixture::friday());
+        typeInto(lookup(w, "cboPlate"), RentalFixture::kPlate);
+        typeInto(edit(w, "txtPoints"), typed);
+        DialogSeam::clear();
+        QVERIFY(controls::pressAccessKey(&w, Qt::Key_S));
+        if (stored < 0) {
+            QCOMPARE(DialogSeam::shownTexts(), QStringList{msg::kMustBeNumber});
+            QCOMPARE(controls::focused(&w), QStringLiteral("txtPoints"));
+            QVERIFY(w.isVisible());
+            QVERIFY(!violationValue(QStringLiteral("ID")).isValid());
+            return;
+        }
+        QTRY_VERIFY(!w.isVisible());
+        QCOMPARE(violationValue(QStringLiteral("扣分")).toInt(), stored);
+    }
+
     // Opened on a violation, the window edits its state alone, by the keyboard.
     void theListOpensItsState() {
         m_shop->rentOut();
@@ -122,7 +168,7 @@ private slots:
         setRecordCondition(&w, *id);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY(!edit(w, "txtPlate")->isEnabled());
+        QVERIFY(!lookup(w, "cboPlate")->isEnabled());
         auto* state = child<QComboBox>(w, "cboState");
         QTRY_VERIFY(state->hasFocus());
         QTest::keyClick(state, Qt::Key_Down);

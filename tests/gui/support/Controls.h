@@ -3,6 +3,7 @@
 // Finds a window's controls by objectName and reads or types their text, for every window test.
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -49,6 +50,17 @@ inline void commitText(const QString& text) {
     QInputMethodEvent event;
     event.setCommitString(text);
     QCoreApplication::sendEvent(QGuiApplication::focusObject(), &event);
+}
+
+// As the clerk types into the focused box: what a keyboard has as keys, the rest (Chinese,
+// full-width digits) through the input method.
+inline void typeAtFocus(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        else
+            commitText(QString(c));
+    }
 }
 
 inline void composeText(const QString& preedit) {
