@@ -6,6 +6,10 @@
 #include "gui/browse/BrowseScreens.h"
 #include "gui/browse/ListScreenConfig.h"
 
+QDateTime benchNow() {
+    return QDateTime(QDate(2024, 12, 31), QTime(17, 0));
+}
+
 void failLine(const BenchContext& ctx, const QString& name, const QString& why) {
     std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(why));
     std::printf("%s failed\n", qPrintable(name));

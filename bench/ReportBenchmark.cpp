@@ -21,11 +21,6 @@
 
 namespace {
 
-// The generated shop's last day, as the home screen's benchmark takes it.
-QDateTime benchNow() {
-    return QDateTime(QDate(2024, 12, 31), QTime(17, 0));
-}
-
 // Where the report lines run: the connection the reports read through and its engine's shell.
 struct Target {
     QString suffix;  // "" for SQLite, "_psql", "_odbc"
@@ -68,9 +63,8 @@ void runReportLines(const BenchContext& ctx, const Target& target) {
         const ReportDefinition* definition = nullptr;
         for (const ReportDefinition& d : reports::catalogue())
             if (d.title == QString::fromUtf8(line.report)) definition = &d;
-        const QString sql = db.expand(line.statement.sql());
-        QVariantList values;
-        for (const QVariant& v : line.statement.values()) values << db.bindable(v);
+        const bench::ShellStatement shell =
+            bench::forShell(db, line.statement.sql(), line.statement.values());
         int rows = -1;
         const auto ours = [&] {
             const double start = bench::nowMs();
@@ -89,7 +83,7 @@ void runReportLines(const BenchContext& ctx, const Target& target) {
             continue;
         }
         // The anchor must have read the rows the report shows, or the comparison means nothing.
-        const int anchorRows = target.anchorRows(sql, values);
+        const int anchorRows = target.anchorRows(shell.sql, shell.values);
         if (anchorRows >= 0 && anchorRows != rows) {
             failLine(ctx, name,
                      QStringLiteral("the anchor printed %1 rows, the report shows %2")
@@ -98,7 +92,8 @@ void runReportLines(const BenchContext& ctx, const Target& target) {
             continue;
         }
         std::fprintf(stderr, "%s: %d rows\n", qPrintable(name), rows);
-        bench::sideBySide(name, ctx.runs, ours, [&] { return target.anchorMs(sql, values); });
+        bench::sideBySide(name, ctx.runs, ours,
+                          [&] { return target.anchorMs(shell.sql, shell.values); });
     }
 }
 
