@@ -4,6 +4,10 @@
 #include "gui/browse/BrowseScreens.h"
 #include "gui/browse/ListScreenConfig.h"
 
+QDateTime benchNow() {
+    return QDateTime(QDate(2024, 12, 31), QTime(17, 0));
+}
+
 ListScreenConfig screenConfig(const QString& name) {
     for (const ListScreenConfig& config : browseScreenConfigs()) {
         if (config.name == name) return config;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QString>
 
@@ -27,6 +28,10 @@ struct BenchContext {
     // Set when a line failed (an anchor's row count differs from ours): the run exits non-zero.
     mutable bool failed = false;
 };
+
+// The generated shop's last day, 2024-12-31 17:00: its open contracts were signed in the month
+// before 2025-01-01.
+QDateTime benchNow();
 
 // The list screens measured: the shipped rental list (open contracts only), the same screen
 // over every contract, and the query screen over vFind.

@@ -1,7 +1,6 @@
 #include "DashboardBenchmark.h"
 
 #include <QFile>
-#include <QProcess>
 #include <cstdio>
 
 #include "BenchContext.h"
@@ -16,40 +15,12 @@
 
 namespace {
 
-// The generated shop's last day: its open contracts were signed in the month before 2025-01-01.
-QDateTime benchNow() {
-    return QDateTime(QDate(2024, 12, 31), QTime(17, 0));
-}
-
 // All statements in one shell process, each with its own values, as the screen sends them.
 double shellMs(const BenchContext& ctx, const QList<DeskQueries::Statement>& statements) {
-    if (ctx.sqliteShell.isEmpty()) return -1;
-    QByteArray script;
-    for (const DeskQueries::Statement& s : statements) {
-        script += ".parameter clear\n";
-        for (int i = 0; i < s.values.size(); ++i) {
-            const QVariant value = ctx.db->bindable(s.values[i]);
-            QString literal = value.toString();
-            if (value.metaType().id() == QMetaType::QString)
-                literal = QLatin1Char('\'') +
-                          literal.replace(QLatin1Char('\''), QStringLiteral("''")) +
-                          QLatin1Char('\'');
-            script += QStringLiteral(".parameter set ?%1 %2\n").arg(i + 1).arg(literal).toUtf8();
-        }
-        script += ctx.db->expand(s.sql).toUtf8() + ";\n";
-    }
-    QProcess shell;
-    shell.setStandardOutputFile(QProcess::nullDevice());
-    const double start = bench::nowMs();
-    shell.start(ctx.sqliteShell, {QStringLiteral("-batch"), ctx.dbPath});
-    if (!shell.waitForStarted()) return -1;
-    shell.write(script);
-    shell.closeWriteChannel();
-    if (!shell.waitForFinished(-1) || shell.exitCode() != 0) {
-        std::fprintf(stderr, "sqlite3: %s\n", shell.readAllStandardError().constData());
-        return -1;
-    }
-    return bench::nowMs() - start;
+    QList<bench::ShellStatement> script;
+    for (const DeskQueries::Statement& s : statements)
+        script << bench::forShell(*ctx.db, s.sql, s.values);
+    return bench::sqliteShellMs(ctx.sqliteShell, ctx.dbPath, script);
 }
 
 // The cars' papers and service intervals spread over the year around the shop's last day, so
@@ -78,18 +49,6 @@ Result<> fillPapers(Database& db) {
                  schema::kServiceIntervalMonths),
         {last.addDays(20).toString(Qt::ISODate), last.addDays(200).toString(Qt::ISODate),
          last.addDays(-3).toString(Qt::ISODate), 5000, 6});
-}
-
-// The reminders' statements as one text with their values, for a shell's single run.
-std::pair<QString, QVariantList> oneScript(const Database& db,
-                                           const QList<DeskReminders::Statement>& statements) {
-    QStringList sql;
-    QVariantList values;
-    for (const DeskReminders::Statement& s : statements) {
-        sql << db.expand(s.sql);
-        values << s.values;
-    }
-    return {sql.join(QStringLiteral(";\n")), values};
 }
 
 void remindersLine(const BenchContext& ctx, Database& db, const QString& name,
@@ -142,11 +101,12 @@ void runRemindersBenchmark(const BenchContext& ctx) {
         std::fprintf(stderr, "reminders_psql: %s\n", qPrintable(filled.failure().text));
         return;
     }
-    const auto [sql, values] = oneScript(
-        server, DeskReminders(server).statements(benchNow().date(), DeskReminders::kDefaultDays));
-    remindersLine(ctx, server, QStringLiteral("reminders_psql"), [&, sql = sql, values = values] {
-        return bench::psqlShellMs(ctx.psqlShell, ctx.psql, sql, values);
-    });
+    QList<bench::ShellStatement> script;
+    for (const DeskReminders::Statement& s :
+         DeskReminders(server).statements(benchNow().date(), DeskReminders::kDefaultDays))
+        script << bench::forShell(server, s.sql, s.values);
+    remindersLine(ctx, server, QStringLiteral("reminders_psql"),
+                  [&] { return bench::psqlShellMs(ctx.psqlShell, ctx.psql, script); });
 }
 
 }  // namespace

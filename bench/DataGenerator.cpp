@@ -1,5 +1,6 @@
 #include "DataGenerator.h"
 
+#include <QJsonDocument>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -9,7 +10,9 @@
 #include "CivilTime.h"
 #include "Rng.h"
 #include "SampleText.h"
+#include "audit/AuditLog.h"
 #include "data/Database.h"
+#include "data/Schema.h"
 #include "shell/AdminAccounts.h"
 #include "util/PasswordHash.h"
 
@@ -21,6 +24,15 @@ const std::int64_t kFirstDay = civiltime::fromFields(2017, 1, 1);
 const std::int64_t kNow = civiltime::fromFields(2025, 1, 1);
 constexpr std::int64_t kDay = 86400;
 constexpr int kOpenWindowDays = 30;
+// The benchmarks' now, the generated shop's last afternoon: nothing is released or reported later.
+const std::int64_t kLastDesk = civiltime::fromFields(2024, 12, 31, 17);
+// The violation deposit (ViolationDeposit 2000, ViolationHoldDays 30), kept from 2021 on.
+const std::int64_t kHoldsFrom = civiltime::fromFields(2021, 1, 1);
+constexpr std::int64_t kHoldCents = 200000;
+constexpr int kHoldDays = 30;
+// The desk's clerks; the first is the generated administrator.
+constexpr const char* kClerks[] = {"admin", "张丽", "王强", "李娜", "刘洋"};
+constexpr int kClerkCount = int(std::size(kClerks));
 
 QString u(const char* text) {
     return QString::fromUtf8(text);
@@ -30,6 +42,20 @@ QString dateText(std::int64_t seconds) {
 }
 double cents(double amount) {
     return std::round(amount * 100.0) / 100.0;
+}
+std::int64_t inCents(double yuan) {
+    return std::llround(yuan * 100.0);
+}
+double yuan(std::int64_t cents) {
+    return double(cents) / 100.0;
+}
+std::int64_t dayStart(std::int64_t seconds) {
+    return seconds - ((seconds % kDay) + kDay) % kDay;
+}
+// How customers pay at the desk: mostly by phone.
+int paymentMethod(Rng& rng) {
+    const double roll = rng.unit();
+    return roll < 0.38 ? 1 : roll < 0.65 ? 2 : roll < 0.80 ? 0 : roll < 0.97 ? 3 : 4;
 }
 
 QString digits(Rng& rng, int count) {
@@ -124,7 +150,7 @@ bool DataGenerator::fill(Database& db) {
         return false;
     }
     return fillMemberTypes(db) && fillCars(db) && fillCustomers(db) && fillContracts(db) &&
-           fillAdministrators(db);
+           fillAdministrators(db) && fillLedger(db);
 }
 
 bool DataGenerator::fillMemberTypes(Database& db) {
@@ -326,8 +352,9 @@ bool DataGenerator::fillContracts(Database& db) {
             day -= ((day % kDay) + kDay) % kDay;
             const std::int64_t pickUp = day + rng.between(8 * 3600, 20 * 3600 - 1);
 
-            const Car& car =
-                isOpen ? m_cars[m_openCars[nextOpenCar++]] : m_cars[rng.below(m_cars.size())];
+            const int carIndex =
+                isOpen ? m_openCars[nextOpenCar++] : int(rng.below(m_cars.size()));
+            const Car& car = m_cars[carIndex];
             const Customer& customer = m_customers[rng.below(m_customers.size())];
             const double modeRoll = rng.unit();
             const int mode = modeRoll < 0.7 ? 0 : modeRoll < 0.9 ? 1 : 2;
@@ -363,6 +390,7 @@ bool DataGenerator::fillContracts(Database& db) {
                 out << null << null << null << null << null << null
                     << QString::fromUtf8(rng.pick(kContractNotes)) << cents(car.deposit + fee)
                     << null;
+                m_contracts.push_back({pickUp, -1, inCents(cents(car.deposit + fee)), 0, carIndex});
                 return;
             }
             const double lateRoll = rng.unit();
@@ -388,6 +416,8 @@ bool DataGenerator::fillContracts(Database& db) {
                 cents(fee + fuel + fines + repairs + other + overtime * car.overtime);
             out << dateText(back) << fuel << fines << repairs << overtime << other
                 << QString::fromUtf8(rng.pick(kContractNotes)) << cents(car.deposit + fee) << total;
+            m_contracts.push_back(
+                {pickUp, back, inCents(cents(car.deposit + fee)), inCents(total), carIndex});
         },
         n);
 }
@@ -396,9 +426,286 @@ bool DataGenerator::fillAdministrators(Database& db) {
     // The bench logs in only through the window it measures; a cheap hash keeps generation fast.
     passwords::useMinimalCostForTests(true);
     AdminAccounts accounts(db);
-    const QString name = QStringLiteral("admin");
-    const Result<> created = accounts.create(Actor{name, Role::Manager}, name, name);
+    const Actor admin{u(kClerks[0]), Role::Manager};
+    Result<> created = accounts.create(admin, admin.name, admin.name);
+    for (int i = 1; i < kClerkCount && created; ++i)
+        created = accounts.create(admin, u(kClerks[i]), QStringLiteral("123456"));
     passwords::useMinimalCostForTests(false);
     if (!created) m_error = created.failure().text;
     return created.ok();
+}
+
+bool DataGenerator::firstId(Database& db, const QString& table, int count, qint64* first) {
+    const Result<Recordset> rs = db.OpenRecordset(
+        QStringLiteral("select min({ID}), max({ID}), count(*) from {%1}").arg(table));
+    if (!rs) {
+        m_error = rs.failure().text;
+        return false;
+    }
+    const qint64 low = rs->value(0, 0).toLongLong(), high = rs->value(0, 1).toLongLong();
+    if (rs->value(0, 2).toLongLong() != count || (count > 0 && high - low + 1 != count)) {
+        m_error = QStringLiteral("%1: the generated rows are not numbered on").arg(table);
+        return false;
+    }
+    *first = low;
+    return true;
+}
+
+// Written as the desk writes them, each in the order of its moments, so that a day's rows lie
+// together as they do in a shop's own file.
+bool DataGenerator::fillLedger(Database& db) {
+    Rng rng(m_seed ^ 0x1ED6E7);
+    const int n = int(m_contracts.size());
+    qint64 contractBase = 0;
+    if (!firstId(db, schema::kContracts, n, &contractBase)) return false;
+
+    struct Desk {
+        std::int8_t outClerk, outMethod, backClerk, backMethod;
+    };
+    std::vector<Desk> desk(n);
+    struct Hold {
+        int contract;
+        std::int64_t amount, fines, kept, due, released;  // released -1 while kept
+        std::int8_t clerk, releaseClerk, releaseMethod;
+    };
+    std::vector<Hold> holds;
+    for (int i = 0; i < n; ++i) {
+        const Contract& c = m_contracts[i];
+        desk[i] = {std::int8_t(rng.below(kClerkCount)), std::int8_t(paymentMethod(rng)),
+                   std::int8_t(rng.below(kClerkCount)), std::int8_t(paymentMethod(rng))};
+        const std::int64_t refund = c.deposit - c.charge;
+        if (c.back < kHoldsFrom || refund <= 0) continue;
+        Hold h{i, std::min(kHoldCents, refund), 0, c.back, dayStart(c.back) + kHoldDays * kDay,
+               -1, desk[i].backClerk, std::int8_t(rng.below(kClerkCount)),
+               std::int8_t(paymentMethod(rng))};
+        const std::int64_t release =
+            h.due + rng.between(0, 4) * kDay + rng.between(9 * 3600, 20 * 3600 - 1);
+        if (release < kLastDesk) h.released = release;
+        holds.push_back(h);
+    }
+    std::stable_sort(holds.begin(), holds.end(),
+                     [](const Hold& a, const Hold& b) { return a.kept < b.kept; });
+    std::vector<int> holdOf(n, -1);
+    for (int h = 0; h < int(holds.size()); ++h) holdOf[holds[h].contract] = h;
+
+    // The program gives a violation to the car's contract that began last before it, so each is
+    // placed before the same car's next pick-up: inside the rental, or after its return.
+    std::vector<int> byCar(n);
+    for (int i = 0; i < n; ++i) byCar[i] = i;
+    std::stable_sort(byCar.begin(), byCar.end(), [&](int a, int b) {
+        const Contract &x = m_contracts[a], &y = m_contracts[b];
+        return x.car != y.car ? x.car < y.car : x.pickUp < y.pickUp;
+    });
+    std::vector<std::int64_t> nextPickUp(n, kLastDesk);
+    for (int k = 0; k + 1 < n; ++k) {
+        const Contract &c = m_contracts[byCar[k]], &next = m_contracts[byCar[k + 1]];
+        if (c.car == next.car) nextPickUp[byCar[k]] = std::min(kLastDesk, next.pickUp);
+    }
+    const QStringList states = {schema::kViolationPending, schema::kViolationPassedOn,
+                                schema::kViolationCustomerDone, schema::kViolationShopDone};
+    struct ViolationRow {
+        std::int64_t at, registered;
+        int contract, car, kind, place;
+        std::int8_t state, clerk;
+    };
+    std::vector<ViolationRow> violations;
+    for (int i = 0; i < n; ++i) {
+        const Contract& c = m_contracts[i];
+        const bool shops = c.back >= 0 && rng.chance(0.1);
+        if (!shops && !rng.chance(2)) continue;
+        const std::int64_t from = shops ? c.back + 1 : c.pickUp;
+        const std::int64_t to = std::min(shops || c.back < 0 ? kLastDesk : c.back, nextPickUp[i] - 1);
+        if (to < from) continue;
+        ViolationRow v{rng.between(from, to), 0, shops ? -1 : i, c.car,
+                       int(rng.below(std::size(kViolationKinds))),
+                       int(rng.below(std::size(kViolationPlaces))), 0,
+                       std::int8_t(rng.below(kClerkCount))};
+        v.registered = dayStart(v.at) + rng.between(1, 40) * kDay +
+                       rng.between(9 * 3600, 18 * 3600);
+        if (v.registered >= kLastDesk) continue;  // not reported yet
+        const int h = shops ? -1 : holdOf[i];
+        if (shops) {
+            v.state = 3;
+        } else if (h >= 0 && holds[h].released < 0) {
+            v.state = 0;  // taken off the hold when it is released
+        } else if (h >= 0 && v.registered < holds[h].released) {
+            const double roll = rng.unit();
+            v.state = roll < 0.5 ? 3 : roll < 0.75 ? 1 : 2;
+            if (v.state == 3) holds[h].fines += std::int64_t(kViolationKinds[v.kind].fine) * 100;
+        } else {
+            v.state = v.registered >= kLastDesk - 30 * kDay ? 0 : rng.chance(40) ? 1 : 2;
+        }
+        violations.push_back(v);
+    }
+    std::stable_sort(violations.begin(), violations.end(),
+                     [](const ViolationRow& a, const ViolationRow& b) {
+                         return a.registered < b.registered;
+                     });
+
+    // The ledger: the deposit at the rent-out; at the return what is refunded or paid on top
+    // and the hold kept back from the refund; at the release the hold back and the fines in.
+    enum Type : std::int8_t { Deposit, TopUp, Refund, Kept, Released, Fine };
+    const QString types[] = {schema::kPayDeposit, schema::kPayTopUp,      schema::kPayRefund,
+                             schema::kPayHold,    schema::kPayHoldRelease, schema::kPayFine};
+    const QString methods[] = {schema::kMethodCash, schema::kMethodWeChat, schema::kMethodAlipay,
+                               schema::kMethodCard, schema::kMethodOther};
+    struct Payment {
+        std::int64_t at, amount;
+        int contract;
+        std::int8_t type, method, clerk;
+    };
+    std::vector<Payment> payments;
+    payments.reserve(std::size_t(n) * 3);
+    for (int i = 0; i < n; ++i) {
+        const Contract& c = m_contracts[i];
+        const Desk& d = desk[i];
+        if (c.deposit != 0) payments.push_back({c.pickUp, c.deposit, i, Deposit, d.outMethod, d.outClerk});
+        if (c.back < 0) continue;
+        const std::int64_t owed = c.charge - c.deposit;
+        if (owed != 0)
+            payments.push_back({c.back, owed, i, owed > 0 ? TopUp : Refund, d.backMethod, d.backClerk});
+        if (holdOf[i] >= 0)
+            payments.push_back({c.back, holds[holdOf[i]].amount, i, Kept, d.backMethod, d.backClerk});
+    }
+    for (const Hold& h : holds) {
+        if (h.released < 0) continue;
+        payments.push_back({h.released, -h.amount, h.contract, Released, h.releaseMethod, h.releaseClerk});
+        if (h.fines != 0)
+            payments.push_back({h.released, h.fines, h.contract, Fine, h.releaseMethod, h.releaseClerk});
+    }
+    std::stable_sort(payments.begin(), payments.end(),
+                     [](const Payment& a, const Payment& b) { return a.at < b.at; });
+
+    QStringList clerks;
+    for (const char* name : kClerks) clerks << u(name);
+    const QVariant noNumber(QMetaType::fromType<qlonglong>());
+    const QVariant noText(QMetaType::fromType<QString>());
+    if (!insertRows(
+            db, schema::kLedger,
+            {"合同ID", "时间", "类型", "金额", "支付方式", "经办人"},
+            [&](int r, QVariantList& out) {
+                const Payment& p = payments[r];
+                out << contractBase + p.contract << dateText(p.at) << types[p.type]
+                    << qlonglong(p.amount) << methods[p.method] << clerks[p.clerk];
+            },
+            int(payments.size())))
+        return false;
+    if (!insertRows(
+            db, schema::kViolationHolds,
+            {"合同ID", "留存金额", "留存时间", "到期日期", "状态", "扣除罚款", "退还时间", "经办人",
+             "退还经办人"},
+            [&](int r, QVariantList& out) {
+                const Hold& h = holds[r];
+                const bool released = h.released >= 0;
+                out << contractBase + h.contract << qlonglong(h.amount) << dateText(h.kept)
+                    << dateText(h.due) << (released ? schema::kHoldReleased : schema::kHoldKept)
+                    << (released ? QVariant(qlonglong(h.fines)) : noNumber)
+                    << (released ? QVariant(dateText(h.released)) : noText) << clerks[h.clerk]
+                    << (released ? QVariant(clerks[h.releaseClerk]) : noText);
+            },
+            int(holds.size())))
+        return false;
+    if (!insertRows(
+            db, schema::kViolations,
+            {"车牌ID", "违章时间", "违章地点", "违章行为", "罚款金额", "扣分", "处理状态", "合同ID",
+             "登记时间", "经办人"},
+            [&](int r, QVariantList& out) {
+                const ViolationRow& v = violations[r];
+                const ViolationKind& kind = kViolationKinds[v.kind];
+                out << m_cars[v.car].plate << dateText(v.at) << u(kViolationPlaces[v.place])
+                    << u(kind.act) << double(kind.fine) << kind.points << states[v.state]
+                    << (v.contract >= 0 ? QVariant(contractBase + v.contract) : noNumber)
+                    << dateText(v.registered) << clerks[v.clerk];
+            },
+            int(violations.size())))
+        return false;
+    qint64 holdBase = 0, violationBase = 0;
+    if (!firstId(db, schema::kViolationHolds, int(holds.size()), &holdBase) ||
+        !firstId(db, schema::kViolations, int(violations.size()), &violationBase))
+        return false;
+
+    // The trail's row of each of those writes, its changes as the program records them.
+    enum Action : std::int8_t { RentOut, Return, Keep, Release, Register };
+    const QString actions[] = {AuditLog::kRentOut, AuditLog::kReturn, QStringLiteral("违章押金留存"),
+                               QStringLiteral("退还违章押金"), QStringLiteral("违章登记")};
+    struct Written {
+        std::int64_t at;
+        int row;  // the contract's, the hold's or the violation's index
+        std::int8_t action, clerk;
+    };
+    std::vector<Written> trail;
+    trail.reserve(std::size_t(n) * 2 + holds.size() * 2 + violations.size());
+    for (int i = 0; i < n; ++i) {
+        trail.push_back({m_contracts[i].pickUp, i, RentOut, desk[i].outClerk});
+        if (m_contracts[i].back >= 0)
+            trail.push_back({m_contracts[i].back, i, Return, desk[i].backClerk});
+    }
+    for (int h = 0; h < int(holds.size()); ++h) {
+        trail.push_back({holds[h].kept, h, Keep, holds[h].clerk});
+        if (holds[h].released >= 0)
+            trail.push_back({holds[h].released, h, Release, holds[h].releaseClerk});
+    }
+    for (int v = 0; v < int(violations.size()); ++v)
+        trail.push_back({violations[v].registered, v, Register, violations[v].clerk});
+    std::stable_sort(trail.begin(), trail.end(),
+                     [](const Written& a, const Written& b) { return a.at < b.at; });
+    const QVariant none;
+    return insertRows(
+        db, schema::kAuditLog, {"时间", "管理员", "柜台", "操作", "数据表", "记录ID", "变更内容"},
+        [&](int r, QVariantList& out) {
+            const Written& w = trail[r];
+            QString table = schema::kContracts;
+            qint64 id = contractBase + w.row;
+            AuditLog::Row before, after;
+            switch (w.action) {
+                case RentOut: {
+                    const Contract& c = m_contracts[w.row];
+                    after = {{"车牌ID", m_cars[c.car].plate},
+                             {"租车时间", dateText(c.pickUp)},
+                             {"合同状态", QStringLiteral("出租")},
+                             {"实收押金费用", yuan(c.deposit)}};
+                    break;
+                }
+                case Return: {
+                    const Contract& c = m_contracts[w.row];
+                    before = {{"合同状态", QStringLiteral("出租")}, {"归还日期", none},
+                              {"实际租车费用", none}};
+                    after = {{"合同状态", QStringLiteral("归还")}, {"归还日期", dateText(c.back)},
+                             {"实际租车费用", yuan(c.charge)}};
+                    break;
+                }
+                case Keep:
+                case Release: {
+                    const Hold& h = holds[w.row];
+                    table = schema::kViolationHolds;
+                    id = holdBase + w.row;
+                    if (w.action == Keep) {
+                        after = {{"合同ID", contractBase + h.contract},
+                                 {"留存金额", qlonglong(h.amount)},
+                                 {"到期日期", dateText(h.due)},
+                                 {"状态", schema::kHoldKept}};
+                    } else {
+                        before = {{"状态", schema::kHoldKept}, {"扣除罚款", none}, {"退还时间", none}};
+                        after = {{"状态", schema::kHoldReleased},
+                                 {"扣除罚款", qlonglong(h.fines)},
+                                 {"退还时间", dateText(h.released)}};
+                    }
+                    break;
+                }
+                default: {
+                    const ViolationRow& v = violations[w.row];
+                    table = schema::kViolations;
+                    id = violationBase + w.row;
+                    after = {{"车牌ID", m_cars[v.car].plate},
+                             {"违章时间", dateText(v.at)},
+                             {"处理状态", states[v.state]},
+                             {"合同ID", v.contract >= 0 ? QVariant(contractBase + v.contract) : none}};
+                }
+            }
+            out << dateText(w.at) << clerks[w.clerk] << QStringLiteral("前台%1").arg(w.clerk % 2 + 1)
+                << actions[w.action] << table << id
+                << QString::fromUtf8(QJsonDocument(AuditLog::changes(table, before, after))
+                                         .toJson(QJsonDocument::Compact));
+        },
+        int(trail.size()));
 }

@@ -183,7 +183,7 @@ TextValues textValues(const ListData& data, int column) {
 
 std::vector<double> realValues(const ListData& data, int column) {
     const ListData::Column& c = data.column(column);
-    std::vector<double> values(c.reals);
+    std::vector<double> values(c.reals.begin(), c.reals.end());
     for (size_t i = 0; i < values.size(); ++i) {
         if (c.nulls[i]) values[i] = -std::numeric_limits<double>::infinity();
     }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "data/Database.h"
+
 namespace bench {
 
 double nowMs() {
@@ -44,12 +46,18 @@ void sideBySide(const QString& name, int runs, const std::function<double()>& ou
     printLine(name, median(a), median(b));
 }
 
+ShellStatement forShell(const Database& db, const QString& sql, const QVariantList& values) {
+    ShellStatement s{db.expand(sql), {}};
+    for (const QVariant& v : values) s.values << db.bindable(v);
+    return s;
+}
+
 namespace {
 
 // The shell's script: the statement with its "?" bound through .parameter. The shell takes a
 // parameter's value as an SQL literal, so text values are quoted here.
 QByteArray sqliteScript(const QString& statement, const QVariantList& values) {
-    QByteArray script;
+    QByteArray script = ".parameter clear\n";
     for (int i = 0; i < values.size(); ++i) {
         QString literal = values[i].toString();
         if (values[i].metaType().id() == QMetaType::QString)
@@ -65,8 +73,14 @@ QByteArray sqliteScript(const QString& statement, const QVariantList& values) {
 
 double sqliteShellMs(const QString& shell, const QString& dbPath, const QString& statement,
                      const QVariantList& values) {
+    return sqliteShellMs(shell, dbPath, {{statement, values}});
+}
+
+double sqliteShellMs(const QString& shell, const QString& dbPath,
+                     const QList<ShellStatement>& statements) {
     if (shell.isEmpty()) return -1;
-    const QByteArray script = sqliteScript(statement, values);
+    QByteArray script;
+    for (const ShellStatement& s : statements) script += sqliteScript(s.sql, s.values);
     QProcess shellProcess;
     shellProcess.setStandardOutputFile(QProcess::nullDevice());
     const double start = nowMs();

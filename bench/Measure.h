@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+class Database;
+
 // Timing, medians and the one line each measurement prints.
 namespace bench {
 
@@ -20,10 +22,23 @@ void printLine(const QString& name, double ours, double anchor);
 void sideBySide(const QString& name, int runs, const std::function<double()>& ours,
                 const std::function<double()>& anchor);
 
-// The sqlite3 shell running `statement` (identifiers already quoted) with its "?" bound to
-// `values` through the shell's .parameter command, output to /dev/null. Time in ms, or -1.
+// One statement for a shell: identifiers already quoted, each "?" taking the next of `values`
+// (as the driver would bind them: dates already text).
+struct ShellStatement {
+    QString sql;
+    QVariantList values;
+};
+
+// `sql` (identifiers in braces) and its values as `db`'s driver sends them, for its shell.
+ShellStatement forShell(const Database& db, const QString& sql, const QVariantList& values);
+
+// The sqlite3 shell running `statement` with its "?" bound to `values` through the shell's
+// .parameter command, output to /dev/null. Time in ms, or -1.
 double sqliteShellMs(const QString& shell, const QString& dbPath, const QString& statement,
                      const QVariantList& values);
+// The same for several statements, each with its own values, in one shell process.
+double sqliteShellMs(const QString& shell, const QString& dbPath,
+                     const QList<ShellStatement>& statements);
 
 // The rows the same shell command prints, outside any timing; -1 when it could not run.
 int sqliteShellRows(const QString& shell, const QString& dbPath, const QString& statement,

@@ -18,16 +18,9 @@
 
 namespace {
 
-// The generated shop's last day, as the home screen's benchmark takes it.
-QDateTime benchNow() {
-    return QDateTime(QDate(2024, 12, 31), QTime(17, 0));
-}
-
 double shellMs(const BenchContext& ctx, const ReportSql& q) {
-    if (ctx.sqliteShell.isEmpty()) return -1;
-    QVariantList values;
-    for (const QVariant& v : q.values()) values << ctx.db->bindable(v);
-    return bench::sqliteShellMs(ctx.sqliteShell, ctx.dbPath, ctx.db->expand(q.sql()), values);
+    return bench::sqliteShellMs(ctx.sqliteShell, ctx.dbPath,
+                                {bench::forShell(*ctx.db, q.sql(), q.values())});
 }
 
 }  // namespace

@@ -134,4 +134,21 @@ inline constexpr const char* kContractNotes[] = {"",
                                                  "提前还车",
                                                  "电话预约"};
 
+// Traffic violations as the authorities report them: where, what, the fine in yuan and points.
+struct ViolationKind {
+    const char* act;
+    int fine;
+    int points;
+};
+inline constexpr ViolationKind kViolationKinds[] = {
+    {"违反禁止停车标志", 200, 0},     {"违反禁止停车标志", 200, 0},
+    {"机动车违反规定停放", 150, 0},   {"超速行驶未达20%", 200, 3},
+    {"超速行驶20%以上未达50%", 200, 6}, {"驾车时拨打接听手持电话", 50, 3},
+    {"不按导向车道行驶", 100, 2},     {"闯红灯", 200, 6},
+    {"未按规定让行", 100, 3},         {"占用公交专用车道", 200, 0}};
+inline constexpr const char* kViolationPlaces[] = {
+    "长安街复兴门内", "三环主路国贸桥", "京藏高速回龙观段", "延安高架路",
+    "南京东路近外滩", "解放碑步行街路口", "深南大道科技园", "中山路与人民路路口",
+    "机场高速进京方向", "建设路学校门口"};
+
 }  // namespace sampletext

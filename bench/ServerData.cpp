@@ -11,12 +11,13 @@
 namespace {
 
 QString databaseName(const DataGenerator::Sizes& sizes, quint64 seed) {
-    return QStringLiteral("bench_%1_%2_%3_%4_%5")
+    return QStringLiteral("bench_%1_%2_%3_%4_%5_v%6")
         .arg(sizes.cars)
         .arg(sizes.customers)
         .arg(sizes.contracts)
         .arg(seed)
-        .arg(sizes.wideNames ? QStringLiteral("wide") : QStringLiteral("narrow"));
+        .arg(sizes.wideNames ? QStringLiteral("wide") : QStringLiteral("narrow"))
+        .arg(DataGenerator::kDataVersion);
 }
 
 QString literal(const QVariant& v) {
@@ -137,6 +138,17 @@ double psqlShellMs(const QString& shell, const ConnectionSettings& server, const
         return -1;
     }
     return nowMs() - start;
+}
+
+double psqlShellMs(const QString& shell, const ConnectionSettings& server,
+                   const QList<ShellStatement>& statements) {
+    QStringList sql;
+    QVariantList values;
+    for (const ShellStatement& s : statements) {
+        sql << s.sql;
+        values << s.values;
+    }
+    return psqlShellMs(shell, server, sql.join(QStringLiteral(";\n")), values);
 }
 
 int psqlShellRows(const QString& shell, const ConnectionSettings& server, const QString& statement,

@@ -4,6 +4,7 @@
 #include <QVariantList>
 
 #include "DataGenerator.h"
+#include "Measure.h"
 #include "data/ConnectionSettings.h"
 
 // The benchmark data on a PostgreSQL server: one database per size, seed and name variety,
@@ -20,6 +21,9 @@ namespace bench {
 // in ms, or -1.
 double psqlShellMs(const QString& shell, const ConnectionSettings& server, const QString& statement,
                    const QVariantList& values);
+// The same for several statements (from forShell()) in one run of the shell.
+double psqlShellMs(const QString& shell, const ConnectionSettings& server,
+                   const QList<ShellStatement>& statements);
 
 // The rows the same command prints (its "(N rows)" footer), outside any timing; -1 on failure.
 int psqlShellRows(const QString& shell, const ConnectionSettings& server, const QString& statement,

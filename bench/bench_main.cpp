@@ -21,6 +21,7 @@
 #include "ReportBenchmark.h"
 #include "DataGenerator.h"
 #include "ExportBenchmark.h"
+#include "LedgerBenchmark.h"
 #include "ListBenchmarks.h"
 #include "Measure.h"
 #include "MemoryBenchmark.h"
@@ -109,7 +110,8 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption onlyOpt(
         QStringLiteral("only"),
         QStringLiteral(
-            "Comma-separated groups: startup,load,filter,sort,export,memory,dashboard,backup,paper."),
+            "Comma-separated groups: startup,load,filter,sort,export,memory,dashboard,report,ledger,"
+            "backup,paper."),
         QStringLiteral("groups"));
     const QCommandLineOption shellOpt(QStringLiteral("sqlite3"),
                                       QStringLiteral("The sqlite3 shell."), QStringLiteral("path"));
@@ -184,13 +186,15 @@ int main(int argc, char* argv[]) {
         ctx.runs = cli.isSet(runsOpt) ? ctx.runs : 1;
     }
     const quint64 seed = cli.value(seedOpt).toULongLong();
-    // One file per size and seed, so a later run with the same figures reuses it.
-    const QString generatedName = QStringLiteral("bench-%1-%2-%3-%4%5.sqlite")
+    // One file per size, seed and generator version, so a later run with the same figures
+    // reuses it and data of an older generator is never taken for the new.
+    const QString generatedName = QStringLiteral("bench-%1-%2-%3-%4%5-v%6.sqlite")
                                       .arg(sizes.cars)
                                       .arg(sizes.customers)
                                       .arg(sizes.contracts)
                                       .arg(seed)
-                                      .arg(sizes.wideNames ? QString() : QStringLiteral("-narrow"));
+                                      .arg(sizes.wideNames ? QString() : QStringLiteral("-narrow"))
+                                      .arg(DataGenerator::kDataVersion);
     ctx.dbPath = cli.isSet(dbOpt) ? cli.value(dbOpt) : QDir(ctx.workDir).filePath(generatedName);
     ctx.sqliteShell = cli.isSet(shellOpt)
                           ? cli.value(shellOpt)
@@ -251,6 +255,7 @@ int main(int argc, char* argv[]) {
         if (wanted("memory")) runMemoryBenchmarks(ctx);
         if (wanted("dashboard")) runDashboardBenchmark(ctx);
         if (wanted("report")) runReportBenchmark(ctx);
+        if (wanted("ledger")) runLedgerBenchmark(ctx);
         if (wanted("backup")) runBackupBenchmark(ctx);
         if (wanted("paper")) runPaperBenchmark(ctx);
     }

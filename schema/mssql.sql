@@ -200,7 +200,7 @@ GO
 CREATE TABLE [数据库版本] (
     [版本] int NOT NULL
 );
-INSERT INTO [数据库版本] ([版本]) VALUES (8);
+INSERT INTO [数据库版本] ([版本]) VALUES (9);
 GO
 
 CREATE VIEW [viw客户信息] AS
@@ -252,4 +252,5 @@ CREATE TABLE [操作日志] (
     [变更内容] nvarchar(max)
 );
 CREATE INDEX [ix_操作日志_时间] ON [操作日志] ([时间]);
+CREATE INDEX [ix_操作日志_数据表_记录ID] ON [操作日志] ([数据表], [记录ID]);
 GO

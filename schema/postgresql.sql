@@ -197,7 +197,7 @@ CREATE TABLE "DataString" (
 CREATE TABLE "数据库版本" (
     "版本" integer NOT NULL
 );
-INSERT INTO "数据库版本" ("版本") VALUES (8);
+INSERT INTO "数据库版本" ("版本") VALUES (9);
 
 CREATE VIEW "viw客户信息" AS
 SELECT c."ID",
@@ -246,3 +246,4 @@ CREATE TABLE "操作日志" (
     "变更内容" text
 );
 CREATE INDEX "ix_操作日志_时间" ON "操作日志" ("时间");
+CREATE INDEX "ix_操作日志_数据表_记录ID" ON "操作日志" ("数据表", "记录ID");

@@ -209,7 +209,7 @@ CREATE TABLE "DataString" (
 CREATE TABLE "数据库版本" (
     "版本" INTEGER NOT NULL
 ) STRICT;
-INSERT INTO "数据库版本" ("版本") VALUES (8);
+INSERT INTO "数据库版本" ("版本") VALUES (9);
 
 CREATE VIEW "viw客户信息" AS
 SELECT c."ID",
@@ -261,3 +261,4 @@ CREATE TABLE "操作日志" (
     "变更内容" TEXT
 ) STRICT;
 CREATE INDEX "ix_操作日志_时间" ON "操作日志" ("时间");
+CREATE INDEX "ix_操作日志_数据表_记录ID" ON "操作日志" ("数据表", "记录ID");

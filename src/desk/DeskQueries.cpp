@@ -62,16 +62,8 @@ QList<DeskQueries::Statement> DeskQueries::statements(const QDateTime& now) cons
                          .arg(schema::kContracts),
                      {schema::kContractOpen}};
     // From the tables, whose columns the schema check guarantees (a shop's own vFind may lack
-    // the car's or the customer's name). The customer is joined on the display text contracts
-    // keep, the expression the customers' index is built on; SQLite uses that index only when
-    // the contract's side carries no column affinity (the unary plus).
-    const QString dialect = m_db.dialect();
-    const QString customerJoin =
-        dialect == QLatin1String("mssql")
-            ? QStringLiteral("(c.{客户名称} + N' ' + c.{身份证号}) = r.{客户ID}")
-        : dialect == QLatin1String("sqlite")
-            ? QStringLiteral("(c.{客户名称} || ' ' || c.{身份证号}) = +r.{客户ID}")
-            : QStringLiteral("(c.{客户名称} || ' ' || c.{身份证号}) = r.{客户ID}");
+    // the car's or the customer's name), the customer by the display text contracts keep.
+    const QString customerJoin = schema::customerMatch(m_db.dialect(), QStringLiteral("r.{客户ID}"));
     s[kOpenAt] = {
         QStringLiteral("select r.{ID}, r.{合同编号}, r.{车牌ID}, v.{车辆名称}, r.{客户ID}, "
                        "c.{客户名称}, c.{电话}, r.{还车时间}, v.{超时费用} "

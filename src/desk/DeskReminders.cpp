@@ -57,15 +57,9 @@ QList<DeskReminders::Statement> DeskReminders::statements(const QDate& today, in
                  schema::kServiceDate),
         {schema::kContractOpen}};
     // From the open contracts and bookings, a car's worth of rows, to the customer by the display
-    // text they keep: the expression the customers' index is built on (SQLite uses it only when
-    // the other side carries no column affinity, the unary plus).
-    const QString dialect = m_db.dialect();
+    // text they keep.
     auto joinOn = [&](const QString& column) {
-        if (dialect == QLatin1String("mssql"))
-            return QStringLiteral("(c.{客户名称} + N' ' + c.{身份证号}) = o.{%1}").arg(column);
-        if (dialect == QLatin1String("sqlite"))
-            return QStringLiteral("(c.{客户名称} || ' ' || c.{身份证号}) = +o.{%1}").arg(column);
-        return QStringLiteral("(c.{客户名称} || ' ' || c.{身份证号}) = o.{%1}").arg(column);
+        return schema::customerMatch(m_db.dialect(), QStringLiteral("o.{%1}").arg(column));
     };
     // The bookings are read by their state alone: a shop books a few a day, so even years of
     // them stay a short read.

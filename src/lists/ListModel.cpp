@@ -11,8 +11,9 @@
 #include "lists/view/ListSort.h"
 #include "lists/jobs/ListWorkers.h"
 
-// A copy of the loaded rows with room to grow, made on a worker while the window shows the rows
-// it has. The model changes nothing of them meanwhile; it keeps the batches that come.
+// The loaded rows and a batch that turns a text column plain, joined on a worker while the window
+// shows the rows it has: a copy (which shares the columns' full chunks) takes the batch. The
+// model changes nothing of the rows meanwhile; it keeps the batches that come.
 struct ListModel::Growth {
     std::mutex mutex;
     ListModel* model;  // null once the model has dropped it
@@ -132,7 +133,8 @@ void ListModel::insertRows(std::shared_ptr<ListData> batch) {
         return;
     }
     if (m_data.use_count() > 1) {
-        // A snapshot still reads these rows, perhaps on another thread: grow a copy instead.
+        // A snapshot still reads these rows, perhaps on another thread: grow a copy instead,
+        // which shares every full chunk with it.
         auto copy = std::make_shared<ListData>(*m_growing);
         m_growing = copy.get();
         m_data = std::move(copy);
@@ -157,8 +159,9 @@ void ListModel::insertRows(std::shared_ptr<ListData> batch) {
 }
 
 void ListModel::dropBatch(std::shared_ptr<ListData> batch) {
-    // Its arrays, emptied, are still mapped memory of their own: unmapping them waits while a
-    // worker frees the arrays a growth left behind, and that wait is for a worker to make.
+    // Its first chunks, emptied, are still mapped memory of their own: unmapping them waits
+    // while a worker frees what a growth or an earlier list left behind, and that wait is for a
+    // worker to make.
     if (batch.use_count() == 1 && m_data->rowCount() >= kShowInStepsRows)
         listworkers::pool()->start([batch = std::move(batch)]() mutable { batch.reset(); });
 }
@@ -194,7 +197,7 @@ void ListModel::startGrowth(std::shared_ptr<ListData> batch) {
     m_growth = growth;
     // Below the window's priority, as the reading is: the rows wait for it anyway.
     listworkers::startLoad([growth] {
-        auto grown = std::make_shared<ListData>(growth->from->withRoomFor(*growth->batch));
+        auto grown = std::make_shared<ListData>(*growth->from);
         grown->appendRows(std::move(*growth->batch));
         growth->grown = std::move(grown);
         // Held while posting: dropGrowth() waits for it, so the model is alive here.

@@ -47,9 +47,9 @@ public:
     bool appendBatch(quint64 generation, std::shared_ptr<ListData> batch);
     // Ends the load. When no batch came, the grid shows `columns` without rows (null: nothing).
     // The rows are frozen from here on. loadSettled() follows once every row is in, at once or
-    // after the rows still being moved into larger arrays.
+    // after the rows still waiting for their turn or for a worker.
     bool finishLoad(quint64 generation, std::shared_ptr<ListData> columns);
-    // Rows of the load that wait for their arrays to grow on a worker.
+    // Rows of the load that wait for their turn, or for a worker to join them to the rest.
     bool isSettling() const { return m_growth != nullptr || !m_waiting.empty(); }
 
     // Shows the cells of the column named `column` as `shown` reads their text; sort, filter,
@@ -97,8 +97,8 @@ signals:
 
 private:
     struct Growth;
-    // Lists this long grow their arrays on a worker: copying them takes longer than a window
-    // may stand still.
+    // Lists this long turn a text column plain on a worker: writing every row's text anew takes
+    // longer than a window may stand still.
     static constexpr int kGrowOnWorkerRows = 100000;
     // Tells the grid of the loaded rows it does not show yet.
     void showLoadedRows();
@@ -123,8 +123,8 @@ private:
     std::shared_ptr<const ListData> m_data;
     // m_data itself while a load appends to it; the model made it and alone may change it.
     ListData* m_growing = nullptr;
-    bool m_replaceOnBatch = false;     // the rows shown are of the previous load
-    std::shared_ptr<Growth> m_growth;  // the rows moving into larger arrays on a worker
+    bool m_replaceOnBatch = false;                     // the rows shown are of the previous load
+    std::shared_ptr<Growth> m_growth;                  // the rows taking a batch on a worker
     std::vector<std::shared_ptr<ListData>> m_waiting;  // batches that came meanwhile
     bool m_finishWaiting = false;                      // finishLoad() came meanwhile
     // Rows went in during this turn of the event loop; later batches wait for the next.

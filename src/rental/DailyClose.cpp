@@ -27,23 +27,39 @@ const QStringList& ledgerTypes() {
     return types;
 }
 
+QList<DailyCloseStatement> dailyCloseStatements(const QDate& day, const QString& clerk) {
+    const QDateTime from(day, QTime(0, 0));
+    const QDateTime to(day.addDays(1), QTime(0, 0));
+    const auto byClerk = [&](const QString& column) {
+        return clerk.isEmpty() ? QString() : QStringLiteral(" and {%1} = ?").arg(column);
+    };
+    QVariantList values{from, to};
+    if (!clerk.isEmpty()) values << clerk;
+    DailyCloseStatement sums{
+        QStringLiteral("select {支付方式}, {类型}, sum({金额}), count(*) from {%1} "
+                       "where {时间} >= ? and {时间} < ?")
+                .arg(schema::kLedger) +
+            byClerk(QStringLiteral("经办人")) +
+            QStringLiteral(" group by {支付方式}, {类型}"),
+        values};
+    // Rent-outs and returns as the trail names them, whether or not money moved.
+    values.prepend(AuditLog::kReturn);
+    values.prepend(AuditLog::kRentOut);
+    DailyCloseStatement counts{
+        QStringLiteral("select {操作}, count(*) from {%1} where {操作} in (?, ?) "
+                       "and {时间} >= ? and {时间} < ?")
+                .arg(schema::kAuditLog) +
+            byClerk(QStringLiteral("管理员")) + QStringLiteral(" group by {操作}"),
+        values};
+    return {sums, counts};
+}
+
 Result<DailyClose> dailyClose(Database& db, const QDate& day, const QString& clerk) {
     DailyClose close;
     close.day = day;
     close.clerk = clerk;
-    const QDateTime from(day, QTime(0, 0));
-    const QDateTime to(day.addDays(1), QTime(0, 0));
-    const QString byClerk = clerk.isEmpty() ? QString() : QStringLiteral(" and {%1} = ?");
-    QVariantList values{from, to};
-    if (!clerk.isEmpty()) values << clerk;
-
-    const Result<Recordset> rows = db.OpenRecordset(
-        QStringLiteral("select {支付方式}, {类型}, sum({金额}), count(*) from {%1} "
-                       "where {时间} >= ? and {时间} < ?")
-                .arg(schema::kLedger) +
-            byClerk.arg(QStringLiteral("经办人")) +
-            QStringLiteral(" group by {支付方式}, {类型}"),
-        values);
+    const QList<DailyCloseStatement> statements = dailyCloseStatements(day, clerk);
+    const Result<Recordset> rows = db.OpenRecordset(statements[0].sql, statements[0].values);
     if (!rows) return rows.failure();
     QHash<QString, DailyClose::Line> methods, types;
     for (int r = 0; r < rows->recordCount(); ++r) {
@@ -61,15 +77,7 @@ Result<DailyClose> dailyClose(Database& db, const QDate& day, const QString& cle
     close.byMethod = ordered(ledger::paymentMethods(), methods);
     close.byType = ordered(ledgerTypes(), types);
 
-    // Rent-outs and returns as the trail names them, whether or not money moved.
-    values.prepend(AuditLog::kReturn);
-    values.prepend(AuditLog::kRentOut);
-    const Result<Recordset> counts = db.OpenRecordset(
-        QStringLiteral("select {操作}, count(*) from {%1} where {操作} in (?, ?) "
-                       "and {时间} >= ? and {时间} < ?")
-                .arg(schema::kAuditLog) +
-            byClerk.arg(QStringLiteral("管理员")) + QStringLiteral(" group by {操作}"),
-        values);
+    const Result<Recordset> counts = db.OpenRecordset(statements[1].sql, statements[1].values);
     if (!counts) return counts.failure();
     for (int r = 0; r < counts->recordCount(); ++r) {
         const int n = counts->value(r, 1).toInt();

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 #include "rental/Money.h"
 #include "util/Result.h"
@@ -30,3 +31,11 @@ struct DailyClose {
 const QStringList& ledgerTypes();
 
 Result<DailyClose> dailyClose(Database& db, const QDate& day, const QString& clerk);
+
+// The statements dailyClose() sends, with their values, for the engines' own shells to run: the
+// ledger's sums by method and type, then the trail's rent-outs and returns.
+struct DailyCloseStatement {
+    QString sql;
+    QVariantList values;
+};
+QList<DailyCloseStatement> dailyCloseStatements(const QDate& day, const QString& clerk);

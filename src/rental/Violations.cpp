@@ -22,19 +22,26 @@ const QStringList& ViolationService::states() {
     return all;
 }
 
+ViolationService::Statement ViolationService::findRentalStatement(const QString& plate,
+                                                                  const QDateTime& at) const {
+    // A car's rentals never overlap, so only the one it began last before `at` can hold it; the
+    // maximum is read off the (车牌ID, 租车时间) index. The customer comes from the table, not
+    // the view: SQLite would build the whole view to join it.
+    return {QStringLiteral("select r.{ID}, r.{合同编号}, r.{客户ID}, r.{租车时间}, r.{归还日期}, "
+                           "r.{合同状态}, c.{客户名称}, c.{电话} from {%1} r "
+                           "left join {%2} c on %3 "
+                           "where r.{车牌ID} = ? and r.{租车时间} = (select max({租车时间}) "
+                           "from {%1} where {车牌ID} = ? and {租车时间} <= ?) order by r.{ID}")
+                .arg(schema::kContracts, schema::kCustomers,
+                     schema::customerMatch(m_db.dialect(), QStringLiteral("r.{客户ID}"))),
+            {plate, plate, at}};
+}
+
 Result<std::optional<RentalMatch>> ViolationService::findRental(const QString& plate,
                                                                 const QDateTime& at,
                                                                 const QDateTime& now) const {
-    // A car's rentals never overlap, so only the one it began last before `at` can hold it; the
-    // maximum is read off the (车牌ID, 租车时间) index.
-    const Result<Recordset> rs = m_db.OpenRecordset(
-        QStringLiteral("select r.{ID}, r.{合同编号}, r.{客户ID}, r.{租车时间}, r.{归还日期}, "
-                       "r.{合同状态}, v.{客户名称}, v.{电话} from {%1} r "
-                       "left join {%2} v on v.{客户信息} = r.{客户ID} "
-                       "where r.{车牌ID} = ? and r.{租车时间} = (select max({租车时间}) from {%1} "
-                       "where {车牌ID} = ? and {租车时间} <= ?) order by r.{ID}")
-            .arg(schema::kContracts, schema::kCustomerView),
-        {plate, plate, at});
+    const Statement lookup = findRentalStatement(plate, at);
+    const Result<Recordset> rs = m_db.OpenRecordset(lookup.sql, lookup.values);
     if (!rs) return rs.failure();
     for (int r = 0; r < rs->recordCount(); ++r) {
         const QDateTime returned = rs->value(r, QStringLiteral("归还日期")).toDateTime();

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QtGlobal>
 #include <optional>
 
@@ -49,6 +50,13 @@ public:
     // seconds included, or through `now` while it is open. Nothing when no rental covers it.
     Result<std::optional<RentalMatch>> findRental(const QString& plate, const QDateTime& at,
                                                   const QDateTime& now) const;
+
+    // The one statement findRental() sends, with its values, for the engines' own shells to run.
+    struct Statement {
+        QString sql;
+        QVariantList values;
+    };
+    Statement findRentalStatement(const QString& plate, const QDateTime& at) const;
 
     // Records `actor`'s violation as "待处理", tied to the rental that covers it (if any) as
     // found inside the same transaction. The new row's ID.

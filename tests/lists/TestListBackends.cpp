@@ -272,12 +272,47 @@ private slots:
         QFETCH(QVariantList, values);
         QVERIFY(SqliteListReader::canRead(*m_reference));
         const Loaded want = readThrough<QtSqlListReader>(*m_reference, statement, values);
-        const Loaded got = readThrough<SqliteListReader>(*m_reference, statement, values);
         QVERIFY2(want.outcome.complete(), qPrintable(want.outcome.status.failure().text));
-        QVERIFY2(got.outcome.complete(), qPrintable(got.outcome.status.failure().text));
-        QVERIFY(got.data && want.data);
+        QVERIFY(want.data);
         if (QTest::currentDataTag() != QLatin1String("no row")) QVERIFY(want.data->rowCount() > 0);
-        compareCells(*got.data, *want.data, inOrder);
+        // Read alone, and with every row after the first stepped on the reader's own thread.
+        for (const int alone : {SqliteListReader::kRowsReadAlone, 1}) {
+            SqliteListReader::setRowsReadAlone(alone);
+            const Loaded got = readThrough<SqliteListReader>(*m_reference, statement, values);
+            SqliteListReader::setRowsReadAlone(SqliteListReader::kRowsReadAlone);
+            QVERIFY2(got.outcome.complete(), qPrintable(got.outcome.status.failure().text));
+            QVERIFY(got.data);
+            compareCells(*got.data, *want.data, inOrder);
+        }
+    }
+
+    // A statement that fails at a late row: the rows before it are kept, and the failure is
+    // SQLite's, whether it came on the caller's thread or on the stepping one.
+    void sqliteFailureAfterRowsKeepsThem_data() {
+        QTest::addColumn<int>("alone");
+        QTest::newRow("stepped apart") << SqliteListReader::kRowsReadAlone;
+        QTest::newRow("read alone") << 10000;
+    }
+    void sqliteFailureAfterRowsKeepsThem() {
+        QFETCH(int, alone);
+        constexpr int kFailingRow = 5000;
+        SqliteListReader::setRowsReadAlone(alone);
+        const Loaded got = readThrough<SqliteListReader>(
+            *m_reference,
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where "
+                           "i < 6000) select case when i < %1 then i else "
+                           "abs(-9223372036854775807 - 1) end as v from n")
+                .arg(kFailingRow),
+            {});
+        SqliteListReader::setRowsReadAlone(SqliteListReader::kRowsReadAlone);
+        QVERIFY(!got.outcome.complete());
+        QVERIFY(!got.outcome.cancelled);
+        QVERIFY2(got.outcome.status.failure().text.contains(QStringLiteral("integer overflow")),
+                 qPrintable(got.outcome.status.failure().text));
+        QVERIFY(got.data);
+        QCOMPARE(got.data->rowCount(), kFailingRow - 1);
+        QCOMPARE(got.outcome.rows, kFailingRow - 1);
+        QCOMPARE(got.data->value(kFailingRow - 2, 0).toLongLong(), qint64(kFailingRow - 1));
     }
 
     void sqliteReaderFailsAsQtSql() {

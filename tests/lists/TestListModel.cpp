@@ -17,6 +17,7 @@
 #include "lists/jobs/ListWorkers.h"
 #include "lists/read/ListBatcher.h"
 #include "lists/read/ListLoader.h"
+#include "lists/storage/ChunkedArray.h"
 #include "lists/storage/ListData.h"
 #include "lists/storage/TableSnapshot.h"
 #include "support/TestDatabase.h"
@@ -436,16 +437,22 @@ private slots:
         QCOMPARE(m.rowCount(), 6);
     }
 
-    // A long list's arrays grow on a worker: the rows that come meanwhile wait and follow in
-    // order, the load ends only once they are in, and a reload drops what is still moving.
+    // A long list's text column that turns plain does so on a worker (every text is written
+    // anew): the rows that come meanwhile wait and follow in order, the load ends only once they
+    // are in, and a reload drops what is still moving.
     void largeLoadGrowsOnAWorker() {
-        const auto batch = [](int first, int last) {
+        // A hundred names over the first 120,000 rows (a dictionary), then one a row.
+        const auto name = [](int r) {
+            return r % 5 == 0 ? QVariant()
+                              : QVariant(QStringLiteral("客户%1").arg(r < 120000 ? r % 100 : r));
+        };
+        const auto batch = [&](int first, int last) {
             auto d = std::make_shared<ListData>();
             d->addColumn(QStringLiteral("编号"), ColumnKind::Integer);
             d->addColumn(QStringLiteral("名称"), ColumnKind::Text);
             for (int r = first; r < last; ++r) {
                 d->append(0, r);
-                d->append(1, r % 5 == 0 ? QVariant() : QVariant(QStringLiteral("客户%1").arg(r)));
+                d->append(1, name(r));
                 d->endRow();
             }
             return d;
@@ -466,10 +473,10 @@ private slots:
         QCOMPARE(settled[0].at(0).toULongLong(), load);
         QVERIFY(!m.isSettling());
         QCOMPARE(m.rowCount(), total);
+        QVERIFY(!m.listData().column(1).texts.isDictionary());
         for (int r : {0, 99999, 100000, 123456, 160001, total - 1}) {
             QCOMPARE(m.data(m.index(r, 0)).toString(), QString::number(r));
-            QCOMPARE(m.value(r, 1),
-                     r % 5 == 0 ? QVariant() : QVariant(QStringLiteral("客户%1").arg(r)));
+            QCOMPARE(m.value(r, 1), name(r));
         }
 
         const quint64 reload = m.beginLoad();
@@ -483,6 +490,71 @@ private slots:
         QTest::qWait(300);  // the dropped rows would have arrived by now
         QCOMPARE(m.rowCount(), 10);
         QCOMPARE(m.data(m.index(9, 1)).toString(), QStringLiteral("客户9"));
+    }
+
+    // Any other batch of a long load joins the rows at once, where they are: the rows of a full
+    // chunk stay in place to the end, also when a snapshot taken part way holds them (the model
+    // then goes on with a copy that shares them).
+    void longLoadJoinsBatchesInPlace() {
+        const auto batch = [](int first, int last) {
+            auto d = std::make_shared<ListData>();
+            d->addColumn(QStringLiteral("编号"), ColumnKind::Integer);
+            d->addColumn(QStringLiteral("名称"), ColumnKind::Text);
+            d->addColumn(QStringLiteral("车型"), ColumnKind::Text);
+            for (int r = first; r < last; ++r) {
+                d->append(0, r % 7 == 0 ? QVariant() : QVariant(r));
+                d->append(1, QStringLiteral("客户%1").arg(r));
+                d->append(2, QStringLiteral("型号%1").arg(r % 24));
+                d->endRow();
+            }
+            d->settleTextShapes();
+            return d;
+        };
+        ListModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const int step = 16384, total = 3 * int(chunks::kChunkRows) + 1000;
+        const quint64 load = m.beginLoad();
+        QVERIFY(m.appendBatch(load, batch(0, step)));
+        std::shared_ptr<const TableSnapshot> frozen;
+        int frozenRows = 0;  // the rows shown when it was taken
+        const void* firstNumber = nullptr;
+        const void* firstName = nullptr;
+        const void* firstModel = nullptr;
+        for (int first = step; first < total; first += step) {
+            const int last = std::min(total, first + step);
+            QTest::qWait(1);  // the next turn of the event loop, which takes the next batch
+            QVERIFY(m.appendBatch(load, batch(first, last)));
+            QVERIFY(!m.isSettling());
+            QCOMPARE(m.listData().rowCount(), last);
+            const ListData& d = m.listData();
+            if (!firstNumber && size_t(last) >= chunks::kChunkRows) {
+                firstNumber = &d.column(0).integers[0];
+                firstName = d.textView(0, 1).utf16();
+                firstModel = &d.column(2).texts.codes()[0];
+                frozen = m.snapshot();
+                frozenRows = m.rowCount();
+            }
+            if (firstNumber) {
+                QCOMPARE(static_cast<const void*>(&d.column(0).integers[0]), firstNumber);
+                QCOMPARE(static_cast<const void*>(d.textView(0, 1).utf16()),
+                         static_cast<const void*>(firstName));
+                QCOMPARE(static_cast<const void*>(&d.column(2).texts.codes()[0]), firstModel);
+            }
+        }
+        QVERIFY(m.finishLoad(load, nullptr));
+        QTRY_COMPARE(m.rowCount(), total);
+        QVERIFY(!m.listData().column(1).texts.isDictionary());
+        QVERIFY(m.listData().column(2).texts.isDictionary());
+        for (int r :
+             {0, int(chunks::kChunkRows) - 1, int(chunks::kChunkRows), 2 * step + 5, total - 1}) {
+            QCOMPARE(m.value(r, 0), r % 7 == 0 ? QVariant() : QVariant(qlonglong(r)));
+            QCOMPARE(m.value(r, 1).toString(), QStringLiteral("客户%1").arg(r));
+            QCOMPARE(m.value(r, 2).toString(), QStringLiteral("型号%1").arg(r % 24));
+        }
+        QVERIFY(frozenRows > 0);
+        QCOMPARE(frozen->rowCount(), frozenRows);
+        QCOMPARE(frozen->value(frozenRows - 1, 1).toString(),
+                 QStringLiteral("客户%1").arg(frozenRows - 1));
     }
 
     // A long list takes its new rows in at once but shows them in steps: the grid hears of them

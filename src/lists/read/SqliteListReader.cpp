@@ -4,7 +4,15 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "data/ColumnKind.h"
 #include "data/Database.h"
@@ -12,6 +20,7 @@
 #include "lists/read/ListBatcher.h"
 #include "lists/storage/ListData.h"
 #include "util/Messages.h"
+#include "util/Processors.h"
 
 namespace {
 
@@ -80,43 +89,202 @@ int bind(sqlite3_stmt* s, int i, const QVariant& v) {
     }
 }
 
-// One cell of the current row into its column.
-void appendCell(sqlite3_stmt* s, int c, ListData& row) {
-    switch (sqlite3_column_type(s, c)) {
+// A cell of the current row, as long as the statement stays on that row.
+struct Cell {
+    int type = SQLITE_NULL;
+    int size = 0;
+    union {
+        qint64 integer = 0;
+        double real;
+        const char* bytes;  // a text's UTF-8 or a blob's bytes
+        qint64 offset;      // where a block of stepped rows keeps those bytes
+    };
+};
+
+Cell cellOf(sqlite3_stmt* s, int c) {
+    Cell cell;
+    cell.type = sqlite3_column_type(s, c);
+    switch (cell.type) {
+        case SQLITE_NULL:
+            cell.bytes = nullptr;
+            break;
+        case SQLITE_INTEGER:
+            cell.integer = sqlite3_column_int64(s, c);
+            break;
+        case SQLITE_FLOAT:
+            cell.real = sqlite3_column_double(s, c);
+            break;
+        case SQLITE_BLOB:
+            cell.bytes = static_cast<const char*>(sqlite3_column_blob(s, c));
+            cell.size = sqlite3_column_bytes(s, c);
+            break;
+        default:
+            cell.bytes = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+            cell.size = sqlite3_column_bytes(s, c);
+            if (!cell.bytes) cell.bytes = "";
+            break;
+    }
+    return cell;
+}
+
+// One cell into its column.
+void appendCell(const Cell& cell, int c, ListData& row) {
+    switch (cell.type) {
         case SQLITE_NULL:
             row.appendText(c, nullptr, 0);
             return;
-        case SQLITE_INTEGER: {
-            const qint64 n = sqlite3_column_int64(s, c);
+        case SQLITE_INTEGER:
             if (row.columnKind(c) == ColumnKind::Integer)
-                row.appendInteger(c, n);
+                row.appendInteger(c, cell.integer);
             else if (row.columnKind(c) == ColumnKind::Real)
-                row.appendReal(c, double(n));
+                row.appendReal(c, double(cell.integer));
             else
-                row.append(c, QVariant(n));
+                row.append(c, QVariant(cell.integer));
             return;
-        }
-        case SQLITE_FLOAT: {
-            const double d = sqlite3_column_double(s, c);
+        case SQLITE_FLOAT:
             if (row.columnKind(c) == ColumnKind::Real)
-                row.appendReal(c, d);
+                row.appendReal(c, cell.real);
             else
-                row.append(c, QVariant(d));
+                row.append(c, QVariant(cell.real));
             return;
-        }
-        case SQLITE_BLOB: {
-            const void* bytes = sqlite3_column_blob(s, c);
-            row.append(c, QVariant(QByteArray(static_cast<const char*>(bytes),
-                                              sqlite3_column_bytes(s, c))));
+        case SQLITE_BLOB:
+            row.append(c, QVariant(QByteArray(cell.bytes, cell.size)));
             return;
-        }
-        default: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-            row.appendText(c, text ? text : "", sqlite3_column_bytes(s, c));
+        default:
+            row.appendText(c, cell.bytes, cell.size);
             return;
-        }
     }
 }
+
+std::atomic<int>& rowsReadAlone() {
+    static std::atomic<int> rows{SqliteListReader::kRowsReadAlone};
+    return rows;
+}
+
+// A block of stepped rows, each cell's bytes copied, for the reading thread to put into the
+// columns.
+struct SteppedRows {
+    static constexpr int kRows = 256;
+
+    std::vector<Cell> cells;  // row by row
+    std::vector<char> bytes;  // the texts and blobs, each cell's at its `offset`
+    int rows = 0;
+    size_t used = 0;  // of `bytes`
+
+    static bool hasBytes(const Cell& cell) {
+        return cell.type == SQLITE_TEXT || (cell.type == SQLITE_BLOB && cell.size > 0);
+    }
+    void clear() {
+        rows = 0;
+        used = 0;
+    }
+    void addRow(sqlite3_stmt* s, int columns) {
+        if (cells.size() < size_t(kRows) * size_t(columns)) cells.resize(size_t(kRows) * columns);
+        Cell* cell = cells.data() + size_t(rows) * size_t(columns);
+        for (int c = 0; c < columns; ++c, ++cell) {
+            *cell = cellOf(s, c);
+            if (!hasBytes(*cell)) continue;
+            if (bytes.size() < used + size_t(cell->size))
+                bytes.resize(std::max(bytes.size() * 2, used + size_t(cell->size)));
+            std::memcpy(bytes.data() + used, cell->bytes, size_t(cell->size));
+            cell->offset = qint64(used);
+            used += size_t(cell->size);
+        }
+        ++rows;
+    }
+    // Points the cells at their bytes, once no byte is added any more.
+    void settle() {
+        const char* base = bytes.empty() ? "" : bytes.data();
+        const size_t n = size_t(rows) * (cells.size() / size_t(kRows));
+        for (size_t i = 0; i < n; ++i)
+            if (hasBytes(cells[i])) cells[i].bytes = base + cells[i].offset;
+    }
+};
+
+// Steps a statement on a thread of its own, a few blocks ahead of the thread that puts the cells
+// into the columns: SQLite's join and the columns' conversion each take a processor. The statement
+// and its handle are the stepping thread's alone until it has ended (join()).
+class Stepper {
+    Q_DISABLE_COPY(Stepper)
+
+public:
+    static constexpr size_t kBlocksAhead = 8;
+
+    Stepper(sqlite3_stmt* s, int columns) : m_statement(s), m_columns(columns) {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Stepper() {
+        stop();
+        join();
+    }
+
+    // The next block, or null once the thread has stepped its last (join()).
+    std::unique_ptr<SteppedRows> next() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_full.empty() || m_ended; });
+        if (m_full.empty()) return nullptr;
+        std::unique_ptr<SteppedRows> block = std::move(m_full.front());
+        m_full.pop_front();
+        m_changed.notify_all();
+        return block;
+    }
+    void giveBack(std::unique_ptr<SteppedRows> block) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_spare.push_back(std::move(block));
+    }
+    void stop() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+        m_changed.notify_all();
+    }
+    // The last step's result once the thread has ended: SQLITE_DONE at the end, SQLITE_ROW when
+    // stopped before it, else the failure's code.
+    int join() {
+        if (m_thread.joinable()) m_thread.join();
+        return m_rc;
+    }
+
+private:
+    void run() {
+        int rc = SQLITE_ROW;
+        while (rc == SQLITE_ROW) {
+            std::unique_ptr<SteppedRows> block;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_full.size() < kBlocksAhead || m_stop; });
+                if (m_stop) break;
+                if (!m_spare.empty()) {
+                    block = std::move(m_spare.back());
+                    m_spare.pop_back();
+                }
+            }
+            if (!block) block = std::make_unique<SteppedRows>();
+            block->clear();
+            while (block->rows < SteppedRows::kRows &&
+                   (rc = sqlite3_step(m_statement)) == SQLITE_ROW)
+                block->addRow(m_statement, m_columns);
+            block->settle();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (block->rows > 0) m_full.push_back(std::move(block));
+            m_changed.notify_all();
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_rc = rc;
+        m_ended = true;
+        m_changed.notify_all();
+    }
+
+    sqlite3_stmt* const m_statement;
+    const int m_columns;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::unique_ptr<SteppedRows>> m_full;
+    std::vector<std::unique_ptr<SteppedRows>> m_spare;
+    bool m_stop = false;
+    bool m_ended = false;
+    int m_rc = SQLITE_ROW;
+    std::thread m_thread;
+};
 
 }  // namespace
 
@@ -180,20 +348,44 @@ void SqliteListReader::read(const QString& statement, ListBatcher& batcher,
         rc = bind(s.get(), i + 1, m_db.bindable(m_values[i]));
         if (rc != SQLITE_OK) return failure(rc);
     }
-    int n = 0;
-    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-        if (m_cancel && m_cancel->load(std::memory_order_relaxed)) {
-            outcome->cancelled = true;
-            return;
-        }
-        if (!batcher.hasColumns()) {
-            batcher.setColumns(columnsOf(s.get(), true));
-            n = batcher.columns().columnCount();
-        }
+    const int n = sqlite3_column_count(s.get());
+    const auto cancelled = [&] {
+        if (!m_cancel || !m_cancel->load(std::memory_order_relaxed)) return false;
+        outcome->cancelled = true;
+        return true;
+    };
+    // The first at least: its cells tell the columns' kinds. On one processor no row waits for
+    // another thread.
+    const int alone = usableProcessors() > 1
+                          ? std::max(1, rowsReadAlone().load(std::memory_order_relaxed))
+                          : INT_MAX;
+    int read = 0;
+    while (read < alone && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        if (cancelled()) return;
+        if (!batcher.hasColumns()) batcher.setColumns(columnsOf(s.get(), true));
         ListData& row = batcher.row();
-        for (int c = 0; c < n; ++c) appendCell(s.get(), c, row);
+        for (int c = 0; c < n; ++c) appendCell(cellOf(s.get(), c), c, row);
         batcher.endRow();
+        ++read;
+    }
+    if (rc == SQLITE_ROW) {
+        Stepper stepper(s.get(), n);
+        while (std::unique_ptr<SteppedRows> block = stepper.next()) {
+            const Cell* cell = block->cells.data();
+            for (int r = 0; r < block->rows; ++r) {
+                if (cancelled()) return;
+                ListData& row = batcher.row();
+                for (int c = 0; c < n; ++c) appendCell(*cell++, c, row);
+                batcher.endRow();
+            }
+            stepper.giveBack(std::move(block));
+        }
+        rc = stepper.join();
     }
     if (rc != SQLITE_DONE) return failure(rc);
     if (!batcher.hasColumns()) outcome->columns = columnsOf(s.get(), false);
+}
+
+void SqliteListReader::setRowsReadAlone(int rows) {
+    rowsReadAlone().store(rows, std::memory_order_relaxed);
 }

@@ -29,6 +29,12 @@ public:
     Result<> beginSnapshot() override { return {}; }
     void endSnapshot() override {}
 
+    // The first rows are read on the caller's thread alone, so that a short list waits for no
+    // thread to start; after them a thread of the reader's own steps the statement a few blocks
+    // ahead while the caller puts the cells into the columns (tests lower it).
+    static constexpr int kRowsReadAlone = 4096;
+    static void setRowsReadAlone(int rows);
+
 private:
     Result<> open();
 

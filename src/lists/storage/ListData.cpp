@@ -2,10 +2,8 @@
 
 #include <QDateTime>
 #include <QStringDecoder>
-#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <iterator>
 
 #include "util/NumberText.h"
 
@@ -332,90 +330,26 @@ ListData ListData::emptyCopy() const {
     return out;
 }
 
-namespace {
-
-template <class T>
-void moveOnto(std::vector<T>& to, std::vector<T>& from) {
-    if (to.empty()) {
-        to.swap(from);
-        return;
-    }
-    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-    from.clear();
-}
-
-void moveOnto(std::vector<bool>& to, std::vector<bool>& from) {
-    to.insert(to.end(), from.begin(), from.end());
-    from.clear();
-}
-
-}  // namespace
-
 void ListData::appendRows(ListData&& batch) {
     Q_ASSERT(batch.columnCount() == columnCount());
     for (size_t i = 0; i < m_columns.size(); ++i) {
         Column& to = m_columns[i];
         Column& from = batch.m_columns[i];
         to.texts.appendRows(std::move(from.texts));
-        moveOnto(to.integers, from.integers);
-        moveOnto(to.reals, from.reals);
-        moveOnto(to.others, from.others);
-        moveOnto(to.nulls, from.nulls);
+        to.integers.appendRows(std::move(from.integers));
+        to.reals.appendRows(std::move(from.reals));
+        to.others.appendRows(std::move(from.others));
+        to.nulls.appendRows(std::move(from.nulls));
     }
     m_rowCount += batch.m_rowCount;
     batch.m_rowCount = 0;
 }
 
-namespace {
-
-template <class T>
-bool fits(const std::vector<T>& to, const std::vector<T>& from) {
-    return to.size() + from.size() <= to.capacity();
-}
-
-template <class T>
-std::vector<T> withRoom(const std::vector<T>& from, size_t room) {
-    std::vector<T> copy;
-    copy.reserve(std::max(room, from.size()));
-    copy.assign(from.begin(), from.end());
-    return copy;
-}
-
-}  // namespace
-
 bool ListData::fitsInPlace(const ListData& batch) const {
     for (size_t i = 0; i < m_columns.size(); ++i) {
-        const Column& to = m_columns[i];
-        const Column& from = batch.m_columns[i];
-        if (!to.texts.fitsInPlace(from.texts) || !fits(to.integers, from.integers) ||
-            !fits(to.reals, from.reals) || !fits(to.others, from.others) ||
-            !fits(to.nulls, from.nulls))
-            return false;
+        if (!m_columns[i].texts.fitsInPlace(batch.m_columns[i].texts)) return false;
     }
     return true;
-}
-
-ListData ListData::withRoomFor(const ListData& batch) const {
-    const size_t rows = 2 * size_t(m_rowCount + batch.m_rowCount);
-    ListData copy;
-    copy.m_rowCount = m_rowCount;
-    copy.m_columns.reserve(m_columns.size());
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        const Column& from = m_columns[i];
-        Column c;
-        c.name = from.name;
-        c.kind = from.kind;
-        c.texts = from.texts.withRoom(
-            rows, 2 * (from.texts.charCount() + batch.m_columns[i].texts.charCount()));
-        // Only the arrays a column of its kind fills get room.
-        const auto room = [&](size_t used) { return used ? rows : 0; };
-        c.integers = withRoom(from.integers, room(from.integers.size()));
-        c.reals = withRoom(from.reals, room(from.reals.size()));
-        c.others = withRoom(from.others, room(from.others.size()));
-        c.nulls = withRoom(from.nulls, rows);
-        copy.m_columns.push_back(std::move(c));
-    }
-    return copy;
 }
 
 void ListData::settleTextShapes() {

@@ -6,13 +6,16 @@
 #include <memory>
 #include <vector>
 
-#include "lists/storage/TextColumn.h"
 #include "data/ColumnKind.h"
+#include "lists/storage/ChunkedArray.h"
+#include "lists/storage/TextColumn.h"
 
 // A loaded list, column by column: one typed array per column and a null mark per cell, so a
-// million rows cost a few bytes a cell instead of a QVariant each. Filled by the loader, batch by
-// batch while a load runs, then shared read-only (std::shared_ptr<const ListData>) by the model
-// and by frozen snapshots, which may read it from another thread.
+// million rows cost a few bytes a cell instead of a QVariant each. The arrays are kept in chunks
+// that never move (ChunkedArray), so a long load grows without copying its rows. Filled by the
+// loader, batch by batch while a load runs, then shared read-only (std::shared_ptr<const
+// ListData>) by the model and by frozen snapshots, which may read it from another thread. A copy
+// shares the full chunks of every column.
 class ListData {
 public:
     // Date-times are kept as the number yyyyMMddHHmmss: it orders like the date-time, turns into
@@ -23,11 +26,11 @@ public:
     struct Column {
         QString name;
         ColumnKind kind = ColumnKind::Other;
-        TextColumn texts;              // Text (NULL stored as empty)
-        std::vector<qint64> integers;  // Integer, DateTime (packed)
-        std::vector<double> reals;     // Real
-        std::vector<QVariant> others;  // Other: whatever the driver gave
-        std::vector<bool> nulls;
+        TextColumn texts;               // Text (NULL stored as empty)
+        ChunkedArray<qint64> integers;  // Integer, DateTime (packed)
+        ChunkedArray<double> reals;     // Real
+        ChunkedArray<QVariant> others;  // Other: whatever the driver gave
+        ChunkedBits nulls;
     };
 
     ListData() = default;
@@ -83,14 +86,13 @@ public:
     // turn plain (TextColumn::settleShape), and the next batch's do so from the start.
     void settleTextShapes();
     void startLike(const ListData& previousBatch);
-    // Moves the rows of `batch` (same columns, as made by emptyCopy()) onto the end. The arrays
-    // grow geometrically, so a load that arrives in many batches is not copied once per batch.
+    // Moves the rows of `batch` (same columns, as made by emptyCopy()) onto the end and empties
+    // it. The rows already here stay where they are, unless a text column turns plain.
     void appendRows(ListData&& batch);
-    // Whether appendRows(batch) would keep every large array where it is.
+    // Whether appendRows(batch) keeps every row where it is: false when a text column would
+    // turn plain, which writes its every text anew (worth doing on a copy, on a worker, for a
+    // long list).
     bool fitsInPlace(const ListData& batch) const;
-    // A copy of the rows with room for twice them and `batch`: what appendRows() would make of
-    // them, made where the caller chooses (a worker, not the window's thread).
-    ListData withRoomFor(const ListData& batch) const;
 
 private:
     std::vector<Column> m_columns;

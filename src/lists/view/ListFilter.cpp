@@ -85,7 +85,7 @@ ListFilter::Outcome ListFilter::make(const ListData& data, int column, const QSt
 std::vector<int> ListFilter::select(const ListData& data,
                                     const std::vector<int>* candidates) const {
     const ListData::Column& col = data.column(m_column);
-    const std::vector<bool>& nulls = col.nulls;
+    const ChunkedBits& nulls = col.nulls;
     const int n = data.rowCount();
     switch (m_kind) {
         case ColumnKind::Text: {
@@ -98,7 +98,7 @@ std::vector<int> ListFilter::select(const ListData& data,
                 std::vector<char> hit(texts.distinctCount());
                 for (size_t i = 0; i < hit.size(); ++i)
                     hit[i] = texts.distinct(i).contains(m_value, cs) ? 1 : 0;
-                const std::vector<quint16>& codes = texts.codes();
+                const ChunkedArray<quint16>& codes = texts.codes();
                 return parallelrows::select(n, candidates,
                                             [&](size_t r) { return !nulls[r] && hit[codes[r]]; });
             }

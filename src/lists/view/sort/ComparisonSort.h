@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "lists/storage/ChunkedArray.h"
 #include "lists/view/ParallelRows.h"
 
 namespace listsort {
@@ -19,7 +20,7 @@ inline quint64 textPrefix(QStringView s) {
 
 // `text(row)` gives a row's cell as a QStringView.
 template <class Text>
-std::vector<int> sortTexts(const Text& text, const std::vector<bool>& nulls, Qt::SortOrder order) {
+std::vector<int> sortTexts(const Text& text, const ChunkedBits& nulls, Qt::SortOrder order) {
     const size_t n = nulls.size();
     std::vector<int> nullRows;
     std::vector<std::pair<quint64, int>> keys;

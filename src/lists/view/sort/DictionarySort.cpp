@@ -7,7 +7,7 @@
 
 namespace listsort {
 
-std::vector<int> sortDictionary(const TextColumn& texts, const std::vector<bool>& nulls,
+std::vector<int> sortDictionary(const TextColumn& texts, const ChunkedBits& nulls,
                                 Qt::SortOrder order) {
     const size_t distinct = texts.distinctCount();
     std::vector<quint32> byValue(distinct);
@@ -19,7 +19,7 @@ std::vector<int> sortDictionary(const TextColumn& texts, const std::vector<bool>
     std::vector<quint32> rank(distinct);
     for (size_t i = 0; i < distinct; ++i)
         rank[byValue[i]] = quint32(ascending ? i : distinct - 1 - i);
-    const std::vector<quint16>& codes = texts.codes();
+    const ChunkedArray<quint16>& codes = texts.codes();
     const size_t n = codes.size();
     std::vector<size_t> start(distinct + 1, 0);
     size_t nullCount = 0;

@@ -17,7 +17,7 @@ struct NumberKey {
 };
 
 template <class Value>
-std::vector<int> sortByKeys(const std::vector<Value>& values, const std::vector<bool>& nulls,
+std::vector<int> sortByKeys(const ChunkedArray<Value>& values, const ChunkedBits& nulls,
                             Qt::SortOrder order) {
     const bool ascending = order == Qt::AscendingOrder;
     const size_t n = nulls.size();
@@ -50,7 +50,7 @@ public:
         quint64 key, hash;
     };
 
-    explicit NumberValues(const std::vector<Value>& values) : m_values(&values) {}
+    explicit NumberValues(const ChunkedArray<Value>& values) : m_values(&values) {}
 
     quint64 read(size_t row, Entry* e) const {
         e->key = orderedKey((*m_values)[row]);
@@ -71,11 +71,11 @@ public:
     }
 
 private:
-    const std::vector<Value>* m_values;
+    const ChunkedArray<Value>* m_values;
 };
 
 template <class Value>
-std::vector<int> sortValues(const std::vector<Value>& values, const std::vector<bool>& nulls,
+std::vector<int> sortValues(const ChunkedArray<Value>& values, const ChunkedBits& nulls,
                             Qt::SortOrder order) {
     std::vector<int> rows;
     if (sortByRanks<NumberValues<Value>>(
@@ -86,12 +86,12 @@ std::vector<int> sortValues(const std::vector<Value>& values, const std::vector<
 
 }  // namespace
 
-std::vector<int> sortNumbers(const std::vector<qint64>& values, const std::vector<bool>& nulls,
+std::vector<int> sortNumbers(const ChunkedArray<qint64>& values, const ChunkedBits& nulls,
                              Qt::SortOrder order) {
     return sortValues(values, nulls, order);
 }
 
-std::vector<int> sortNumbers(const std::vector<double>& values, const std::vector<bool>& nulls,
+std::vector<int> sortNumbers(const ChunkedArray<double>& values, const ChunkedBits& nulls,
                              Qt::SortOrder order) {
     return sortValues(values, nulls, order);
 }

@@ -363,7 +363,7 @@ private:
 
 }  // namespace
 
-std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>& nulls,
+std::vector<int> sortPlainTexts(const TextColumn& texts, const ChunkedBits& nulls,
                                 Qt::SortOrder order) {
     const bool ascending = order == Qt::AscendingOrder;
     const size_t n = nulls.size();

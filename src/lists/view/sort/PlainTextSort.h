@@ -3,6 +3,8 @@
 #include <Qt>
 #include <vector>
 
+#include "lists/storage/ChunkedArray.h"
+
 class TextColumn;
 
 namespace listsort {
@@ -15,7 +17,7 @@ namespace listsort {
 // order; the keys are radix sorted, and only rows whose keys tie go on to the next two windows,
 // read out of order, with a comparison sort for small runs. Equal keys keep row order
 // throughout, which is what ties need in both directions.
-std::vector<int> sortPlainTexts(const TextColumn& texts, const std::vector<bool>& nulls,
+std::vector<int> sortPlainTexts(const TextColumn& texts, const ChunkedBits& nulls,
                                 Qt::SortOrder order);
 
 }  // namespace listsort

@@ -144,9 +144,8 @@ private:
 // ascending and last descending; `parts` threads take consecutive parts of the rows. A row's
 // rank is rankOf(codes[row], row, part), below rankCount; it replaces the code.
 template <class RankOf>
-void placeByRanks(const std::vector<bool>& nulls, Qt::SortOrder order, unsigned parts,
-                  quint32 rankCount, std::vector<quint32>& codes, RankOf rankOf,
-                  std::vector<int>* out) {
+void placeByRanks(const ChunkedBits& nulls, Qt::SortOrder order, unsigned parts, quint32 rankCount,
+                  std::vector<quint32>& codes, RankOf rankOf, std::vector<int>* out) {
     // Where each part's rows of each rank go: ranks in order, parts in order within a rank.
     const bool ascending = order == Qt::AscendingOrder;
     const size_t n = nulls.size();
@@ -161,8 +160,7 @@ void placeByRanks(const std::vector<bool>& nulls, Qt::SortOrder order, unsigned 
     });
     std::vector<size_t> nullCounts(parts, 0);
     parallelrows::forEachPart(n, parts, [&](size_t from, size_t to, unsigned p) {
-        nullCounts[p] = size_t(
-            std::count(nulls.begin() + ptrdiff_t(from), nulls.begin() + ptrdiff_t(to), true));
+        nullCounts[p] = nulls.count(from, to);
     });
     size_t totalNulls = 0;
     for (const size_t c : nullCounts) totalNulls += c;
@@ -196,7 +194,7 @@ void placeByRanks(const std::vector<bool>& nulls, Qt::SortOrder order, unsigned 
 }
 
 template <class Values, class MakeValues>
-bool sortByRanks(const std::vector<bool>& nulls, Qt::SortOrder order, MakeValues makeValues,
+bool sortByRanks(const ChunkedBits& nulls, Qt::SortOrder order, MakeValues makeValues,
                  std::vector<int>* out) {
     const size_t n = nulls.size();
     const unsigned parts = parallelrows::threadsFor(n);

@@ -37,7 +37,7 @@ quint64 textHash(QStringView t) {
 // Whether a column's texts repeat enough for ranking them to pay, from a sample of its rows:
 // among s sampled rows of n, texts that come m times each show about s * s / n * (m - 1) / 2
 // times again.
-bool textsRepeat(const TextColumn& texts, const std::vector<bool>& nulls) {
+bool textsRepeat(const TextColumn& texts, const ChunkedBits& nulls) {
     const size_t n = nulls.size();
     constexpr size_t kSample = 16384;
     if (n < 8 * kSample) return false;
@@ -56,7 +56,7 @@ bool textsRepeat(const TextColumn& texts, const std::vector<bool>& nulls) {
     return double(again) * double(n) >= double(hashes.size()) * double(hashes.size());
 }
 
-// One group's rows: the row, where its text lies in the column, and the lower half of its
+// One group's rows: the row, where its text lies in the row's chunk, and the lower half of its
 // text's hash.
 struct GroupRow {
     quint32 row;
@@ -81,14 +81,15 @@ public:
     bool addRows(const GroupRow* rows, size_t count, quint32* codes, size_t limit) {
         const size_t groupFirst = m_groupFirst;
         constexpr size_t kAhead = 48;  // the rows' texts lie all over the column
-        const char16_t* chars = m_texts.chars();
         for (size_t i = 0; i < count; ++i) {
             if (i + kAhead < count) {
                 const GroupRow& ahead = rows[i + kAhead];
-                __builtin_prefetch(chars + ahead.start);
-                __builtin_prefetch(chars + ahead.start + ahead.size);  // a text across two lines
+                const char16_t* text = m_texts.charsOf(ahead.row) + ahead.start;
+                __builtin_prefetch(text);
+                __builtin_prefetch(text + ahead.size);  // a text across two lines
             }
-            const QStringView t(chars + rows[i].start, qsizetype(rows[i].size));
+            const QStringView t(m_texts.charsOf(rows[i].row) + rows[i].start,
+                                qsizetype(rows[i].size));
             const quint32 h = rows[i].hash;
             const size_t mask = m_slots.size() - 1;
             size_t at = h & mask;
@@ -142,7 +143,7 @@ private:
 
 }  // namespace
 
-bool sortRepeatedTexts(const TextColumn& texts, const std::vector<bool>& nulls, Qt::SortOrder order,
+bool sortRepeatedTexts(const TextColumn& texts, const ChunkedBits& nulls, Qt::SortOrder order,
                        std::vector<int>* out) {
     if (!textsRepeat(texts, nulls)) return false;
     const size_t n = nulls.size();
@@ -157,13 +158,12 @@ bool sortRepeatedTexts(const TextColumn& texts, const std::vector<bool>& nulls, 
         std::vector<std::vector<GroupRow>>& mine = grouped[p];
         mine.resize(kGroups);
         for (auto& g : mine) g.reserve((to - from) / kGroups * 5 / 4 + 16);
-        const char16_t* chars = texts.chars();
         for (size_t r = from; r < to; ++r) {
             if (nulls[r]) continue;
             const QStringView t = texts.at(r);
             const quint64 h = textHash(t);
             mine[groupOf(h)].push_back(
-                {quint32(r), quint32(h), quint32(t.utf16() - chars), quint32(t.size())});
+                {quint32(r), quint32(h), quint32(t.utf16() - texts.charsOf(r)), quint32(t.size())});
         }
     });
     size_t valued = 0;
@@ -205,7 +205,7 @@ bool sortRepeatedTexts(const TextColumn& texts, const std::vector<bool>& nulls, 
     }
     found.clear();
     const std::vector<int> byText =
-        sortPlainTexts(distinct, std::vector<bool>(distinctCount, false), Qt::AscendingOrder);
+        sortPlainTexts(distinct, ChunkedBits(distinctCount, false), Qt::AscendingOrder);
 
     // Where each distinct text's rows begin: texts in order (reversed when descending), NULLs
     // first ascending and last descending.

@@ -3,6 +3,8 @@
 #include <Qt>
 #include <vector>
 
+#include "lists/storage/ChunkedArray.h"
+
 class TextColumn;
 
 namespace listsort {
@@ -14,7 +16,7 @@ namespace listsort {
 // cache while its rows are read; equal texts fall into the same group, so no text is kept twice and
 // no tables are merged.
 // False, and nothing sorted, when a sample of the column shows its texts do not repeat enough.
-bool sortRepeatedTexts(const TextColumn& texts, const std::vector<bool>& nulls, Qt::SortOrder order,
+bool sortRepeatedTexts(const TextColumn& texts, const ChunkedBits& nulls, Qt::SortOrder order,
                        std::vector<int>* out);
 
 }  // namespace listsort

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "lists/storage/ChunkedArray.h"
+
 // What the sorts of a column share.
 namespace listsort {
 
@@ -30,8 +32,7 @@ inline quint64 mixHash(quint64 h) {
 
 // The NULL rows of a sorted column, in row order: first ascending, last descending, around the
 // rows already placed.
-inline void placeNulls(int* rows, const std::vector<bool>& nulls, size_t nullCount,
-                       bool ascending) {
+inline void placeNulls(int* rows, const ChunkedBits& nulls, size_t nullCount, bool ascending) {
     const size_t n = nulls.size();
     size_t next = ascending ? 0 : n - nullCount;
     for (size_t r = 0; next < (ascending ? nullCount : n); ++r) {
