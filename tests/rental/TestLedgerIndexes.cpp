@@ -20,16 +20,16 @@ const QString kTrailIndex = QStringLiteral("ix_操作日志_数据表_记录ID")
 
 bool hasIndex(TestDatabase& db, const QString& name) {
     const QString statement =
-        db.isServer()
-            ? QStringLiteral("select count(*) from pg_indexes where indexname = ?")
-            : QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ?");
+        db.isServer() ? QStringLiteral("select count(*) from pg_indexes where indexname = ?")
+                      : QStringLiteral(
+                            "select count(*) from sqlite_master where type = 'index' and name = ?");
     return db.scalar(statement, {name}).toInt() == 1;
 }
 
 QStringList rowsOf(Database& db) {
-    return testsupport::tableRows(
-        db, {{schema::kAuditLog, schema::kId}, {schema::kLedger, schema::kId},
-             {schema::kContracts, schema::kId}});
+    return testsupport::tableRows(db, {{schema::kAuditLog, schema::kId},
+                                       {schema::kLedger, schema::kId},
+                                       {schema::kContracts, schema::kId}});
 }
 
 }  // namespace
@@ -97,8 +97,8 @@ private slots:
                                                          RevenueReport::Grouping::Clerk);
             sent << std::pair{q.sql(), q.values()};
         } else {
-            const QString clerk = statement == QLatin1String("clerk") ? QStringLiteral("张丽")
-                                                                      : QString();
+            const QString clerk =
+                statement == QLatin1String("clerk") ? QStringLiteral("张丽") : QString();
             for (const DailyCloseStatement& s : dailyCloseStatements(day, clerk))
                 sent << std::pair{s.sql, s.values};
         }
