@@ -1,14 +1,10 @@
 #include "ReportBenchmark.h"
 
-#include <QHeaderView>
-#include <QTableView>
 #include <cstdio>
 
 #include "BenchContext.h"
 #include "Measure.h"
-#include "booking/FleetSchedule.h"
 #include "data/Database.h"
-#include "gui/booking/FleetCalendarModel.h"
 #include "reports/CustomerRanking.h"
 #include "reports/DepositReport.h"
 #include "reports/ReportCatalogue.h"
@@ -65,28 +61,4 @@ void runReportBenchmark(const BenchContext& ctx) {
             },
             [&] { return shellMs(ctx, line.statement); });
     }
-
-    const QDate first(2024, 12, 1);
-    const Result<QList<FleetSchedule::Car>> cars = FleetSchedule::load(
-        *ctx.db, {}, QDateTime(first, QTime(0, 0)), QDateTime(first.addDays(31), QTime(0, 0)), now);
-    if (!cars) {
-        std::fprintf(stderr, "calendar: %s\n", qPrintable(cars.failure().text));
-        return;
-    }
-    std::fprintf(stderr, "calendar: %d cars\n", int(cars->size()));
-    FleetCalendarModel model;
-    QTableView view;
-    view.setModel(&model);
-    view.horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    view.resize(1600, 1000);
-    view.show();
-    bench::sideBySide(
-        QStringLiteral("calendar_paint"), ctx.runs,
-        [&] {
-            const double start = bench::nowMs();
-            model.setSchedule(*cars, first, 31);
-            view.repaint();
-            return bench::nowMs() - start;
-        },
-        [] { return -1.0; });
 }
