@@ -25,8 +25,13 @@ void appendKey(ReportSql& q, RevenueReport::Grouping grouping) {
             q << QStringLiteral("r.{车牌ID}");
             return;
         case G::MemberType:
-            q << QStringLiteral("(select min(c.{会员类型}) from {%1} c where %2)")
-                     .arg(schema::kCustomers, q.customerText(QStringLiteral("r")));
+            if (q.dialect() == QLatin1String("sqlite")) {
+                // The unary plus lets SQLite use the customers' expression index.
+                q << QStringLiteral("(select min(c.{会员类型}) from {%1} c where %2 = +r.{客户ID})")
+                         .arg(schema::kCustomers, q.customerText(QStringLiteral("c")));
+            } else {
+                q << QStringLiteral("c.m");
+            }
             return;
         case G::Clerk:
             // The clerk who took the car back and settled the money.
@@ -37,6 +42,18 @@ void appendKey(ReportSql& q, RevenueReport::Grouping grouping) {
             q.value(AuditLog::kReturn) << QStringLiteral(")");
             return;
     }
+}
+
+// A server hashes the customers once, by their text, where a lookup per contract would cost it
+// more than the rest of the report together; SQLite looks each one up in the expression index.
+void appendJoin(ReportSql& q, RevenueReport::Grouping grouping) {
+    if (grouping != RevenueReport::Grouping::MemberType || q.dialect() == QLatin1String("sqlite"))
+        return;
+    const QString text = q.customerText(QStringLiteral("c"));
+    q << QStringLiteral(
+             " left join (select %1 as t, min(c.{会员类型}) as m from {%2} c group by %1) c "
+             "on c.t = r.{客户ID}")
+             .arg(text, schema::kCustomers);
 }
 
 }  // namespace
@@ -52,10 +69,10 @@ ReportSql RevenueReport::statement(const Database& db, const ReportPeriod& perio
       << QStringLiteral(" + ") << q.cents(QStringLiteral("r.{罚单}")) << QStringLiteral(" + ")
       << q.cents(QStringLiteral("r.{维修费用}")) << QStringLiteral(" + ")
       << q.cents(QStringLiteral("r.{其它费用}"))
-      << QStringLiteral(
-             " as other from {%1} r left join {%2} v on v.{车牌号码} = r.{车牌ID} "
-             "where r.{合同状态} = ")
+      << QStringLiteral(" as other from {%1} r left join {%2} v on v.{车牌号码} = r.{车牌ID}")
              .arg(schema::kContracts, schema::kCars);
+    appendJoin(q, grouping);
+    q << QStringLiteral(" where r.{合同状态} = ");
     q.value(schema::kContractReturned) << QStringLiteral(" and r.{归还日期} >= ");
     q.moment(period.start()) << QStringLiteral(" and r.{归还日期} < ");
     q.moment(period.end()) << QStringLiteral(") t group by k order by k");
