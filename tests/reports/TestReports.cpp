@@ -81,23 +81,36 @@ private slots:
         QCOMPARE(got, lines);
     }
 
-    // A customer's text twice among the customers still counts its contract once; a contract
-    // whose customer is not on file has no member type.
-    void revenueByMemberTypeCountsEachContractOnce() {
+    // A customer's text twice among the customers, or a return twice in the trail, still counts
+    // its contract once; a contract whose customer is not on file has no member type, and one
+    // without a trail row no clerk.
+    void revenueCountsEachContractOnce_data() {
+        QTest::addColumn<RevenueReport::Grouping>("grouping");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("by member type")
+            << RevenueReport::Grouping::MemberType
+            << QStringList{"- 1 88.88 88.88 0.00 0.00", "普通会员 2 800.10 730.00 40.00 30.10",
+                           "金卡会员 2 463.33 430.00 25.50 7.83"};
+        QTest::newRow("by clerk") << RevenueReport::Grouping::Clerk
+                                  << QStringList{"- 2 288.88 288.88 0.00 0.00",
+                                                 "王店员 2 800.10 730.00 40.00 30.10",
+                                                 "赵店长 1 263.33 230.00 25.50 7.83"};
+    }
+    void revenueCountsEachContractOnce() {
+        QFETCH(RevenueReport::Grouping, grouping);
+        QFETCH(QStringList, lines);
         ReportsFixture shop;
         shop.db->addCustomer(QStringLiteral("张三"), QStringLiteral("110101199001011234"),
                              QStringLiteral("普通会员"));
+        shop.tookBack(shop.r2, "赵店长");
         shop.returned("R6", "京B00004", QStringLiteral("赵六 110101196004045678"),
                       ReportsFixture::at(3, 12, 9), ReportsFixture::at(3, 12, 18), 88.88, {});
-        const auto loaded =
-            RevenueReport::load(shop.db->db(), kMarch, RevenueReport::Grouping::MemberType);
+        const auto loaded = RevenueReport::load(shop.db->db(), kMarch, grouping);
         QVERIFY_RESULT(loaded);
         QStringList got;
         for (const RevenueReport::Line& l : *loaded) got << textOf(l);
         got.sort();
-        QCOMPARE(got,
-                 (QStringList{"- 1 88.88 88.88 0.00 0.00", "普通会员 2 800.10 730.00 40.00 30.10",
-                              "金卡会员 2 463.33 430.00 25.50 7.83"}));
+        QCOMPARE(got, lines);
     }
 
     void revenueSumsItsLines() {
