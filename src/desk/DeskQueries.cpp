@@ -44,8 +44,7 @@ QList<DeskQueries::Statement> DeskQueries::statements(const QDateTime& now) cons
                      {schema::kContractOpen}};
     // From the tables, whose columns the schema check guarantees (a shop's own vFind may lack
     // the car's or the customer's name), the customer by the display text contracts keep.
-    const QString customerJoin =
-        customers::match(m_db, QStringLiteral("r.{客户ID}"));
+    const QString customerJoin = customers::match(m_db, QStringLiteral("r.{客户ID}"));
     s[kOpenAt] = {
         QStringLiteral("select r.{ID}, r.{合同编号}, r.{车牌ID}, v.{车辆名称}, r.{客户ID}, "
                        "c.{客户名称}, c.{电话}, r.{还车时间}, v.{超时费用} "

@@ -35,7 +35,8 @@ void appendKey(ReportSql& q, RevenueReport::Grouping grouping) {
             if (q.dialect() == QLatin1String("sqlite")) {
                 // The unary plus lets SQLite use the customers' expression index.
                 q << QStringLiteral("(select min(c.{会员类型}) from %1 where %2 = +r.{客户ID})")
-                         .arg(q.customers(QStringLiteral("c")), q.customerText(QStringLiteral("c")));
+                         .arg(q.customers(QStringLiteral("c")),
+                              q.customerText(QStringLiteral("c")));
             } else {
                 q << QStringLiteral("c.m");
             }

@@ -59,27 +59,27 @@ class TestCustomerView : public QObject {
     void contract(const char* number, const char* plate, const QString& customer,
                   const QDateTime& pickUp, const QDateTime& due, const QVariant& returned,
                   const QVariant& paid) {
-        QVERIFY(m_test->insert(schema::kContracts,
-                               {{QStringLiteral("合同编号"), QString::fromUtf8(number)},
-                                {QStringLiteral("车牌ID"), QString::fromUtf8(plate)},
-                                {QStringLiteral("客户ID"), textOf(customer)},
-                                {QStringLiteral("租赁模式"), QStringLiteral("日租")},
-                                {QStringLiteral("租车时间"), pickUp},
-                                {QStringLiteral("还车时间"), due},
-                                {QStringLiteral("租车费用"), 300.0},
-                                {QStringLiteral("合同状态"), returned.isNull()
-                                                                 ? schema::kContractOpen
-                                                                 : schema::kContractReturned},
-                                {QStringLiteral("归还日期"), returned},
-                                {QStringLiteral("实收押金费用"), 2000.0},
-                                {QStringLiteral("实际租车费用"), paid}}) > 0);
+        QVERIFY(
+            m_test->insert(schema::kContracts,
+                           {{QStringLiteral("合同编号"), QString::fromUtf8(number)},
+                            {QStringLiteral("车牌ID"), QString::fromUtf8(plate)},
+                            {QStringLiteral("客户ID"), textOf(customer)},
+                            {QStringLiteral("租赁模式"), QStringLiteral("日租")},
+                            {QStringLiteral("租车时间"), pickUp},
+                            {QStringLiteral("还车时间"), due},
+                            {QStringLiteral("租车费用"), 300.0},
+                            {QStringLiteral("合同状态"),
+                             returned.isNull() ? schema::kContractOpen : schema::kContractReturned},
+                            {QStringLiteral("归还日期"), returned},
+                            {QStringLiteral("实收押金费用"), 2000.0},
+                            {QStringLiteral("实际租车费用"), paid}}) > 0);
     }
     void customer(const QString& name, const QString& card, const QString& type,
                   const QString& phone) {
         m_test->addCustomer(name, card, type);
-        QVERIFY(m_test->exec(
-            QStringLiteral("update {%1} set {电话} = ? where {客户名称} = ?").arg(schema::kCustomers),
-            {phone, name}));
+        QVERIFY(m_test->exec(QStringLiteral("update {%1} set {电话} = ? where {客户名称} = ?")
+                                 .arg(schema::kCustomers),
+                             {phone, name}));
     }
 
     // The suite's old shop upgraded, or a new database with the same customers and contracts;
