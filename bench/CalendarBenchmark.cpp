@@ -24,11 +24,6 @@
 
 namespace {
 
-// The generated shop's last day, as the home screen's and the reports' benchmarks take it.
-QDateTime benchNow() {
-    return QDateTime(QDate(2024, 12, 31), QTime(17, 0));
-}
-
 const QDate kMonth(2024, 12, 1);
 const ReportPeriod kYear{QDate(2024, 1, 1), QDate(2024, 12, 31)};
 
