@@ -7,7 +7,7 @@
 namespace schema {
 
 // The version of the database's structure this program speaks; see schema/upgrade-<N>-*.sql.
-constexpr int kSchemaVersion = 9;
+constexpr int kSchemaVersion = 10;
 // The step that gave administrators their role.
 constexpr int kRolesVersion = 6;
 // The step that added the car's papers, the licences and the services.
@@ -103,16 +103,5 @@ inline const QString kHoldReleased = QStringLiteral("已退还");
 inline const QString kModeDaily = QStringLiteral("日租");
 inline const QString kModeWeekly = QStringLiteral("周租");
 inline const QString kModeMonthly = QStringLiteral("月租");
-
-// The customer (alias c) a row names by the display text it keeps (`kept`, as "r.{客户ID}"):
-// matched on the expression the customers' index is built on, which SQLite uses only when the
-// other side carries no column affinity (the unary plus).
-inline QString customerMatch(const QString& dialect, const QString& kept) {
-    if (dialect == QLatin1String("mssql"))
-        return QStringLiteral("(c.{客户名称} + N' ' + c.{身份证号}) = ") + kept;
-    if (dialect == QLatin1String("sqlite"))
-        return QStringLiteral("(c.{客户名称} || ' ' || c.{身份证号}) = +") + kept;
-    return QStringLiteral("(c.{客户名称} || ' ' || c.{身份证号}) = ") + kept;
-}
 
 }  // namespace schema

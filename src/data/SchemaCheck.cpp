@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 
+#include "data/CustomerMatch.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 
@@ -234,6 +235,31 @@ bool sameColumns(const QStringList& a, const QStringList& b) {
     return true;
 }
 
+// The customers the view's text is compared on at each start, a bounded read even with a
+// quarter of a million of them.
+constexpr int kCustomerTextSample = 100;
+
+// Whether the customer view gives each customer the program's own display text. A view's column
+// is one expression over the row it reads, the same for every row: a shop's view that words the
+// text otherwise (another separator, brackets, another order, another column) shows it on each
+// customer who has a name and an ID card, so the first of them tell; reading every customer
+// would take the start longer than all else it does. With no such customer there is nothing to
+// tell the two apart by: the view is then followed, which is right whatever it says.
+Result<bool> customerTextIsOwn(Database& db) {
+    const bool mssql = db.dialect() == QLatin1String("mssql");
+    const Result<Recordset> rows = db.OpenRecordset(
+        QStringLiteral("select %1v.{客户信息}, %2 from {%3} v join {%4} c on c.{ID} = v.{ID} "
+                       "where c.{客户名称} <> '' and c.{身份证号} <> ''%5")
+            .arg(mssql ? QStringLiteral("top (?) ") : QString(),
+                 customers::ownText(db.dialect(), QStringLiteral("c")), schema::kCustomerView,
+                 schema::kCustomers, mssql ? QString() : QStringLiteral(" limit ?")),
+        {kCustomerTextSample});
+    if (!rows) return rows.failure();
+    for (int r = 0; r < rows->recordCount(); ++r)
+        if (rows->value(r, 0).toString() != rows->value(r, 1).toString()) return false;
+    return rows->recordCount() > 0;
+}
+
 }  // namespace
 
 Result<SchemaReport> inspectSchema(Database& db) {
@@ -381,6 +407,17 @@ Result<SchemaReport> inspectSchema(Database& db) {
     if (!absent.isEmpty()) {
         report.notices << QStringLiteral("表 %1 中没有租赁模式 %2,租车时不能选它。")
                               .arg(schema::kRentalModes, absent.join(QStringLiteral("、")));
+    }
+
+    const CatalogObject* view = lookUp(schema::kCustomerView);
+    if (view && columnOf(*view, schema::kId) >= 0) {
+        const Result<bool> own = customerTextIsOwn(db);
+        if (!own) {
+            db.setSchemaNames(previous);
+            return own.failure();
+        }
+        report.names.setCustomerTextIsOwn(*own);
+        db.setSchemaNames(report.names);
     }
     return report;
 }

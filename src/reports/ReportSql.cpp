@@ -2,9 +2,10 @@
 
 #include <cmath>
 
+#include "data/CustomerMatch.h"
 #include "data/Database.h"
 
-ReportSql::ReportSql(const Database& db) : m_dialect(db.dialect()) {}
+ReportSql::ReportSql(const Database& db) : m_db(&db), m_dialect(db.dialect()) {}
 
 ReportSql& ReportSql::value(const QVariant& v) {
     m_sql += QLatin1Char('?');
@@ -20,6 +21,15 @@ ReportSql& ReportSql::moment(const QVariant& v) {
     else
         m_sql += QLatin1Char('?');
     m_values << v;
+    return *this;
+}
+
+ReportSql& ReportSql::firstRows(int count) {
+    if (m_dialect == QLatin1String("mssql"))
+        m_sql += QStringLiteral(" offset 0 rows fetch next ? rows only");
+    else
+        m_sql += QStringLiteral(" limit ?");
+    m_values << count;
     return *this;
 }
 
@@ -53,13 +63,16 @@ QString ReportSql::secondsBetween(const QString& from, const QString& to) const 
     return QStringLiteral("round((julianday(%1) - julianday(%2)) * 86400)").arg(to, from);
 }
 
+QString ReportSql::unindexed(const QString& column) const {
+    return m_dialect == QLatin1String("sqlite") ? QLatin1Char('+') + column : column;
+}
+
+QString ReportSql::customers(const QString& alias) const {
+    return customers::source(*m_db, alias);
+}
+
 QString ReportSql::customerText(const QString& alias) const {
-    // The unary plus lets SQLite use the customers' expression index (see the view).
-    if (m_dialect == QLatin1String("mssql"))
-        return QStringLiteral("(c.{客户名称} + N' ' + c.{身份证号}) = %1.{客户ID}").arg(alias);
-    if (m_dialect == QLatin1String("sqlite"))
-        return QStringLiteral("(c.{客户名称} || ' ' || c.{身份证号}) = +%1.{客户ID}").arg(alias);
-    return QStringLiteral("(c.{客户名称} || ' ' || c.{身份证号}) = %1.{客户ID}").arg(alias);
+    return customers::text(*m_db, alias);
 }
 
 qint64 centsOf(const QVariant& v) {

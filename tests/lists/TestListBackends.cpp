@@ -286,6 +286,28 @@ private slots:
         }
     }
 
+    // A batcher that already has the columns (a second statement of one load): every cell of
+    // the rows that follow still comes.
+    void sqliteReaderFillsABatcherThatHasColumns() {
+        const QString statement = QStringLiteral("select 7 as n, '七' as t");
+        ListReadOutcome outcome;
+        std::shared_ptr<ListData> data;
+        const ListDeliver keep = [&](std::shared_ptr<ListData> b, bool) { data = std::move(b); };
+        ListBatcher batcher(ListBatching::wholeResult(), keep, &outcome);
+        SqliteListReader reader(*m_reference, {}, nullptr);
+        reader.read(statement, batcher, &outcome);
+        QVERIFY(batcher.hasColumns());
+        reader.read(statement, batcher, &outcome);
+        batcher.finish();
+        QVERIFY2(outcome.complete(), qPrintable(outcome.status.failure().text));
+        QVERIFY(data);
+        QCOMPARE(data->rowCount(), 2);
+        for (int r = 0; r < 2; ++r) {
+            QCOMPARE(data->value(r, 0).toLongLong(), 7);
+            QCOMPARE(data->text(r, 1), QStringLiteral("七"));
+        }
+    }
+
     // A statement that fails at a late row: the rows before it are kept, and the failure is
     // SQLite's, whether it came on the caller's thread or on the stepping one.
     void sqliteFailureAfterRowsKeepsThem_data() {

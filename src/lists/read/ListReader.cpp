@@ -4,6 +4,7 @@
 #include "lists/read/PgListReader.h"
 #include "lists/read/QtSqlListReader.h"
 #include "lists/read/SqliteListReader.h"
+#include "lists/storage/ListData.h"
 
 std::unique_ptr<ListReader> ListReader::readerFor(Database& db, const QString& statement,
                                                   const QVariantList& values,
@@ -20,4 +21,10 @@ QString ListReader::asSubquery(const QString& statement) {
     QString body = statement.trimmed();
     while (body.endsWith(QLatin1Char(';'))) body.chop(1);
     return QStringLiteral("(\n") + body + QStringLiteral("\n)");
+}
+
+ColumnKind ListReader::addColumn(ListData& columns, const QString& name, QMetaType::Type reported) {
+    const ColumnKind kind = columnKind(name, reported);
+    columns.addColumn(name, kind);
+    return kind;
 }

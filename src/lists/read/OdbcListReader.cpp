@@ -265,8 +265,7 @@ void streamCells(SQLHDBC dbc, Database& db, const QString& statement, const QVar
         const QString columnName = QString::fromUtf16(reinterpret_cast<const char16_t*>(name),
                                                       std::min<SQLSMALLINT>(nameLength, 255));
         BoundColumn& b = bound[c];
-        b.kind = columnKind(columnName, reportedType(type));
-        columns->addColumn(columnName, b.kind);
+        b.kind = ListReader::addColumn(*columns, columnName, reportedType(type));
         switch (b.kind) {
             case ColumnKind::Integer:
                 b.cType = SQL_C_SBIGINT;
@@ -325,7 +324,7 @@ void streamCells(SQLHDBC dbc, Database& db, const QString& statement, const QVar
         if (!SQL_SUCCEEDED(r)) return fail();
         for (SQLULEN row = 0; row < fetched; ++row) {
             // Between rows, as the other readers: what was handed over is all that comes.
-            if (cancel && cancel->load(std::memory_order_relaxed)) {
+            if (ListReader::isCancelled(cancel)) {
                 outcome->cancelled = true;
                 SQLCancel(stmt.handle);
                 return;
@@ -549,8 +548,7 @@ private:
     }
 
     bool stopped() const {
-        return m_stop.load(std::memory_order_relaxed) ||
-               (m_query.cancel && m_query.cancel->load(std::memory_order_relaxed));
+        return m_stop.load(std::memory_order_relaxed) || ListReader::isCancelled(m_query.cancel);
     }
 
     void run() {
@@ -738,7 +736,7 @@ Path streamRecords(SQLHDBC dbc, Database& db, const QString& statement, const QV
     QString readError;
     const auto take = [&](const char* text, size_t size) {
         // Between rows, as the other readers: what was handed over is all that comes.
-        if (cancel && cancel->load(std::memory_order_relaxed)) {
+        if (ListReader::isCancelled(cancel)) {
             cancelled = true;
             return false;
         }
@@ -815,10 +813,7 @@ bool OdbcListReader::mayReadInTwoParts(const Database& db, const QString& statem
 
 OdbcListReader::OdbcListReader(Database& db, const QString& statement, QVariantList values,
                                const std::atomic<bool>* cancel)
-    : m_db(db),
-      m_values(std::move(values)),
-      m_cancel(cancel),
-      m_inTwoParts(mayReadInTwoParts(db, statement)) {}
+    : ListReader(db, std::move(values), cancel), m_inTwoParts(mayReadInTwoParts(db, statement)) {}
 
 Result<> OdbcListReader::beginSnapshot() {
     m_snapshot.clear();

@@ -43,9 +43,6 @@ public:
     static int readsInTwoParts();
 
 private:
-    Database& m_db;
-    const QVariantList m_values;
-    const std::atomic<bool>* m_cancel;
     const bool m_inTwoParts;
     QString m_snapshot;  // the exported snapshot's name, if any
 };

@@ -91,7 +91,7 @@ std::shared_ptr<ListData> columnsOf(const PGresult* r) {
     auto columns = std::make_shared<ListData>();
     for (int c = 0; c < PQnfields(r); ++c) {
         const QString name = QString::fromUtf8(PQfname(r, c));
-        columns->addColumn(name, columnKind(name, reportedType(PQftype(r, c))));
+        ListReader::addColumn(*columns, name, reportedType(PQftype(r, c)));
     }
     return columns;
 }
@@ -104,7 +104,7 @@ void drain(PGconn* conn) {
 }  // namespace
 
 PgListReader::PgListReader(Database& db, QVariantList values, const std::atomic<bool>* cancel)
-    : m_db(db), m_values(std::move(values)), m_cancel(cancel) {}
+    : ListReader(db, std::move(values), cancel) {}
 
 bool PgListReader::canRead(const Database& db) {
     return connectionOf(db) != nullptr;
@@ -192,8 +192,7 @@ void PgListReader::read(const QString& statement, ListBatcher& batcher, ListRead
         if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
             if (!batcher.hasColumns()) batcher.setColumns(columnsOf(r.get()));
             if (status == PGRES_TUPLES_OK) continue;  // the end: no row in it
-            if (m_cancel && m_cancel->load(std::memory_order_relaxed)) {
-                outcome->cancelled = true;
+            if (stopsAtCancel(outcome)) {
                 if (PGcancel* handle = PQgetCancel(conn)) {
                     char ignored[256];
                     PQcancel(handle, ignored, int(sizeof ignored));

@@ -25,16 +25,10 @@ public:
 
     // Leaves the connection idle for the next statement.
     void read(const QString& sql, ListBatcher& batcher, ListReadOutcome* outcome) override;
-    bool readsInTransaction() const override { return false; }
     bool readsScreenFirst() const override { return true; }
     Result<> beginSnapshot() override;
     void endSnapshot() override;
 
     // "?" outside quotes and comments as libpq's "$1", "$2", ...
     static QString numberedPlaceholders(const QString& sql);
-
-private:
-    Database& m_db;
-    const QVariantList m_values;
-    const std::atomic<bool>* m_cancel;
 };

@@ -4,34 +4,23 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include "data/ColumnKind.h"
 #include "data/Database.h"
 #include "lists/read/ListBatcher.h"
 #include "lists/storage/ListData.h"
 
-namespace {
-
-void addColumns(ListData& data, const QSqlRecord& record) {
-    for (int i = 0; i < record.count(); ++i) {
-        const QSqlField f = record.field(i);
-        data.addColumn(f.name(), columnKind(f.name(), QMetaType::Type(f.metaType().id())));
-    }
-}
-
-}  // namespace
-
 QtSqlListReader::QtSqlListReader(Database& db, QVariantList values, const std::atomic<bool>* cancel)
-    : m_db(db), m_values(std::move(values)), m_cancel(cancel) {}
+    : ListReader(db, std::move(values), cancel) {}
 
 void QtSqlListReader::read(const QString& sql, ListBatcher& batcher, ListReadOutcome* outcome) {
     const auto rows = m_db.forEachRow(sql, m_values, [&](const QSqlQuery& q) {
-        if (m_cancel && m_cancel->load(std::memory_order_relaxed)) {
-            outcome->cancelled = true;
-            return false;
-        }
+        if (stopsAtCancel(outcome)) return false;
         if (!batcher.hasColumns()) {
             auto columns = std::make_shared<ListData>();
-            addColumns(*columns, q.record());
+            const QSqlRecord record = q.record();
+            for (int i = 0; i < record.count(); ++i) {
+                const QSqlField f = record.field(i);
+                addColumn(*columns, f.name(), QMetaType::Type(f.metaType().id()));
+            }
             batcher.setColumns(std::move(columns), q.size());
         }
         ListData& row = batcher.row();

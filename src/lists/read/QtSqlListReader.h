@@ -9,13 +9,4 @@ public:
     QtSqlListReader(Database& db, QVariantList values, const std::atomic<bool>* cancel);
 
     void read(const QString& sql, ListBatcher& batcher, ListReadOutcome* outcome) override;
-    bool readsInTransaction() const override { return false; }
-    bool readsScreenFirst() const override { return false; }
-    Result<> beginSnapshot() override { return {}; }
-    void endSnapshot() override {}
-
-private:
-    Database& m_db;
-    const QVariantList m_values;
-    const std::atomic<bool>* m_cancel;
 };

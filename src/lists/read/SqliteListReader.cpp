@@ -59,7 +59,7 @@ std::shared_ptr<ListData> columnsOf(sqlite3_stmt* s, bool hasRow) {
     auto columns = std::make_shared<ListData>();
     for (int c = 0; c < sqlite3_column_count(s); ++c) {
         const QString name = QString::fromUtf8(sqlite3_column_name(s, c)).remove(QLatin1Char('"'));
-        columns->addColumn(name, columnKind(name, reportedType(s, c, hasRow)));
+        ListReader::addColumn(*columns, name, reportedType(s, c, hasRow));
     }
     return columns;
 }
@@ -290,7 +290,7 @@ private:
 
 SqliteListReader::SqliteListReader(Database& db, QVariantList values,
                                    const std::atomic<bool>* cancel)
-    : m_db(db), m_values(std::move(values)), m_cancel(cancel) {}
+    : ListReader(db, std::move(values), cancel) {}
 
 SqliteListReader::~SqliteListReader() {
     sqlite3_close_v2(m_handle);
@@ -349,11 +349,6 @@ void SqliteListReader::read(const QString& statement, ListBatcher& batcher,
         if (rc != SQLITE_OK) return failure(rc);
     }
     const int n = sqlite3_column_count(s.get());
-    const auto cancelled = [&] {
-        if (!m_cancel || !m_cancel->load(std::memory_order_relaxed)) return false;
-        outcome->cancelled = true;
-        return true;
-    };
     // The first at least: its cells tell the columns' kinds. On one processor no row waits for
     // another thread.
     const int alone = usableProcessors() > 1
@@ -361,7 +356,7 @@ void SqliteListReader::read(const QString& statement, ListBatcher& batcher,
                           : INT_MAX;
     int read = 0;
     while (read < alone && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-        if (cancelled()) return;
+        if (stopsAtCancel(outcome)) return;
         if (!batcher.hasColumns()) batcher.setColumns(columnsOf(s.get(), true));
         ListData& row = batcher.row();
         for (int c = 0; c < n; ++c) appendCell(cellOf(s.get(), c), c, row);
@@ -373,7 +368,7 @@ void SqliteListReader::read(const QString& statement, ListBatcher& batcher,
         while (std::unique_ptr<SteppedRows> block = stepper.next()) {
             const Cell* cell = block->cells.data();
             for (int r = 0; r < block->rows; ++r) {
-                if (cancelled()) return;
+                if (stopsAtCancel(outcome)) return;
                 ListData& row = batcher.row();
                 for (int c = 0; c < n; ++c) appendCell(*cell++, c, row);
                 batcher.endRow();

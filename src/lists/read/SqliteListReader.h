@@ -24,10 +24,6 @@ public:
     static bool canRead(const Database& db);
 
     void read(const QString& sql, ListBatcher& batcher, ListReadOutcome* outcome) override;
-    bool readsInTransaction() const override { return false; }
-    bool readsScreenFirst() const override { return false; }
-    Result<> beginSnapshot() override { return {}; }
-    void endSnapshot() override {}
 
     // The first rows are read on the caller's thread alone, so that a short list waits for no
     // thread to start; after them a thread of the reader's own steps the statement a few blocks
@@ -38,8 +34,5 @@ public:
 private:
     Result<> open();
 
-    Database& m_db;
-    const QVariantList m_values;
-    const std::atomic<bool>* m_cancel;
     sqlite3* m_handle = nullptr;
 };
