@@ -1,11 +1,20 @@
 #include "BenchContext.h"
 
+#include <cstdio>
+
 #include "data/Database.h"
 #include "gui/browse/BrowseScreens.h"
 #include "gui/browse/ListScreenConfig.h"
 
 QDateTime benchNow() {
     return QDateTime(QDate(2024, 12, 31), QTime(17, 0));
+}
+
+void failLine(const BenchContext& ctx, const QString& name, const QString& why) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(why));
+    std::printf("%s failed\n", qPrintable(name));
+    std::fflush(stdout);
+    ctx.failed = true;
 }
 
 ListScreenConfig screenConfig(const QString& name) {

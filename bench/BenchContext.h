@@ -33,6 +33,10 @@ struct BenchContext {
 // before 2025-01-01.
 QDateTime benchNow();
 
+// Prints "name failed" for a line that cannot be measured, says why on stderr, and makes the run
+// exit non-zero.
+void failLine(const BenchContext& ctx, const QString& name, const QString& why);
+
 // The list screens measured: the shipped rental list (open contracts only), the same screen
 // over every contract, and the query screen over vFind.
 ListScreenConfig screenConfig(const QString& name);

@@ -352,8 +352,7 @@ bool DataGenerator::fillContracts(Database& db) {
             day -= ((day % kDay) + kDay) % kDay;
             const std::int64_t pickUp = day + rng.between(8 * 3600, 20 * 3600 - 1);
 
-            const int carIndex =
-                isOpen ? m_openCars[nextOpenCar++] : int(rng.below(m_cars.size()));
+            const int carIndex = isOpen ? m_openCars[nextOpenCar++] : int(rng.below(m_cars.size()));
             const Car& car = m_cars[carIndex];
             const Customer& customer = m_customers[rng.below(m_customers.size())];
             const double modeRoll = rng.unit();
@@ -475,8 +474,14 @@ bool DataGenerator::fillLedger(Database& db) {
                    std::int8_t(rng.below(kClerkCount)), std::int8_t(paymentMethod(rng))};
         const std::int64_t refund = c.deposit - c.charge;
         if (c.back < kHoldsFrom || refund <= 0) continue;
-        Hold h{i, std::min(kHoldCents, refund), 0, c.back, dayStart(c.back) + kHoldDays * kDay,
-               -1, desk[i].backClerk, std::int8_t(rng.below(kClerkCount)),
+        Hold h{i,
+               std::min(kHoldCents, refund),
+               0,
+               c.back,
+               dayStart(c.back) + kHoldDays * kDay,
+               -1,
+               desk[i].backClerk,
+               std::int8_t(rng.below(kClerkCount)),
                std::int8_t(paymentMethod(rng))};
         const std::int64_t release =
             h.due + rng.between(0, 4) * kDay + rng.between(9 * 3600, 20 * 3600 - 1);
@@ -514,14 +519,19 @@ bool DataGenerator::fillLedger(Database& db) {
         const bool shops = c.back >= 0 && rng.chance(0.1);
         if (!shops && !rng.chance(2)) continue;
         const std::int64_t from = shops ? c.back + 1 : c.pickUp;
-        const std::int64_t to = std::min(shops || c.back < 0 ? kLastDesk : c.back, nextPickUp[i] - 1);
+        const std::int64_t to =
+            std::min(shops || c.back < 0 ? kLastDesk : c.back, nextPickUp[i] - 1);
         if (to < from) continue;
-        ViolationRow v{rng.between(from, to), 0, shops ? -1 : i, c.car,
+        ViolationRow v{rng.between(from, to),
+                       0,
+                       shops ? -1 : i,
+                       c.car,
                        int(rng.below(std::size(kViolationKinds))),
-                       int(rng.below(std::size(kViolationPlaces))), 0,
+                       int(rng.below(std::size(kViolationPlaces))),
+                       0,
                        std::int8_t(rng.below(kClerkCount))};
-        v.registered = dayStart(v.at) + rng.between(1, 40) * kDay +
-                       rng.between(9 * 3600, 18 * 3600);
+        v.registered =
+            dayStart(v.at) + rng.between(1, 40) * kDay + rng.between(9 * 3600, 18 * 3600);
         if (v.registered >= kLastDesk) continue;  // not reported yet
         const int h = shops ? -1 : holdOf[i];
         if (shops) {
@@ -537,15 +547,14 @@ bool DataGenerator::fillLedger(Database& db) {
         }
         violations.push_back(v);
     }
-    std::stable_sort(violations.begin(), violations.end(),
-                     [](const ViolationRow& a, const ViolationRow& b) {
-                         return a.registered < b.registered;
-                     });
+    std::stable_sort(
+        violations.begin(), violations.end(),
+        [](const ViolationRow& a, const ViolationRow& b) { return a.registered < b.registered; });
 
     // The ledger: the deposit at the rent-out; at the return what is refunded or paid on top
     // and the hold kept back from the refund; at the release the hold back and the fines in.
     enum Type : std::int8_t { Deposit, TopUp, Refund, Kept, Released, Fine };
-    const QString types[] = {schema::kPayDeposit, schema::kPayTopUp,      schema::kPayRefund,
+    const QString types[] = {schema::kPayDeposit, schema::kPayTopUp,       schema::kPayRefund,
                              schema::kPayHold,    schema::kPayHoldRelease, schema::kPayFine};
     const QString methods[] = {schema::kMethodCash, schema::kMethodWeChat, schema::kMethodAlipay,
                                schema::kMethodCard, schema::kMethodOther};
@@ -559,19 +568,24 @@ bool DataGenerator::fillLedger(Database& db) {
     for (int i = 0; i < n; ++i) {
         const Contract& c = m_contracts[i];
         const Desk& d = desk[i];
-        if (c.deposit != 0) payments.push_back({c.pickUp, c.deposit, i, Deposit, d.outMethod, d.outClerk});
+        if (c.deposit != 0)
+            payments.push_back({c.pickUp, c.deposit, i, Deposit, d.outMethod, d.outClerk});
         if (c.back < 0) continue;
         const std::int64_t owed = c.charge - c.deposit;
         if (owed != 0)
-            payments.push_back({c.back, owed, i, owed > 0 ? TopUp : Refund, d.backMethod, d.backClerk});
+            payments.push_back(
+                {c.back, owed, i, owed > 0 ? TopUp : Refund, d.backMethod, d.backClerk});
         if (holdOf[i] >= 0)
-            payments.push_back({c.back, holds[holdOf[i]].amount, i, Kept, d.backMethod, d.backClerk});
+            payments.push_back(
+                {c.back, holds[holdOf[i]].amount, i, Kept, d.backMethod, d.backClerk});
     }
     for (const Hold& h : holds) {
         if (h.released < 0) continue;
-        payments.push_back({h.released, -h.amount, h.contract, Released, h.releaseMethod, h.releaseClerk});
+        payments.push_back(
+            {h.released, -h.amount, h.contract, Released, h.releaseMethod, h.releaseClerk});
         if (h.fines != 0)
-            payments.push_back({h.released, h.fines, h.contract, Fine, h.releaseMethod, h.releaseClerk});
+            payments.push_back(
+                {h.released, h.fines, h.contract, Fine, h.releaseMethod, h.releaseClerk});
     }
     std::stable_sort(payments.begin(), payments.end(),
                      [](const Payment& a, const Payment& b) { return a.at < b.at; });
@@ -581,8 +595,7 @@ bool DataGenerator::fillLedger(Database& db) {
     const QVariant noNumber(QMetaType::fromType<qlonglong>());
     const QVariant noText(QMetaType::fromType<QString>());
     if (!insertRows(
-            db, schema::kLedger,
-            {"合同ID", "时间", "类型", "金额", "支付方式", "经办人"},
+            db, schema::kLedger, {"合同ID", "时间", "类型", "金额", "支付方式", "经办人"},
             [&](int r, QVariantList& out) {
                 const Payment& p = payments[r];
                 out << contractBase + p.contract << dateText(p.at) << types[p.type]
@@ -626,8 +639,9 @@ bool DataGenerator::fillLedger(Database& db) {
 
     // The trail's row of each of those writes, its changes as the program records them.
     enum Action : std::int8_t { RentOut, Return, Keep, Release, Register };
-    const QString actions[] = {AuditLog::kRentOut, AuditLog::kReturn, QStringLiteral("违章押金留存"),
-                               QStringLiteral("退还违章押金"), QStringLiteral("违章登记")};
+    const QString actions[] = {AuditLog::kRentOut, AuditLog::kReturn,
+                               QStringLiteral("违章押金留存"), QStringLiteral("退还违章押金"),
+                               QStringLiteral("违章登记")};
     struct Written {
         std::int64_t at;
         int row;  // the contract's, the hold's or the violation's index
@@ -668,9 +682,11 @@ bool DataGenerator::fillLedger(Database& db) {
                 }
                 case Return: {
                     const Contract& c = m_contracts[w.row];
-                    before = {{"合同状态", QStringLiteral("出租")}, {"归还日期", none},
+                    before = {{"合同状态", QStringLiteral("出租")},
+                              {"归还日期", none},
                               {"实际租车费用", none}};
-                    after = {{"合同状态", QStringLiteral("归还")}, {"归还日期", dateText(c.back)},
+                    after = {{"合同状态", QStringLiteral("归还")},
+                             {"归还日期", dateText(c.back)},
                              {"实际租车费用", yuan(c.charge)}};
                     break;
                 }
@@ -685,7 +701,8 @@ bool DataGenerator::fillLedger(Database& db) {
                                  {"到期日期", dateText(h.due)},
                                  {"状态", schema::kHoldKept}};
                     } else {
-                        before = {{"状态", schema::kHoldKept}, {"扣除罚款", none}, {"退还时间", none}};
+                        before = {
+                            {"状态", schema::kHoldKept}, {"扣除罚款", none}, {"退还时间", none}};
                         after = {{"状态", schema::kHoldReleased},
                                  {"扣除罚款", qlonglong(h.fines)},
                                  {"退还时间", dateText(h.released)}};
@@ -696,14 +713,15 @@ bool DataGenerator::fillLedger(Database& db) {
                     const ViolationRow& v = violations[w.row];
                     table = schema::kViolations;
                     id = violationBase + w.row;
-                    after = {{"车牌ID", m_cars[v.car].plate},
-                             {"违章时间", dateText(v.at)},
-                             {"处理状态", states[v.state]},
-                             {"合同ID", v.contract >= 0 ? QVariant(contractBase + v.contract) : none}};
+                    after = {
+                        {"车牌ID", m_cars[v.car].plate},
+                        {"违章时间", dateText(v.at)},
+                        {"处理状态", states[v.state]},
+                        {"合同ID", v.contract >= 0 ? QVariant(contractBase + v.contract) : none}};
                 }
             }
-            out << dateText(w.at) << clerks[w.clerk] << QStringLiteral("前台%1").arg(w.clerk % 2 + 1)
-                << actions[w.action] << table << id
+            out << dateText(w.at) << clerks[w.clerk]
+                << QStringLiteral("前台%1").arg(w.clerk % 2 + 1) << actions[w.action] << table << id
                 << QString::fromUtf8(QJsonDocument(AuditLog::changes(table, before, after))
                                          .toJson(QJsonDocument::Compact));
         },

@@ -58,7 +58,7 @@ private:
     // What the rows written with a contract need of it, in the order the contracts were signed.
     struct Contract {
         std::int64_t pickUp;
-        std::int64_t back;  // -1 while it is open
+        std::int64_t back;             // -1 while it is open
         std::int64_t deposit, charge;  // cents
         int car;
     };

@@ -40,20 +40,21 @@ Result<QList<Lookup>> lookups(Database& db, const QString& suffix) {
     const QString ofContract =
         QStringLiteral(" from {%1} v join {%2} r on r.{ID} = v.{合同ID} where r.{合同状态} = ?")
             .arg(schema::kViolations, schema::kContracts);
-    const Result<Recordset> returned = middleRow(
-        db, QStringLiteral("select count(*)") + ofContract,
-        QStringLiteral("select v.{车牌ID}, v.{违章时间}, v.{合同ID}") + ofContract +
-            QStringLiteral(" order by v.{ID}"),
-        {schema::kContractReturned});
+    const Result<Recordset> returned =
+        middleRow(db, QStringLiteral("select count(*)") + ofContract,
+                  QStringLiteral("select v.{车牌ID}, v.{违章时间}, v.{合同ID}") + ofContract +
+                      QStringLiteral(" order by v.{ID}"),
+                  {schema::kContractReturned});
     if (!returned) return returned.failure();
     out.append({QStringLiteral("violation_contract"), returned->value(0, 0).toString(),
                 returned->value(0, 1).toDateTime(), returned->value(0, 2).toLongLong()});
 
     const QString open = QStringLiteral(" from {%1} where {合同状态} = ?").arg(schema::kContracts);
-    const Result<Recordset> openOne = middleRow(
-        db, QStringLiteral("select count(*)") + open,
-        QStringLiteral("select {车牌ID}, {租车时间}, {ID}") + open + QStringLiteral(" order by {ID}"),
-        {schema::kContractOpen});
+    const Result<Recordset> openOne =
+        middleRow(db, QStringLiteral("select count(*)") + open,
+                  QStringLiteral("select {车牌ID}, {租车时间}, {ID}") + open +
+                      QStringLiteral(" order by {ID}"),
+                  {schema::kContractOpen});
     if (!openOne) return openOne.failure();
     const QDateTime pickUp = openOne->value(0, 1).toDateTime();
     out.append({QStringLiteral("violation_contract_open"), openOne->value(0, 0).toString(),
@@ -61,11 +62,10 @@ Result<QList<Lookup>> lookups(Database& db, const QString& suffix) {
 
     const QString shops =
         QStringLiteral(" from {%1} where {合同ID} is null").arg(schema::kViolations);
-    const Result<Recordset> own =
-        middleRow(db, QStringLiteral("select count(*)") + shops,
-                  QStringLiteral("select {车牌ID}, {违章时间}") + shops +
-                      QStringLiteral(" order by {ID}"),
-                  {});
+    const Result<Recordset> own = middleRow(
+        db, QStringLiteral("select count(*)") + shops,
+        QStringLiteral("select {车牌ID}, {违章时间}") + shops + QStringLiteral(" order by {ID}"),
+        {});
     if (!own) return own.failure();
     out.append({QStringLiteral("violation_no_rental"), own->value(0, 0).toString(),
                 own->value(0, 1).toDateTime(), -1});

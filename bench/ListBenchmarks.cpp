@@ -36,13 +36,6 @@ struct LoadTarget {
     std::function<int(const QString& sql, const QVariantList& values)> anchorRows;
 };
 
-void failLine(const BenchContext& ctx, const QString& name, const QString& why) {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(why));
-    std::printf("%s failed\n", qPrintable(name));
-    std::fflush(stdout);
-    ctx.failed = true;
-}
-
 void loadOne(const BenchContext& ctx, ScreenOpener& opener, const LoadTarget& target,
              const QString& which, const ListScreenConfig& config) {
     const QString name = which + target.suffix;

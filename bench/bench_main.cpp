@@ -17,6 +17,7 @@
 
 #include "BackupBenchmark.h"
 #include "BenchContext.h"
+#include "CalendarBenchmark.h"
 #include "DashboardBenchmark.h"
 #include "ReportBenchmark.h"
 #include "DataGenerator.h"
@@ -109,9 +110,9 @@ int main(int argc, char* argv[]) {
                                      QStringLiteral("n"), QStringLiteral("5"));
     const QCommandLineOption onlyOpt(
         QStringLiteral("only"),
-        QStringLiteral(
-            "Comma-separated groups: startup,load,filter,sort,export,memory,dashboard,report,ledger,"
-            "backup,paper."),
+        QStringLiteral("Comma-separated groups: "
+                       "startup,load,filter,sort,export,memory,dashboard,report,calendar,ledger,"
+                       "backup,paper."),
         QStringLiteral("groups"));
     const QCommandLineOption shellOpt(QStringLiteral("sqlite3"),
                                       QStringLiteral("The sqlite3 shell."), QStringLiteral("path"));
@@ -223,6 +224,11 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "no psql shell: the server anchors print n/a\n");
     }
 
+    // Before any connection opens it: closing another descriptor of the file drops the locks
+    // SQLite holds on it, and an anchor's shell closing after that takes itself for the last
+    // connection and deletes the WAL from under ours (the connections opened later fail with
+    // "disk I/O error").
+    if (!cli.isSet(probeOpt)) bench::warmFile(ctx.dbPath);
     ConnectionSettings settings;
     settings.database = ctx.dbPath;
     setCurrentDb(std::make_unique<Database>(settings));
@@ -239,7 +245,6 @@ int main(int argc, char* argv[]) {
         const auto wanted = [&](const char* group) {
             return only.isEmpty() || only.contains(QLatin1String(group));
         };
-        bench::warmFile(ctx.dbPath);
         std::printf("# name ours anchor ratio (ms; memory_* in MB)\n");
         if (wanted("startup")) runStartupBenchmark(ctx);
         {
@@ -255,6 +260,7 @@ int main(int argc, char* argv[]) {
         if (wanted("memory")) runMemoryBenchmarks(ctx);
         if (wanted("dashboard")) runDashboardBenchmark(ctx);
         if (wanted("report")) runReportBenchmark(ctx);
+        if (wanted("calendar")) runCalendarBenchmark(ctx);
         if (wanted("ledger")) runLedgerBenchmark(ctx);
         if (wanted("backup")) runBackupBenchmark(ctx);
         if (wanted("paper")) runPaperBenchmark(ctx);

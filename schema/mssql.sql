@@ -200,7 +200,7 @@ GO
 CREATE TABLE [数据库版本] (
     [版本] int NOT NULL
 );
-INSERT INTO [数据库版本] ([版本]) VALUES (9);
+INSERT INTO [数据库版本] ([版本]) VALUES (10);
 GO
 
 CREATE VIEW [viw客户信息] AS

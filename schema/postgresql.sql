@@ -197,7 +197,7 @@ CREATE TABLE "DataString" (
 CREATE TABLE "数据库版本" (
     "版本" integer NOT NULL
 );
-INSERT INTO "数据库版本" ("版本") VALUES (9);
+INSERT INTO "数据库版本" ("版本") VALUES (10);
 
 CREATE VIEW "viw客户信息" AS
 SELECT c."ID",

@@ -209,7 +209,7 @@ CREATE TABLE "DataString" (
 CREATE TABLE "数据库版本" (
     "版本" INTEGER NOT NULL
 ) STRICT;
-INSERT INTO "数据库版本" ("版本") VALUES (9);
+INSERT INTO "数据库版本" ("版本") VALUES (10);
 
 CREATE VIEW "viw客户信息" AS
 SELECT c."ID",

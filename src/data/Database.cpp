@@ -34,9 +34,7 @@ QString newConnectionName() {
 QVariant normalizedCell(const QVariant& v, ColumnKind kind) {
     if (!v.isValid() || v.isNull()) return {};
     if (kind == ColumnKind::DateTime && v.metaType().id() == QMetaType::QString) {
-        const QString s = v.toString();
-        QDateTime dt = QDateTime::fromString(s, kDateTimeFormat);
-        if (!dt.isValid()) dt = QDateTime::fromString(s, Qt::ISODate);
+        const QDateTime dt = storedDateTime(v);
         if (dt.isValid()) return dt;
     }
     if (kind == ColumnKind::DateTime && v.metaType().id() == QMetaType::QDate)

@@ -26,6 +26,33 @@ QString Recordset::text(int row, const QString& column) const {
     return displayText(value(row, column)).trimmed();
 }
 
+QDateTime storedDateTime(const QVariant& value) {
+    if (value.metaType().id() != QMetaType::QString) return value.toDateTime();
+    // The form the program writes is read by its positions: a general parse costs some twenty
+    // times as much, which a report of a few hundred rows feels.
+    static constexpr char kForm[] = "0000-00-00 00:00:00";
+    const QString s = value.toString();
+    if (s.size() == int(sizeof kForm) - 1) {
+        int parts[6] = {};
+        int part = 0;
+        bool fixed = true;
+        for (int i = 0; i < s.size() && fixed; ++i) {
+            const char16_t c = s.at(i).unicode();
+            if (kForm[i] != '0') {
+                fixed = c == char16_t(kForm[i]);
+                ++part;
+            } else {
+                fixed = c >= u'0' && c <= u'9';
+                parts[part] = parts[part] * 10 + (c - u'0');
+            }
+        }
+        const QDate date(parts[0], parts[1], parts[2]);
+        const QTime time(parts[3], parts[4], parts[5]);
+        if (fixed && date.isValid() && time.isValid()) return QDateTime(date, time);
+    }
+    return QDateTime::fromString(s, Qt::ISODate);
+}
+
 QString displayText(const QVariant& value) {
     if (!value.isValid() || value.isNull()) return {};
     switch (value.metaType().id()) {

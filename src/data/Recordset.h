@@ -40,3 +40,7 @@ private:
 
 // A cell's value as text, in the forms described for Recordset::text (not trimmed).
 QString displayText(const QVariant& value);
+
+// A date-time cell as any driver hands it back: SQLite's stored text ("yyyy-MM-dd HH:mm:ss", or
+// another ISO form), a server's date-time as it is. Invalid when the text is no date-time.
+QDateTime storedDateTime(const QVariant& value);

@@ -7,7 +7,7 @@
 namespace schema {
 
 // The version of the database's structure this program speaks; see schema/upgrade-<N>-*.sql.
-constexpr int kSchemaVersion = 9;
+constexpr int kSchemaVersion = 10;
 // The step that gave administrators their role.
 constexpr int kRolesVersion = 6;
 // The step that added the car's papers, the licences and the services.

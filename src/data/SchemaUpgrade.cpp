@@ -247,7 +247,7 @@ QString stepNotDoneMessage(Database& db, int version, const QString& why) {
 
 const QList<UpgradeStep>& upgradeSteps() {
     static const QList<UpgradeStep> steps = {
-        {1, planLegacyDatabase}, {2, {}}, {3, {}}, {4, {}}, {5, planBookingTable}, {6, {}}, {7, {}}, {8, {}}, {9, {}},
+        {1, planLegacyDatabase}, {2, {}}, {3, {}}, {4, {}}, {5, planBookingTable}, {6, {}}, {7, {}}, {8, {}}, {9, {}}, {10, {}},
     };
     return steps;
 }

@@ -1,7 +1,6 @@
 #include "data/Settings.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,12 +51,8 @@ QString configDirectory() {
 }
 
 QString ownerName(uid_t uid) {
-    struct passwd pw {};
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QString::number(uid);
+    const AccountEntry account = accountOf(uid);
+    return account.name.isEmpty() ? QString::number(uid) : account.name;
 }
 
 QString modeText(mode_t mode) {

@@ -3,8 +3,6 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
-#include <algorithm>
-#include <iterator>
 
 #include "data/Database.h"
 #include "data/Schema.h"
@@ -22,24 +20,6 @@ QDateTime startOf(const QDate& day) {
 // A sum of amounts, rounded once; no rows sum to NULL, which is 0.
 Money amountOf(const QVariant& v) {
     return moneyFromStored(v).value_or(Money());
-}
-
-// SQLite hands date-times back as their stored text, always in the one form the program writes.
-// Reading its fixed positions costs a fraction of a general parse, which a few hundred overdue
-// contracts would feel.
-QDateTime dateTimeOf(const QVariant& v) {
-    if (v.metaType().id() != QMetaType::QString) return v.toDateTime();
-    const QString s = v.toString();
-    auto number = [&](int from, int length, bool* ok) { return s.mid(from, length).toInt(ok); };
-    bool ok[6] = {};
-    if (s.size() == 19) {
-        const QDate date(number(0, 4, &ok[0]), number(5, 2, &ok[1]), number(8, 2, &ok[2]));
-        const QTime time(number(11, 2, &ok[3]), number(14, 2, &ok[4]), number(17, 2, &ok[5]));
-        if (std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) && date.isValid() &&
-            time.isValid())
-            return QDateTime(date, time);
-    }
-    return QDateTime::fromString(s, Qt::ISODate);
 }
 
 }  // namespace
@@ -63,7 +43,8 @@ QList<DeskQueries::Statement> DeskQueries::statements(const QDateTime& now) cons
                      {schema::kContractOpen}};
     // From the tables, whose columns the schema check guarantees (a shop's own vFind may lack
     // the car's or the customer's name), the customer by the display text contracts keep.
-    const QString customerJoin = schema::customerMatch(m_db.dialect(), QStringLiteral("r.{客户ID}"));
+    const QString customerJoin =
+        schema::customerMatch(m_db.dialect(), QStringLiteral("r.{客户ID}"));
     s[kOpenAt] = {
         QStringLiteral("select r.{ID}, r.{合同编号}, r.{车牌ID}, v.{车辆名称}, r.{客户ID}, "
                        "c.{客户名称}, c.{电话}, r.{还车时间}, v.{超时费用} "
@@ -158,7 +139,7 @@ Result<DeskFigures> DeskQueries::load(const QDateTime& now) {
             const QVariant customerName = row.value(5);
             c.customer = (customerName.isNull() ? customerText : customerName).toString().trimmed();
             c.phone = row.value(6).toString().trimmed();
-            c.plannedReturn = dateTimeOf(row.value(7));
+            c.plannedReturn = storedDateTime(row.value(7));
             c.hoursLate = desk::hoursLate(c.plannedReturn, now);
             c.overdue = c.hoursLate > 0;
             const std::optional<StoredAmount> hourlyRate = StoredAmount::fromStored(row.value(8));

@@ -33,9 +33,9 @@ void ListController::setInlineViewRows(int rows) {
 
 void ListController::reload(const ConnectionSettings& settings, const QString& statement,
                             const QVariantList& values, bool screenFirst) {
-    // A load still running is of an older generation from here on: the model drops what it
-    // still sends, and it stops at its next row.
-    if (m_job) m_job->cancel();
+    // A load still running is of an older generation from here on: detached, it stops at its
+    // next row and posts nothing more, also when it ends after this controller is gone.
+    if (m_job) m_job->detach();
     // A sort or filter still computing is of the rows being replaced.
     dropViewJob();
     const quint64 generation = m_model->beginLoad();

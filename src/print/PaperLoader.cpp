@@ -142,27 +142,25 @@ Result<QString> rentalTerms() {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return Failure{kTermsNotPlainMessage.arg(shown)};
+    // Each message in one arg(): the path may hold a "%1" of its own.
     if (st.st_size > papertexts::kMaxTermsBytes)
         return Failure{QStringLiteral("合同条款文件 %1 过大(%2 字节),最多 %3 字节。")
-                           .arg(shown)
-                           .arg(qint64(st.st_size))
-                           .arg(papertexts::kMaxTermsBytes)};
+                           .arg(shown, QString::number(qint64(st.st_size)),
+                                QString::number(papertexts::kMaxTermsBytes))};
     const QByteArray bytes = file.read(papertexts::kMaxTermsBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return Failure{
             QStringLiteral("无法读取合同条款文件 %1: %2").arg(shown, file.errorString())};
     if (bytes.size() > papertexts::kMaxTermsBytes)  // grown since it was measured
         return Failure{QStringLiteral("合同条款文件 %1 过大,最多 %2 字节。")
-                           .arg(shown)
-                           .arg(papertexts::kMaxTermsBytes)};
+                           .arg(shown, QString::number(papertexts::kMaxTermsBytes))};
     const std::optional<textencoding::Decoded> decoded = textencoding::decode(bytes);
     // Bytes that are neither still print, with the marks of what could not be read.
     const QString text = (decoded ? decoded->text : QString::fromUtf8(bytes)).trimmed();
     if (text.size() > papertexts::kMaxTerms)
         return Failure{QStringLiteral("合同条款文件 %1 过长(%2 字),合同最多打印 %3 字。")
-                           .arg(shown)
-                           .arg(text.size())
-                           .arg(papertexts::kMaxTerms)};
+                           .arg(shown, QString::number(text.size()),
+                                QString::number(papertexts::kMaxTerms))};
     return text.isEmpty() ? defaultRentalTerms() : text;
 }
 

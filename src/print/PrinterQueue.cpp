@@ -22,11 +22,11 @@ QStringList availablePrinters() {
 }
 
 Result<> sendToPrinter(const QByteArray& pdf, const PrintJob& job) {
+    // In one arg(): a queue's name may hold a "%1" of its own.
     if (job.copies > kMaxCopies)
         return Failure{QStringLiteral("无法发送到打印机 %1: 打印份数 %2 超过每次最多的 %3 份。")
-                           .arg(job.printer)
-                           .arg(job.copies)
-                           .arg(kMaxCopies)};
+                           .arg(job.printer, QString::number(job.copies),
+                                QString::number(kMaxCopies))};
     const QByteArray printer = job.printer.toUtf8();
     const QByteArray title = job.title.toUtf8();
     cups_option_t* options = nullptr;

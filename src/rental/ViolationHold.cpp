@@ -116,16 +116,37 @@ Result<std::optional<Hold>> HoldService::firstHold(const QString& where, const Q
     return std::optional<Hold>(holdAt(*rs, 0));
 }
 
-Result<Money> HoldService::finesOf(qint64 contractId) {
+Result<HoldService::Fines> HoldService::chargedFines(qint64 contractId) {
     const Result<Recordset> rs = m_db.OpenRecordset(
-        QStringLiteral("select {罚款金额} from {%1} where {合同ID} = ? and {处理状态} in (?, ?)")
+        QStringLiteral("select {罚款金额}, {违章时间}, {违章地点} from {%1} "
+                       "where {合同ID} = ? and {处理状态} in (?, ?)")
             .arg(schema::kViolations),
         {contractId, schema::kViolationPending, schema::kViolationShopDone});
     if (!rs) return rs.failure();
-    Money total;
-    for (int r = 0; r < rs->recordCount(); ++r)
-        total = total + moneyFromStored(rs->value(r, 0)).value_or(Money());
-    return total;
+    Fines fines;
+    for (int r = 0; r < rs->recordCount(); ++r) {
+        const QVariant stored = rs->value(r, QStringLiteral("罚款金额"));
+        // No amount at all is no fine; one that is no amount would be taken as none and refund
+        // the customer what the shop has to pay.
+        if (stored.isNull()) continue;
+        const std::optional<Money> fine = moneyFromStored(stored);
+        if (!fine) {
+            const QDateTime when = rs->value(r, QStringLiteral("违章时间")).toDateTime();
+            fines.unreadable = kUnreadableFineMessage.arg(
+                when.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                rs->text(r, QStringLiteral("违章地点")), rs->text(r, QStringLiteral("罚款金额")));
+            return fines;
+        }
+        fines.total = fines.total + *fine;
+    }
+    return fines;
+}
+
+Result<Money> HoldService::finesOf(qint64 contractId) {
+    const Result<Fines> fines = chargedFines(contractId);
+    if (!fines) return fines.failure();
+    if (!fines->unreadable.isEmpty()) return Failure{fines->unreadable};
+    return fines->total;
 }
 
 HoldService::Status HoldService::release(const Actor& actor, qint64 contractId,
@@ -164,9 +185,10 @@ HoldService::Status HoldService::release(const Actor& actor, qint64 contractId,
         QStringLiteral("select {留存金额} from {%1} where {合同ID} = ?").arg(schema::kViolationHolds),
         {contractId});
     if (!held.hasValue()) return failed(held.failure());
-    const Result<Money> fines = finesOf(contractId);
+    const Result<Fines> fines = chargedFines(contractId);
     if (!fines) return failed(fines.failure());
-    HoldRelease settled{Money::fromCents(held.value().toLongLong()), *fines, at};
+    if (!fines->unreadable.isEmpty()) return {Outcome::UnreadableFine, {fines->unreadable}};
+    HoldRelease settled{Money::fromCents(held.value().toLongLong()), fines->total, at};
     if (const Result<> noted =
             m_db.ExeSql(QStringLiteral("update {%1} set {扣除罚款} = ? where {合同ID} = ?")
                             .arg(schema::kViolationHolds),

@@ -68,7 +68,16 @@ class HoldService {
     Q_DISABLE_COPY(HoldService)
 
 public:
-    enum class Outcome { Done, AlreadyReleased, NotFound, NoMethod, NotPermitted, Busy, DatabaseError };
+    enum class Outcome {
+        Done,
+        AlreadyReleased,
+        NotFound,
+        NoMethod,
+        UnreadableFine,
+        NotPermitted,
+        Busy,
+        DatabaseError
+    };
     struct Status {
         Outcome outcome = Outcome::Done;
         Failure failure;
@@ -77,6 +86,10 @@ public:
     static inline const QString kAlreadyReleasedMessage =
         QStringLiteral("该违章押金已经退还,不能重复操作!");
     static inline const QString kNotFoundMessage = QStringLiteral("该合同没有留存的违章押金。");
+    // %1 the violation's time, %2 its place, %3 the stored fine as it stands.
+    static inline const QString kUnreadableFineMessage = QStringLiteral(
+        "违章记录(%1,%2)的罚款金额“%3”不是有效的金额,无法结算违章押金。请先改正这条记录的罚款"
+        "金额。");
 
     explicit HoldService(Database& db) : m_db(db) {}
 
@@ -94,16 +107,22 @@ public:
     // The same by the contract's number (合同编号), as the papers name it.
     Result<std::optional<Hold>> holdOfNumber(const QString& contractNo);
     // The fines charged to a contract: its violations the customer has not dealt with
-    // themselves ("待处理" and "本店处理").
+    // themselves ("待处理" and "本店处理"). A fine that is no amount fails, naming its violation.
     Result<Money> finesOf(qint64 contractId);
 
     // Releases the hold of contract `contractId` at `at`: the fines charged to it are taken off,
     // the rest goes back by `method` (or the shortfall is owed). Two desks releasing one hold
-    // release it once: the second gets AlreadyReleased and nothing is written.
+    // release it once: the second gets AlreadyReleased and nothing is written. A fine charged to
+    // it that is no amount gets UnreadableFine, and nothing is written either.
     Status release(const Actor& actor, qint64 contractId, const QString& method,
                    const QDateTime& at, HoldRelease* out = nullptr);
 
 private:
+    struct Fines {
+        Money total;
+        QString unreadable;  // why a fine could not be counted; empty when all could
+    };
+    Result<Fines> chargedFines(qint64 contractId);
     Result<QList<Hold>> keptHolds(const QString& where, const QVariantList& values);
     Result<std::optional<Hold>> firstHold(const QString& where, const QVariant& key);
 

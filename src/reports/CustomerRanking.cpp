@@ -6,7 +6,8 @@
 #include "data/Schema.h"
 #include "reports/ReportSql.h"
 
-ReportSql CustomerRanking::statement(const Database& db, const ReportPeriod& period, By by) {
+ReportSql CustomerRanking::statement(const Database& db, const ReportPeriod& period, By by,
+                                     int count) {
     ReportSql q(db);
     q << QStringLiteral(
              "select k, sum(revenue) as revenue, sum(rentals) as rentals from (select "
@@ -23,12 +24,14 @@ ReportSql CustomerRanking::statement(const Database& db, const ReportPeriod& per
     q.moment(period.end()) << QStringLiteral(") t group by k order by %1 desc, k")
                                   .arg(by == By::Revenue ? QStringLiteral("revenue")
                                                          : QStringLiteral("rentals"));
+    // The server sorts for the first few only, and sends no more.
+    q.firstRows(count);
     return q;
 }
 
 Result<QList<CustomerRanking::Line>> CustomerRanking::load(Database& db, const ReportPeriod& period,
                                                            By by, int count) {
-    const ReportSql q = statement(db, period, by);
+    const ReportSql q = statement(db, period, by, count);
 
     QList<Line> lines;
     const Result<> read = db.forEachRow(q.sql(), q.values(), [&](const QSqlQuery& row) {
@@ -37,7 +40,7 @@ Result<QList<CustomerRanking::Line>> CustomerRanking::load(Database& db, const R
         l.revenue = Money::fromCents(centsOf(row.value(1)));
         l.rentals = row.value(2).toInt();
         lines << l;
-        return lines.size() < count;
+        return true;
     });
     if (!read) return read.failure();
     return lines;

@@ -22,8 +22,11 @@ public:
         int rentals = 0;
     };
 
+    // The lines the report shows.
+    static constexpr int kShown = 20;
+
     // What load() sends; the benchmark runs it in the engine's own shell.
-    static ReportSql statement(const Database& db, const ReportPeriod& period, By by);
+    static ReportSql statement(const Database& db, const ReportPeriod& period, By by, int count);
     // Highest first, ties by customer; at most `count` lines.
     static Result<QList<Line>> load(Database& db, const ReportPeriod& period, By by, int count);
 };

@@ -11,7 +11,6 @@ namespace {
 using Kind = ReportTable::Kind;
 using Request = ReportDefinition::Request;
 
-constexpr int kRankedCustomers = 20;
 constexpr int kIdlestCars = 10;
 
 QString periodText(const ReportPeriod& p) {
@@ -152,7 +151,7 @@ Result<ReportTable> overdue(Database& db, const Request& r) {
 Result<ReportTable> customers(Database& db, const Request& r) {
     const auto by = r.grouping == 1 ? CustomerRanking::By::Rentals : CustomerRanking::By::Revenue;
     Result<QList<CustomerRanking::Line>> lines =
-        CustomerRanking::load(db, r.period, by, kRankedCustomers);
+        CustomerRanking::load(db, r.period, by, CustomerRanking::kShown);
     if (!lines) return lines.failure();
     ReportTable t;
     t.title = QStringLiteral("客户排行");

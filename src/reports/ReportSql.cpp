@@ -23,6 +23,15 @@ ReportSql& ReportSql::moment(const QVariant& v) {
     return *this;
 }
 
+ReportSql& ReportSql::firstRows(int count) {
+    if (m_dialect == QLatin1String("mssql"))
+        m_sql += QStringLiteral(" offset 0 rows fetch next ? rows only");
+    else
+        m_sql += QStringLiteral(" limit ?");
+    m_values << count;
+    return *this;
+}
+
 QString ReportSql::cents(const QString& expression) const {
     // A server's float rounds half to even; its numeric rounds halves away from zero, as Money.
     if (m_dialect == QLatin1String("postgresql"))
@@ -53,13 +62,14 @@ QString ReportSql::secondsBetween(const QString& from, const QString& to) const 
     return QStringLiteral("round((julianday(%1) - julianday(%2)) * 86400)").arg(to, from);
 }
 
+QString ReportSql::unindexed(const QString& column) const {
+    return m_dialect == QLatin1String("sqlite") ? QLatin1Char('+') + column : column;
+}
+
 QString ReportSql::customerText(const QString& alias) const {
-    // The unary plus lets SQLite use the customers' expression index (see the view).
     if (m_dialect == QLatin1String("mssql"))
-        return QStringLiteral("(c.{客户名称} + N' ' + c.{身份证号}) = %1.{客户ID}").arg(alias);
-    if (m_dialect == QLatin1String("sqlite"))
-        return QStringLiteral("(c.{客户名称} || ' ' || c.{身份证号}) = +%1.{客户ID}").arg(alias);
-    return QStringLiteral("(c.{客户名称} || ' ' || c.{身份证号}) = %1.{客户ID}").arg(alias);
+        return QStringLiteral("(%1.{客户名称} + N' ' + %1.{身份证号})").arg(alias);
+    return QStringLiteral("(%1.{客户名称} || ' ' || %1.{身份证号})").arg(alias);
 }
 
 qint64 centsOf(const QVariant& v) {

@@ -20,6 +20,8 @@ public:
     ReportSql& value(const QVariant& v);
     // A bound date-time, typed where a server cannot infer it from what it is compared with.
     ReportSql& moment(const QVariant& v);
+    // Ends an ordered statement after its first `count` rows.
+    ReportSql& firstRows(int count);
 
     // A stored amount as whole cents, rounded once; NULL is 0.
     QString cents(const QString& expression) const;
@@ -27,9 +29,13 @@ public:
     QString dateKey(const QString& column, int length) const;
     // Seconds from `from` to `to`, both date-time expressions.
     QString secondsBetween(const QString& from, const QString& to) const;
-    // A contract's customer text next to the customer's own columns, as the view joins them.
+    // A column compared without its index: SQLite, which keeps no statistics of the shop's data,
+    // would otherwise reach for an index that reads far more rows than the one meant.
+    QString unindexed(const QString& column) const;
+    // A customer's text as a contract names it, "客户名称 身份证号", of the customers' row `alias`.
     QString customerText(const QString& alias) const;
 
+    const QString& dialect() const { return m_dialect; }
     const QString& sql() const { return m_sql; }
     const QVariantList& values() const { return m_values; }
 

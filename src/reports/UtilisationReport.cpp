@@ -23,34 +23,51 @@ int repairDays(const ReportPeriod& period, const QDate& today, const QString& st
 ReportSql UtilisationReport::statement(const Database& db, const ReportPeriod& period,
                                        const QDateTime& now) {
     ReportSql q(db);
-    // A contract's end: its return, or while open its planned return until that has passed.
-    auto appendEnd = [&] {
-        q << QStringLiteral("case when r.{合同状态} = ");
-        q.value(schema::kContractReturned)
-            << QStringLiteral(" then coalesce(r.{归还日期}, r.{还车时间}) when r.{还车时间} > ");
+    q << QStringLiteral("select v.{车牌号码}, v.{车辆名称}, v.{汽车状态}, v.{维修结束日期}, sum(")
+      << q.secondsBetween(QStringLiteral("r.s"), QStringLiteral("r.e"))
+      << QStringLiteral(") from {%1} v left join (select u.p, case when u.b > ").arg(schema::kCars);
+    q.moment(period.start()) << QStringLiteral(" then u.b else ");
+    q.moment(period.start()) << QStringLiteral(" end as s, case when u.e < ");
+    q.moment(period.end()) << QStringLiteral(" then u.e else ");
+    q.moment(period.end()) << QStringLiteral(" end as e from (");
+    // The contracts that overlap the period, each from pick-up to its end, in three parts an
+    // index reaches apiece rather than one condition that reads every contract ever signed: the
+    // returns by their date; a return without one, to its planned return; and any other
+    // contract, as an open one, to its planned return or to now once that has passed.
+    q << QStringLiteral(
+             "select r.{车牌ID} as p, r.{租车时间} as b, r.{归还日期} as e from {%1} r "
+             "where r.{合同状态} = ")
+             .arg(schema::kContracts);
+    q.value(schema::kContractReturned) << QStringLiteral(" and r.{归还日期} > ");
+    q.moment(period.start()) << QStringLiteral(" and r.{租车时间} < ");
+    q.moment(period.end()) << QStringLiteral(
+                                  " union all select r.{车牌ID}, r.{租车时间}, r.{还车时间} "
+                                  "from {%1} r where r.{合同状态} = ")
+                                  .arg(schema::kContracts);
+    q.value(schema::kContractReturned)
+        << QStringLiteral(" and r.{归还日期} is null and ")
+        << q.unindexed(QStringLiteral("r.{还车时间}")) << QStringLiteral(" > ");
+    q.moment(period.start()) << QStringLiteral(" and ")
+                             << q.unindexed(QStringLiteral("r.{租车时间}"))
+                             << QStringLiteral(" < ");
+    auto appendOpenEnd = [&] {
+        q << QStringLiteral("case when r.{还车时间} > ");
         q.moment(now) << QStringLiteral(" then r.{还车时间} else ");
         q.moment(now) << QStringLiteral(" end");
     };
-    q << QStringLiteral("select v.{车牌号码}, v.{车辆名称}, v.{汽车状态}, v.{维修结束日期}, sum(")
-      << q.secondsBetween(QStringLiteral("r.s"), QStringLiteral("r.e"))
-      << QStringLiteral(
-             ") from {%1} v left join (select r.{车牌ID} as p, case when r.{租车时间} > ")
-             .arg(schema::kCars);
-    q.moment(period.start()) << QStringLiteral(" then r.{租车时间} else ");
-    q.moment(period.start()) << QStringLiteral(" end as s, case when ");
-    appendEnd();
-    q << QStringLiteral(" < ");
-    q.moment(period.end()) << QStringLiteral(" then ");
-    appendEnd();
-    q << QStringLiteral(" else ");
-    q.moment(period.end())
-        << QStringLiteral(" end as e from {%1} r where r.{租车时间} < ").arg(schema::kContracts);
+    q.moment(period.end()) << QStringLiteral(" union all select r.{车牌ID}, r.{租车时间}, ");
+    appendOpenEnd();
+    q << QStringLiteral(" from {%1} r where (r.{合同状态} < ").arg(schema::kContracts);
+    q.value(schema::kContractReturned) << QStringLiteral(" or r.{合同状态} > ");
+    q.value(schema::kContractReturned)
+        << QStringLiteral(" or r.{合同状态} is null) and ")
+        << q.unindexed(QStringLiteral("r.{租车时间}")) << QStringLiteral(" < ");
     q.moment(period.end()) << QStringLiteral(" and ");
-    appendEnd();
+    appendOpenEnd();
     q << QStringLiteral(" > ");
     q.moment(period.start()) << QStringLiteral(
-        ") r on r.p = v.{车牌号码} group by v.{车牌号码}, v.{车辆名称}, "
-        "v.{汽车状态}, v.{维修结束日期} order by v.{车牌号码}");
+        ") u) r on r.p = v.{车牌号码} group by v.{车牌号码}, v.{车辆名称}, v.{汽车状态}, "
+        "v.{维修结束日期} order by v.{车牌号码}");
     return q;
 }
 

@@ -82,6 +82,34 @@ private slots:
                  1.0);
     }
 
+    // The stored form is read by its positions; anything else goes through the general parse,
+    // so a near miss is never taken for a moment.
+    void storedDateTimesRead_data() {
+        QTest::addColumn<QVariant>("cell");
+        QTest::addColumn<QDateTime>("read");
+        const QDateTime at(QDate(2008, 5, 6), QTime(13, 45, 7));
+        QTest::newRow("stored form") << QVariant(QStringLiteral("2008-05-06 13:45:07")) << at;
+        QTest::newRow("ISO with T") << QVariant(QStringLiteral("2008-05-06T13:45:07")) << at;
+        QTest::newRow("server's date-time") << QVariant(at) << at;
+        QTest::newRow("last second of a leap day")
+            << QVariant(QStringLiteral("2008-02-29 23:59:59"))
+            << QDateTime(QDate(2008, 2, 29), QTime(23, 59, 59));
+        QTest::newRow("no such day")
+            << QVariant(QStringLiteral("2007-02-29 13:45:07")) << QDateTime();
+        QTest::newRow("a letter in a separator's place")
+            << QVariant(QStringLiteral("2008-05-06x13:45:07")) << QDateTime();
+        QTest::newRow("a digit short, padded")
+            << QVariant(QStringLiteral(" 2008-05-06 3:45:07")) << QDateTime();
+        QTest::newRow("a sign in a digit's place")
+            << QVariant(QStringLiteral("2008-05-06 13:+5:07")) << QDateTime();
+        QTest::newRow("text") << QVariant(QStringLiteral("明天")) << QDateTime();
+    }
+    void storedDateTimesRead() {
+        QFETCH(QVariant, cell);
+        QFETCH(QDateTime, read);
+        QCOMPARE(storedDateTime(cell), read);
+    }
+
     void transactionRollsBackUnlessCommitted() {
         TestDatabase t;
         {

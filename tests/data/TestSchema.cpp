@@ -4,6 +4,7 @@
 // "正常" while its contract is still "出租").
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -51,6 +52,68 @@ QStringList structure(Database& db) {
     if (!rs) return {rs.failure().text};
     for (int r = 0; r < rs->recordCount(); ++r) lines << rs->value(r, 0).toString();
     return lines;
+}
+
+// What a database's tables are made of: each column ("表.列", in the table's order) with its
+// type, NOT NULL and default; each index by name with its table, uniqueness, condition and
+// columns; on PostgreSQL each rule (check, unique, exclusion, key) with its definition.
+struct Shape {
+    QStringList columns;
+    QHash<QString, QString> columnDefinitions;
+    QStringList indexes;
+    QStringList rules;
+};
+
+Shape shapeOf(Database& db) {
+    const bool sqlite = db.dialect() == QLatin1String("sqlite");
+    const QString columns =
+        sqlite
+            ? QStringLiteral(
+                  "select m.name || '.' || p.name, p.type || ' ' || p.\"notnull\" || ' ' || "
+                  "coalesce(p.dflt_value, '') from sqlite_master m join pragma_table_info(m.name) "
+                  "p where m.type = 'table' and m.name not like 'sqlite_%' order by m.name, p.cid")
+            : QStringLiteral(
+                  "select c.table_name || '.' || c.column_name, c.data_type || "
+                  "coalesce(c.character_maximum_length::text, '') || ' ' || c.is_nullable || ' ' "
+                  "|| coalesce(c.column_default, '') from information_schema.columns c join "
+                  "information_schema.tables t on t.table_schema = c.table_schema and "
+                  "t.table_name = c.table_name where c.table_schema = current_schema() and "
+                  "t.table_type = 'BASE TABLE' order by c.table_name, c.ordinal_position");
+    const QString indexes =
+        sqlite
+            ? QStringLiteral(
+                  "select m.name || ': ' || m.tbl_name || ' ' || l.\"unique\" || ' ' || "
+                  "l.partial || ' ' || coalesce((select group_concat(coalesce(i.name, '(expr)'), "
+                  "',') from pragma_index_info(m.name) i), '') from sqlite_master m join "
+                  "pragma_index_list(m.tbl_name) l on l.name = m.name where m.type = 'index' "
+                  "order by 1")
+            : QStringLiteral(
+                  "select c.relname || ': ' || t.relname || ' ' || i.indisunique::int || ' ' || "
+                  "(i.indpred is not null)::int || ' ' || array_to_string(array(select "
+                  "coalesce(a.attname::text, '(expr)') from unnest(i.indkey::int2[]) with "
+                  "ordinality k(attnum, pos) left join pg_attribute a on a.attrelid = t.oid and "
+                  "a.attnum = k.attnum order by k.pos), ',') from pg_index i join pg_class c on "
+                  "c.oid = i.indexrelid join pg_class t on t.oid = i.indrelid join pg_namespace "
+                  "n on n.oid = t.relnamespace where n.nspname = current_schema() order by 1");
+    Shape shape;
+    const Result<Recordset> cols = db.OpenRecordset(columns);
+    if (!cols) return {{cols.failure().text}, {}, {}, {}};
+    for (int r = 0; r < cols->recordCount(); ++r) {
+        shape.columns << cols->value(r, 0).toString();
+        shape.columnDefinitions.insert(shape.columns.last(), cols->value(r, 1).toString());
+    }
+    const Result<Recordset> idx = db.OpenRecordset(indexes);
+    if (!idx) return {{idx.failure().text}, {}, {}, {}};
+    for (int r = 0; r < idx->recordCount(); ++r) shape.indexes << idx->value(r, 0).toString();
+    if (!sqlite) {
+        const Result<Recordset> rules = db.OpenRecordset(
+            QStringLiteral("select conrelid::regclass::text || ' ' || contype::text || ' ' || "
+                           "pg_get_constraintdef(oid) from pg_constraint where connamespace = "
+                           "current_schema()::regnamespace order by 1"));
+        if (!rules) return {{rules.failure().text}, {}, {}, {}};
+        for (int r = 0; r < rules->recordCount(); ++r) shape.rules << rules->value(r, 0).toString();
+    }
+    return shape;
 }
 
 // The legacy fixture as an administrator who quoted every name would have written it: the names
@@ -218,6 +281,50 @@ private slots:
         QVERIFY_RESULT(loader.open());
         QCOMPARE(loader.GetFirstValue(QStringLiteral("select count(*) from {vFind}")).text(),
                  QStringLiteral("3"));
+    }
+
+    // A shop's database brought up to date is made as a new one is: the same tables with the
+    // same columns in the same order, each column a step added typed alike, the same indexes and
+    // rules. Only the columns the shop had keep their own types.
+    void upgradedDatabaseIsMadeAsANewOne() {
+        m_test = std::make_unique<TestDatabase>();
+        const Shape fresh = shapeOf(db());
+        cleanup();
+        loadLegacy(true);  // quoted, so that the indexes' columns compare by name
+        // The fixture's own inconsistent car is resolved, so that step 1 sets up both rules.
+        QVERIFY_RESULT(db().ExeSql(
+            QStringLiteral("update {车辆信息} set {汽车状态} = ? where {车牌号码} = ?"),
+            {schema::kCarInUse, QStringLiteral("京A10003")}));
+        const Shape legacy = shapeOf(db());
+        QVERIFY_RESULT(prepare());
+        const Shape upgraded = shapeOf(db());
+
+        // The lines only one side has, named.
+        const auto apart = [](const QStringList& upgradedLines, const QStringList& newLines) {
+            QStringList lines;
+            for (const QString& line : upgradedLines)
+                if (!newLines.contains(line)) lines << QStringLiteral("upgraded only: ") + line;
+            for (const QString& line : newLines)
+                if (!upgradedLines.contains(line)) lines << QStringLiteral("new only: ") + line;
+            return lines.join(QLatin1Char('\n'));
+        };
+        // No step adds DataString: only a lookup placed without a query of its own reads it.
+        QStringList expected = fresh.columns;
+        expected.removeIf(
+            [](const QString& c) { return c.startsWith(QLatin1String("DataString.")); });
+        QCOMPARE(apart(upgraded.columns, expected), QString());
+        QCOMPARE(upgraded.columns, expected);
+        QStringList typedOtherwise;
+        for (const QString& column : expected) {
+            if (legacy.columnDefinitions.contains(column)) continue;
+            if (upgraded.columnDefinitions.value(column) != fresh.columnDefinitions.value(column))
+                typedOtherwise << column + QStringLiteral(": ") +
+                                      upgraded.columnDefinitions.value(column) +
+                                      QStringLiteral(" / ") + fresh.columnDefinitions.value(column);
+        }
+        QCOMPARE(typedOtherwise.join(QLatin1Char('\n')), QString());
+        QCOMPARE(apart(upgraded.indexes, fresh.indexes), QString());
+        QCOMPARE(apart(upgraded.rules, fresh.rules), QString());
     }
 
     void missingRentalModeIsTold() {

@@ -2,6 +2,7 @@
 // the clerk is told, and that a refused database stays closed.
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,6 +61,32 @@ private slots:
                     .arg(schema::kSchemaVersion);
             QVERIFY2(text.contains(insert), qPrintable(base.fileName()));
         }
+    }
+
+    // The program sends a step's statements one by one, as split at ";": each must be whole on
+    // its own, its parentheses closed and a BEGIN with its END (SQL Server sees no batch).
+    void everyStepStatementIsWhole() {
+        static const QRegularExpression quoted(
+            QStringLiteral("'(?:[^']|'')*'|\"(?:[^\"]|\"\")*\"|\\[[^\\]]*\\]"));
+        static const QRegularExpression begin(QStringLiteral("\\bBEGIN\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression end(QStringLiteral("\\bEND\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+        QStringList broken;
+        for (const char* dialect : {"sqlite", "postgresql", "mssql"}) {
+            const QString name = QString::fromLatin1(dialect);
+            for (const UpgradeStep& step : upgradeSteps()) {
+                for (QString statement : splitSqlScript(upgradeScriptText(step.version, name))) {
+                    const QString original = statement;
+                    statement.remove(quoted);
+                    if (statement.count(QLatin1Char('(')) != statement.count(QLatin1Char(')')) ||
+                        statement.count(begin) != statement.count(end))
+                        broken << upgradeScriptName(step.version, name) + QStringLiteral(": ") +
+                                      original;
+                }
+            }
+        }
+        QCOMPARE(broken.join(QStringLiteral("\n\n")), QString());
     }
 
     void shopDatabaseAtConnection_data() {

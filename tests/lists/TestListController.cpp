@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -68,6 +70,16 @@ ListBatching byRows() {
     batching.laterMs = INT_MAX;
     return batching;
 }
+
+// Counts the queued calls an object is sent.
+class QueuedCalls : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall) ++count;
+        return false;
+    }
+    int count = 0;
+};
 
 // First rows that stay unshown until the reader has to wait for them.
 class TestHold : public ListHold {
@@ -235,6 +247,30 @@ private slots:
         int firsts = 0;
         for (const QList<QVariant>& b : s.batches) firsts += b.at(0).toBool() ? 1 : 0;
         QCOMPARE(firsts, 1);
+    }
+
+    // A reload lets go of the load it replaces: once the newer one has settled, the older one
+    // posts nothing more to the controller, which may be gone by the time that one ends.
+    void aReplacedLoadPostsNothingMore_data() {
+        QTest::addColumn<bool>("closeFirst");
+        QTest::newRow("screen open") << false;
+        QTest::newRow("screen closed") << true;
+    }
+    void aReplacedLoadPostsNothingMore() {
+        QFETCH(bool, closeFirst);
+        Gate gate;
+        QueuedCalls calls;
+        auto s = std::make_unique<Screen>();
+        QVERIFY(startHeld(*s, gate));
+        s->controller.reload(m_settings, kStatement, {}, false);
+        QVERIFY(settle(*s));
+        QCOMPARE(names(s->model), people(kRows));
+        s->controller.installEventFilter(&calls);
+        if (closeFirst) s.reset();
+        gate.released.release();  // the older load reads on, stops at its next row and ends
+        QVERIFY(ListLoadJob::waitForAll(30000));
+        QCoreApplication::processEvents();
+        QCOMPARE(calls.count, 0);
     }
 
     void cancelKeepsTheRowsReadSoFar() {

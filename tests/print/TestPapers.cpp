@@ -684,6 +684,47 @@ private slots:
                      : message.arg(shown));
     }
 
+    // The refusal names the file as it is, when its folder's name holds a "%1" of its own.
+    void termsRefusalNamesAFolderWithAPlaceholder_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("bound");
+        QTest::newRow("too many bytes")
+            << QByteArray(papertexts::kMaxTermsBytes + 1, 'a')
+            << QStringLiteral("合同条款文件 %1 过大(%2 字节),最多 %3 字节。")
+            << qint64(papertexts::kMaxTermsBytes + 1) << qint64(papertexts::kMaxTermsBytes);
+        QTest::newRow("too many characters")
+            << repeated(QStringLiteral("条"), papertexts::kMaxTerms + 1).toUtf8()
+            << QStringLiteral("合同条款文件 %1 过长(%2 字),合同最多打印 %3 字。")
+            << qint64(papertexts::kMaxTerms + 1) << qint64(papertexts::kMaxTerms);
+    }
+    void termsRefusalNamesAFolderWithAPlaceholder() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        QFETCH(qint64, size);
+        QFETCH(qint64, bound);
+        QTemporaryDir parent;
+        const QString folder = parent.filePath(QStringLiteral("门店%1资料"));
+        QVERIFY(QDir().mkdir(folder));
+        const QString programDir = settings::AppDir();
+        settings::setAppDir(folder);
+        const auto restore = qScopeGuard([&] { settings::setAppDir(programDir); });
+        const QString path = rentalTermsPath();
+        QVERIFY2(path.startsWith(folder), qPrintable(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), qint64(content.size()));
+        file.close();
+        const Result<QString> terms = rentalTerms();
+        QVERIFY(!terms);
+        // The path goes in last, so its own "%1" stays as it is.
+        const QString expected = message.replace(QStringLiteral("%2"), QString::number(size))
+                                     .replace(QStringLiteral("%3"), QString::number(bound))
+                                     .replace(QStringLiteral("%1"), QDir::toNativeSeparators(path));
+        QCOMPARE(terms.failure().text, expected);
+    }
+
     // Direction controls in a printed value are dropped: the value prints in the order typed.
     void valuesPrintInTheOrderTyped_data() {
         QTest::addColumn<QString>("typed");

@@ -17,19 +17,21 @@
 namespace {
 
 const QString kTrailIndex = QStringLiteral("ix_操作日志_数据表_记录ID");
+// The step that adds it; later steps run after it.
+constexpr int kTrailStep = 9;
 
 bool hasIndex(TestDatabase& db, const QString& name) {
     const QString statement =
-        db.isServer()
-            ? QStringLiteral("select count(*) from pg_indexes where indexname = ?")
-            : QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ?");
+        db.isServer() ? QStringLiteral("select count(*) from pg_indexes where indexname = ?")
+                      : QStringLiteral(
+                            "select count(*) from sqlite_master where type = 'index' and name = ?");
     return db.scalar(statement, {name}).toInt() == 1;
 }
 
 QStringList rowsOf(Database& db) {
-    return testsupport::tableRows(
-        db, {{schema::kAuditLog, schema::kId}, {schema::kLedger, schema::kId},
-             {schema::kContracts, schema::kId}});
+    return testsupport::tableRows(db, {{schema::kAuditLog, schema::kId},
+                                       {schema::kLedger, schema::kId},
+                                       {schema::kContracts, schema::kId}});
 }
 
 }  // namespace
@@ -53,7 +55,7 @@ private slots:
         QVERIFY(shop.rentOut() > 0);
         QVERIFY(shop.db->exec(QStringLiteral("drop index {%1}").arg(kTrailIndex)));
         QVERIFY(shop.db->exec(QStringLiteral("update {数据库版本} set {版本} = ?"),
-                              {schema::kSchemaVersion - 1}));
+                              {kTrailStep - 1}));
         const QStringList before = rowsOf(db);
         QVERIFY(before.size() >= 3);
 
@@ -62,7 +64,7 @@ private slots:
             prepareSchema(db, [&](const QString& line) { progress << line; });
         QVERIFY_RESULT(status);
         QCOMPARE(status->version, schema::kSchemaVersion);
-        QCOMPARE(progress.size(), 1);
+        QCOMPARE(progress.size(), schema::kSchemaVersion - kTrailStep + 1);  // a line a step
         QVERIFY(hasIndex(*shop.db, kTrailIndex));
         QCOMPARE(rowsOf(db), before);
 
@@ -97,8 +99,8 @@ private slots:
                                                          RevenueReport::Grouping::Clerk);
             sent << std::pair{q.sql(), q.values()};
         } else {
-            const QString clerk = statement == QLatin1String("clerk") ? QStringLiteral("张丽")
-                                                                      : QString();
+            const QString clerk =
+                statement == QLatin1String("clerk") ? QStringLiteral("张丽") : QString();
             for (const DailyCloseStatement& s : dailyCloseStatements(day, clerk))
                 sent << std::pair{s.sql, s.values};
         }

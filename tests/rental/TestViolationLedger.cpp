@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "data/Database.h"
+#include "data/Schema.h"
 #include "data/Settings.h"
 #include "rental/DailyClose.h"
 #include "rental/Ledger.h"
@@ -226,6 +227,44 @@ private slots:
         QCOMPARE(trailRows(QStringLiteral("退还违章押金")), 1);
         QCOMPARE(holds.release(kClerk, id, kCash, at(30, 9)).outcome,
                  HoldService::Outcome::AlreadyReleased);
+    }
+
+    // A fine that is no amount stops the release, naming its violation, and nothing is written:
+    // counted as none it would refund what the shop has to pay.
+    void unreadableFineStopsTheRelease() {
+        const qint64 id = rentOut(RentalFixture::kPlate, at(3, 9));
+        const Money charge = takeBack(id, yuan(800), yuan(500), nullptr, at(5, 18));
+        const Money paidIn = *ledger::contractTotal(db(), id);
+        addViolation(RentalFixture::kPlate, at(4, 8), yuan(100));
+        const qint64 bad = addViolation(RentalFixture::kPlate, at(4, 9, 30), yuan(200));
+        // A number every backend's column holds and no till does.
+        QVERIFY(m_shop->db->exec(
+            QStringLiteral("update {违章记录} set {罚款金额} = ? where {ID} = ?"), {1e300, bad}));
+        const QString expected = HoldService::kUnreadableFineMessage.arg(
+            QStringLiteral("2024-06-04 09:30"), QStringLiteral("长安街"), QStringLiteral("1e+300"));
+
+        HoldService holds(db());
+        const Result<Money> fines = holds.finesOf(id);
+        QVERIFY(!fines);
+        QCOMPARE(fines.failure().text, expected);
+        const HoldService::Status released = holds.release(kClerk, id, kCash, at(30, 9));
+        QCOMPARE(released.outcome, HoldService::Outcome::UnreadableFine);
+        QCOMPARE(released.failure.text, expected);
+        const Result<std::optional<Hold>> hold = holds.holdOf(id);
+        QVERIFY(hold && *hold);
+        QCOMPARE((*hold)->state, schema::kHoldKept);
+        QVERIFY(!(*hold)->released.isValid());
+        QCOMPARE(*ledger::contractTotal(db(), id), paidIn);
+        QCOMPARE(trailRows(QStringLiteral("退还违章押金")), 0);
+
+        // Put right, the fine is taken off as any other.
+        QVERIFY(m_shop->db->exec(
+            QStringLiteral("update {违章记录} set {罚款金额} = ? where {ID} = ?"), {200.0, bad}));
+        HoldRelease settled;
+        QVERIFY(holds.release(kClerk, id, kCash, at(30, 9), &settled));
+        QCOMPARE(settled.fines, yuan(300));
+        QCOMPARE(settled.refunded(), yuan(200));
+        QCOMPARE(*ledger::contractTotal(db(), id), charge + yuan(300));
     }
 
     // Desks release the same holds at once: each hold is released by one desk, once.

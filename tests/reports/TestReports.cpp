@@ -81,6 +81,38 @@ private slots:
         QCOMPARE(got, lines);
     }
 
+    // A customer's text twice among the customers, or a return twice in the trail, still counts
+    // its contract once; a contract whose customer is not on file has no member type, and one
+    // without a trail row no clerk.
+    void revenueCountsEachContractOnce_data() {
+        QTest::addColumn<RevenueReport::Grouping>("grouping");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("by member type")
+            << RevenueReport::Grouping::MemberType
+            << QStringList{"- 1 88.88 88.88 0.00 0.00", "普通会员 2 800.10 730.00 40.00 30.10",
+                           "金卡会员 2 463.33 430.00 25.50 7.83"};
+        QTest::newRow("by clerk") << RevenueReport::Grouping::Clerk
+                                  << QStringList{"- 2 288.88 288.88 0.00 0.00",
+                                                 "王店员 2 800.10 730.00 40.00 30.10",
+                                                 "赵店长 1 263.33 230.00 25.50 7.83"};
+    }
+    void revenueCountsEachContractOnce() {
+        QFETCH(RevenueReport::Grouping, grouping);
+        QFETCH(QStringList, lines);
+        ReportsFixture shop;
+        shop.db->addCustomer(QStringLiteral("张三"), QStringLiteral("110101199001011234"),
+                             QStringLiteral("普通会员"));
+        shop.tookBack(shop.r2, "赵店长");
+        shop.returned("R6", "京B00004", QStringLiteral("赵六 110101196004045678"),
+                      ReportsFixture::at(3, 12, 9), ReportsFixture::at(3, 12, 18), 88.88, {});
+        const auto loaded = RevenueReport::load(shop.db->db(), kMarch, grouping);
+        QVERIFY_RESULT(loaded);
+        QStringList got;
+        for (const RevenueReport::Line& l : *loaded) got << textOf(l);
+        got.sort();
+        QCOMPARE(got, lines);
+    }
+
     void revenueSumsItsLines() {
         ReportsFixture shop;
         const auto loaded =
@@ -146,6 +178,48 @@ private slots:
         QVERIFY_RESULT(loaded);
         QCOMPARE(loaded->at(2).repairDays, days);
         QCOMPARE(loaded->at(2).availableHours, double(31 - days) * 24);
+    }
+
+    // A return without its date counts to its planned return; a contract of any other status,
+    // or of none, counts as an open one: to its planned return, or to now once that has passed.
+    // The car was never out before, so its hours are the contract's alone.
+    void utilisationByEveryKindOfEnd_data() {
+        QTest::addColumn<QVariant>("status");
+        QTest::addColumn<QDateTime>("pickUp");
+        QTest::addColumn<QDateTime>("due");
+        QTest::addColumn<qint64>("hours");
+        const QVariant returned = QStringLiteral("归还"), none(QMetaType::fromType<QString>());
+        const QVariant other = QStringLiteral("续租");
+        using F = ReportsFixture;
+        QTest::newRow("returned, no date, inside")
+            << returned << F::at(3, 5, 10) << F::at(3, 6, 10) << qint64(24);
+        QTest::newRow("returned, no date, across the start")
+            << returned << F::at(2, 28, 12) << F::at(3, 1, 12) << qint64(12);
+        QTest::newRow("returned, no date, before the period")
+            << returned << F::at(2, 1, 10) << F::at(2, 2, 10) << qint64(0);
+        QTest::newRow("other status, past due: to now")
+            << other << F::at(3, 18, 12) << F::at(3, 19, 12) << qint64(48);
+        QTest::newRow("other status, due before the period: from its start to now")
+            << other << F::at(2, 10, 12) << F::at(2, 12, 12) << qint64(19 * 24 + 12);
+        QTest::newRow("no status, due ahead: to its planned return")
+            << none << F::at(3, 19, 12) << F::at(3, 25, 12) << qint64(6 * 24);
+        QTest::newRow("no status, picked up after the period")
+            << none << F::at(4, 1, 0) << F::at(4, 5, 0) << qint64(0);
+    }
+    void utilisationByEveryKindOfEnd() {
+        QFETCH(QVariant, status);
+        QFETCH(QDateTime, pickUp);
+        QFETCH(QDateTime, due);
+        QFETCH(qint64, hours);
+        ReportsFixture shop;
+        shop.contract("X1", "京B00004", ReportsFixture::zhang(), pickUp,
+                      {{QStringLiteral("还车时间"), due}, {QStringLiteral("合同状态"), status}});
+        const auto loaded = UtilisationReport::load(shop.db->db(), kMarch, ReportsFixture::now());
+        QVERIFY_RESULT(loaded);
+        QCOMPARE(loaded->at(3).plate, QStringLiteral("京B00004"));
+        QCOMPARE(qRound64(loaded->at(3).rentedHours * 3600), hours * 3600);
+        // The other cars' hours stay as the fixture has them.
+        QCOMPARE(qRound64(loaded->at(1).rentedHours * 3600), qint64(135 * 3600));
     }
 
     void depositsHeldByOpenContracts() {

@@ -79,6 +79,11 @@ ReportWindow::ReportWindow(const ReportDefinition& definition, QWidget* parent)
     button("cmdQuery", QStringLiteral("查询(&Q)"), &ReportWindow::refresh)->setDefault(true);
     button("cmdExport", QStringLiteral("导出(&E)"), &ReportWindow::exportTable);
     button("cmdPrint", QStringLiteral("打印(&P)"), &ReportWindow::print);
+    // Beside the buttons, where its text changes nothing else's place: the chart is not laid
+    // out again as a read starts and ends.
+    m_busy = new QLabel(this);
+    m_busy->setObjectName(QStringLiteral("lblBusy"));
+    top->addWidget(m_busy);
     top->addStretch();
 
     m_grid = new QTableWidget(this);
@@ -94,9 +99,6 @@ ReportWindow::ReportWindow(const ReportDefinition& definition, QWidget* parent)
     m_notes = new QLabel(this);
     m_notes->setObjectName(QStringLiteral("lblNotes"));
     m_notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_busy = new QLabel(QStringLiteral("正在查询…"), this);
-    m_busy->setObjectName(QStringLiteral("lblBusy"));
-    m_busy->hide();
     m_reads = new WorkerReads(this);
     connect(m_reads, &WorkerReads::busyChanged, this, &ReportWindow::showBusy);
 
@@ -104,7 +106,6 @@ ReportWindow::ReportWindow(const ReportDefinition& definition, QWidget* parent)
     layout->addLayout(top);
     layout->addWidget(split, 1);
     layout->addWidget(m_notes);
-    layout->addWidget(m_busy);
     resize(1000, 560);
 }
 
@@ -149,7 +150,7 @@ void ReportWindow::showLoaded(Result<ReportTable> loaded) {
 }
 
 void ReportWindow::showBusy(bool busy) {
-    m_busy->setVisible(busy);
+    m_busy->setText(busy ? QStringLiteral("正在查询…") : QString());
     if (busy)
         setCursor(Qt::BusyCursor);
     else

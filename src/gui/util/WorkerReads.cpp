@@ -12,7 +12,9 @@ WorkerReads::WorkerReads(QObject* owner) : QObject(owner) {}
 void WorkerReads::run(Read read, std::function<void()> deliver) {
     const quint64 generation = ++m_generation;
     setBusy(true);
-    const ConnectionSettings settings = listconnections::settingsFor(CurrentDb().settings());
+    // The window's own settings, not a streaming list's: the result is read whole, and a
+    // server cursor (psqlODBC's declare and fetch) would plan the statement for its first rows.
+    const ConnectionSettings settings = CurrentDb().settings();
     QPointer<WorkerReads> self(this);
     listworkers::startLoad([=] {
         std::unique_ptr<Database> db = listconnections::take(settings);

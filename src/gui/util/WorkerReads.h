@@ -9,7 +9,7 @@
 class Database;
 
 // A window's reads of the database, off the window's thread: each runs on a list worker with a
-// list connection of its own to the current database (kept for the next read as the lists keep
+// connection of its own to the current database (kept for the next read as the lists keep
 // theirs), and its result is handed to `done` on the window's thread. Only the newest read is
 // handed on: one overtaken by a newer read, or whose window has gone, is dropped when it ends.
 class WorkerReads : public QObject {

@@ -176,6 +176,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_printer.jobs().size(), before + 1, 20000);
         QCOMPARE(m_printer.jobs().last().copies, sent ? queued : 1);
     }
+
+    // The refusal names the queue as it is called, a "%1" in its name and all.
+    void refusalNamesTheQueueAsItIs() {
+        const Result<> sent = sendToPrinter(
+            QByteArray("%PDF-1.4"), {QStringLiteral("前台%1"), QStringLiteral("copies"), 1000, {}});
+        QVERIFY(!sent);
+        QCOMPARE(sent.failure().text,
+                 QStringLiteral("无法发送到打印机 前台%1: 打印份数 1000 超过每次最多的 999 份。"));
+    }
 };
 
 QTEST_MAIN(TestPrinterQueue)

@@ -25,7 +25,6 @@
 #include "gui/util/Dialogs.h"
 #include "gui/util/SpreadsheetExport.h"
 #include "lists/jobs/ListWorkers.h"
-#include "lists/read/ListConnections.h"
 #include "print/PaperLayout.h"
 #include "print/PdfReader.h"
 #include "reports/ReportsFixture.h"
@@ -291,7 +290,7 @@ private slots:
         // The read waits on its worker; the window answers meanwhile and says it is busy.
         QVERIFY(f.window->isBusy());
         auto* busy = f.window->findChild<QLabel*>(QStringLiteral("lblBusy"));
-        QVERIFY(busy->isVisible());
+        QCOMPARE(busy->text(), QStringLiteral("正在查询…"));
         QCOMPARE(f.window->cursor().shape(), Qt::BusyCursor);
         auto* from = f.window->findChild<QDateEdit*>(QStringLiteral("dtFrom"));
         from->setFocus();
@@ -304,7 +303,7 @@ private slots:
         f.revenue.release();
         QVERIFY(shown.wait(30000));
         QVERIFY(!f.window->isBusy());
-        QVERIFY(!busy->isVisible());
+        QVERIFY(busy->text().isEmpty());
         QCOMPARE(f.window->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(rowsOf(f.grid()), QStringList{"2026-03 4 1160.00 65.50 37.93 1263.43"});
         QChart* chart = f.window->findChild<QChartView*>(QStringLiteral("chartReport"))->chart();
@@ -371,8 +370,8 @@ private slots:
     void databaseErrorShownAndWindowStillUsable() {
         RevenueWindow f;
         QVERIFY(f.window);
-        // The driver's text, as a connection like the worker's words it.
-        Database probe(listconnections::settingsFor(CurrentDb().settings()));
+        // The driver's text, as another connection like the window's words it.
+        Database probe(CurrentDb().settings());
         QVERIFY_RESULT(probe.open());
         const Result<Recordset> rejected = probe.OpenRecordset(ScriptedRevenue::kRejected);
         QVERIFY(!rejected);
