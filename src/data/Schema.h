@@ -104,15 +104,4 @@ inline const QString kModeDaily = QStringLiteral("日租");
 inline const QString kModeWeekly = QStringLiteral("周租");
 inline const QString kModeMonthly = QStringLiteral("月租");
 
-// The customer (alias c) a row names by the display text it keeps (`kept`, as "r.{客户ID}"):
-// matched on the expression the customers' index is built on, which SQLite uses only when the
-// other side carries no column affinity (the unary plus).
-inline QString customerMatch(const QString& dialect, const QString& kept) {
-    if (dialect == QLatin1String("mssql"))
-        return QStringLiteral("(c.{客户名称} + N' ' + c.{身份证号}) = ") + kept;
-    if (dialect == QLatin1String("sqlite"))
-        return QStringLiteral("(c.{客户名称} || ' ' || c.{身份证号}) = +") + kept;
-    return QStringLiteral("(c.{客户名称} || ' ' || c.{身份证号}) = ") + kept;
-}
-
 }  // namespace schema

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 
+#include "data/CustomerMatch.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 
@@ -234,6 +235,25 @@ bool sameColumns(const QStringList& a, const QStringList& b) {
     return true;
 }
 
+// Whether the customer view gives each customer the program's own display text. A view's column
+// is one expression over the row it reads, so a shop's view that words the text otherwise shows
+// it on its rows; the question is asked of every row all the same, since an expression may agree
+// on some rows only (a customer without an ID card). With no customer yet there is nothing to
+// tell the two apart by: the view is then followed, which is right whatever it says.
+Result<bool> customerTextIsOwn(Database& db) {
+    const QString own = customers::ownText(db.dialect(), QStringLiteral("c"));
+    const QString pairs = QStringLiteral("from {%1} v join {%2} c on c.{ID} = v.{ID}")
+                              .arg(schema::kCustomerView, schema::kCustomers);
+    const Result<Recordset> rows = db.OpenRecordset(
+        QStringLiteral("select case when exists (select 1 %1) then 1 else 0 end, "
+                       "case when exists (select 1 %1 where coalesce(v.{客户信息}, '') <> "
+                       "coalesce(%2, '')) then 1 else 0 end")
+            .arg(pairs, own));
+    if (!rows) return rows.failure();
+    return rows->recordCount() == 1 && rows->value(0, 0).toInt() == 1 &&
+           rows->value(0, 1).toInt() == 0;
+}
+
 }  // namespace
 
 Result<SchemaReport> inspectSchema(Database& db) {
@@ -381,6 +401,17 @@ Result<SchemaReport> inspectSchema(Database& db) {
     if (!absent.isEmpty()) {
         report.notices << QStringLiteral("表 %1 中没有租赁模式 %2,租车时不能选它。")
                               .arg(schema::kRentalModes, absent.join(QStringLiteral("、")));
+    }
+
+    const CatalogObject* view = lookUp(schema::kCustomerView);
+    if (view && columnOf(*view, schema::kId) >= 0) {
+        const Result<bool> own = customerTextIsOwn(db);
+        if (!own) {
+            db.setSchemaNames(previous);
+            return own.failure();
+        }
+        report.names.setCustomerTextIsOwn(*own);
+        db.setSchemaNames(report.names);
     }
     return report;
 }

@@ -19,10 +19,16 @@ public:
     bool isEmpty() const { return m_actual.isEmpty(); }
     const QHash<QString, QString>& mapped() const { return m_actual; }
 
+    // Whether the customer view's 客户信息 is the program's own "客户名称 身份证号" (see
+    // customers::source); found by the schema check, with the names.
+    bool customerTextIsOwn() const { return m_ownCustomerText; }
+    void setCustomerTextIsOwn(bool own) { m_ownCustomerText = own; }
+
     // Process-wide, per database (backend, server, database name).
     static void registerFor(const ConnectionSettings& target, const SchemaNames& names);
     static SchemaNames registeredFor(const ConnectionSettings& target);
 
 private:
     QHash<QString, QString> m_actual;
+    bool m_ownCustomerText = true;
 };

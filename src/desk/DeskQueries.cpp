@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include "data/CustomerMatch.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "rental/Money.h"
@@ -43,15 +44,14 @@ QList<DeskQueries::Statement> DeskQueries::statements(const QDateTime& now) cons
                      {schema::kContractOpen}};
     // From the tables, whose columns the schema check guarantees (a shop's own vFind may lack
     // the car's or the customer's name), the customer by the display text contracts keep.
-    const QString customerJoin =
-        schema::customerMatch(m_db.dialect(), QStringLiteral("r.{客户ID}"));
+    const QString customerJoin = customers::match(m_db, QStringLiteral("r.{客户ID}"));
     s[kOpenAt] = {
         QStringLiteral("select r.{ID}, r.{合同编号}, r.{车牌ID}, v.{车辆名称}, r.{客户ID}, "
                        "c.{客户名称}, c.{电话}, r.{还车时间}, v.{超时费用} "
                        "from {%1} r left join {%2} v on v.{车牌号码} = r.{车牌ID} "
-                       "left join {%3} c on %4 "
+                       "left join %3 on %4 "
                        "where r.{合同状态} = ? and r.{还车时间} < ? order by r.{还车时间}, r.{ID}")
-            .arg(schema::kContracts, schema::kCars, schema::kCustomers, customerJoin),
+            .arg(schema::kContracts, schema::kCars, customers::source(m_db), customerJoin),
         {schema::kContractOpen, tomorrow}};
     if (dayPerColumn()) {
         // One row, a column per day: each day is its own range on an index, which costs far

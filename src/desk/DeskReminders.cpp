@@ -3,6 +3,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "data/CustomerMatch.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/Settings.h"
@@ -59,22 +60,22 @@ QList<DeskReminders::Statement> DeskReminders::statements(const QDate& today, in
     // From the open contracts and bookings, a car's worth of rows, to the customer by the display
     // text they keep.
     auto joinOn = [&](const QString& column) {
-        return schema::customerMatch(m_db.dialect(), QStringLiteral("o.{%1}").arg(column));
+        return customers::match(m_db, QStringLiteral("o.{%1}").arg(column));
     };
     // The bookings are read by their state alone: a shop books a few a day, so even years of
     // them stay a short read.
     const QString licences =
         QStringLiteral(
             "select c.{ID}, c.{客户名称}, c.{身份证号}, c.{%1} from {%2} o "
-            "join {%3} c on %4 where o.{%5} = ? and c.{%1} <> '' and c.{%1} <= ?")
+            "join %3 on %4 where o.{%5} = ? and c.{%1} <> '' and c.{%1} <= ?")
             .arg(schema::kLicenceEnd);
-    s[kDriversAt] = {licences.arg(schema::kContracts, schema::kCustomers,
+    s[kDriversAt] = {licences.arg(schema::kContracts, customers::source(m_db),
                                   joinOn(QStringLiteral("客户ID")), QStringLiteral("合同状态")),
                      {schema::kContractOpen, until}};
-    s[kSecondDriversAt] = {licences.arg(schema::kContracts, schema::kCustomers,
+    s[kSecondDriversAt] = {licences.arg(schema::kContracts, customers::source(m_db),
                                         joinOn(schema::kSecondDriver), QStringLiteral("合同状态")),
                            {schema::kContractOpen, until}};
-    s[kBookingsAt] = {licences.arg(schema::kBookings, schema::kCustomers,
+    s[kBookingsAt] = {licences.arg(schema::kBookings, customers::source(m_db),
                                    joinOn(QStringLiteral("客户ID")), QStringLiteral("预订状态")),
                       {schema::kBookingOpen, until}};
     return s;

@@ -2,6 +2,7 @@
 
 #include "audit/AuditLog.h"
 #include "audit/Rights.h"
+#include "data/CustomerMatch.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/Transaction.h"
@@ -25,15 +26,14 @@ const QStringList& ViolationService::states() {
 ViolationService::Statement ViolationService::findRentalStatement(const QString& plate,
                                                                   const QDateTime& at) const {
     // A car's rentals never overlap, so only the one it began last before `at` can hold it; the
-    // maximum is read off the (车牌ID, 租车时间) index. The customer comes from the table, not
-    // the view: SQLite would build the whole view to join it.
+    // maximum is read off the (车牌ID, 租车时间) index.
     return {QStringLiteral("select r.{ID}, r.{合同编号}, r.{客户ID}, r.{租车时间}, r.{归还日期}, "
                            "r.{合同状态}, c.{客户名称}, c.{电话} from {%1} r "
-                           "left join {%2} c on %3 "
+                           "left join %2 on %3 "
                            "where r.{车牌ID} = ? and r.{租车时间} = (select max({租车时间}) "
                            "from {%1} where {车牌ID} = ? and {租车时间} <= ?) order by r.{ID}")
-                .arg(schema::kContracts, schema::kCustomers,
-                     schema::customerMatch(m_db.dialect(), QStringLiteral("r.{客户ID}"))),
+                .arg(schema::kContracts, customers::source(m_db),
+                     customers::match(m_db, QStringLiteral("r.{客户ID}"))),
             {plate, plate, at}};
 }
 

@@ -2,9 +2,10 @@
 
 #include <cmath>
 
+#include "data/CustomerMatch.h"
 #include "data/Database.h"
 
-ReportSql::ReportSql(const Database& db) : m_dialect(db.dialect()) {}
+ReportSql::ReportSql(const Database& db) : m_db(&db), m_dialect(db.dialect()) {}
 
 ReportSql& ReportSql::value(const QVariant& v) {
     m_sql += QLatin1Char('?');
@@ -66,10 +67,12 @@ QString ReportSql::unindexed(const QString& column) const {
     return m_dialect == QLatin1String("sqlite") ? QLatin1Char('+') + column : column;
 }
 
+QString ReportSql::customers(const QString& alias) const {
+    return customers::source(*m_db, alias);
+}
+
 QString ReportSql::customerText(const QString& alias) const {
-    if (m_dialect == QLatin1String("mssql"))
-        return QStringLiteral("(%1.{客户名称} + N' ' + %1.{身份证号})").arg(alias);
-    return QStringLiteral("(%1.{客户名称} || ' ' || %1.{身份证号})").arg(alias);
+    return customers::text(*m_db, alias);
 }
 
 qint64 centsOf(const QVariant& v) {

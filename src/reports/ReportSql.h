@@ -32,7 +32,9 @@ public:
     // A column compared without its index: SQLite, which keeps no statistics of the shop's data,
     // would otherwise reach for an index that reads far more rows than the one meant.
     QString unindexed(const QString& column) const;
-    // A customer's text as a contract names it, "客户名称 身份证号", of the customers' row `alias`.
+    // The customers' row `alias` to select from, and the customer's text over it as a contract
+    // keeps it (see customers::source).
+    QString customers(const QString& alias) const;
     QString customerText(const QString& alias) const;
 
     const QString& dialect() const { return m_dialect; }
@@ -40,6 +42,7 @@ public:
     const QVariantList& values() const { return m_values; }
 
 private:
+    const Database* m_db;
     QString m_dialect;
     QString m_sql;
     QVariantList m_values;

@@ -34,8 +34,9 @@ void appendKey(ReportSql& q, RevenueReport::Grouping grouping) {
         case G::MemberType:
             if (q.dialect() == QLatin1String("sqlite")) {
                 // The unary plus lets SQLite use the customers' expression index.
-                q << QStringLiteral("(select min(c.{会员类型}) from {%1} c where %2 = +r.{客户ID})")
-                         .arg(schema::kCustomers, q.customerText(QStringLiteral("c")));
+                q << QStringLiteral("(select min(c.{会员类型}) from %1 where %2 = +r.{客户ID})")
+                         .arg(q.customers(QStringLiteral("c")),
+                              q.customerText(QStringLiteral("c")));
             } else {
                 q << QStringLiteral("c.m");
             }
@@ -68,9 +69,9 @@ void appendJoin(ReportSql& q, RevenueReport::Grouping grouping) {
         return;
     const QString text = q.customerText(QStringLiteral("c"));
     q << QStringLiteral(
-             " left join (select %1 as t, min(c.{会员类型}) as m from {%2} c group by %1) c "
+             " left join (select %1 as t, min(c.{会员类型}) as m from %2 group by %1) c "
              "on c.t = r.{客户ID}")
-             .arg(text, schema::kCustomers);
+             .arg(text, q.customers(QStringLiteral("c")));
 }
 
 }  // namespace
