@@ -24,11 +24,6 @@
 
 namespace {
 
-// The generated shop's last day, as the home screen's and the reports' benchmarks take it.
-QDateTime benchNow() {
-    return QDateTime(QDate(2024, 12, 31), QTime(17, 0));
-}
-
 const QDate kMonth(2024, 12, 1);
 const ReportPeriod kYear{QDate(2024, 1, 1), QDate(2024, 12, 31)};
 
@@ -76,10 +71,15 @@ WindowRead readInWindow(Window* window, Signal done, QWidget* painted,
     return r;
 }
 
-void printRuns(const QString& name, const QString& stall, const std::vector<WindowRead>& runs,
-               const std::vector<double>& anchor) {
+// A read the window did not show fails the run: its figures would be of the runs left.
+void printRuns(const BenchContext& ctx, const QString& name, const QString& stall,
+               const std::vector<WindowRead>& runs, const std::vector<double>& anchor) {
     std::vector<double> read, stalled;
     for (const WindowRead& r : runs) {
+        if (r.readMs < 0) {
+            failLine(ctx, name, QStringLiteral("the window did not show its read"));
+            return;
+        }
         read.push_back(r.readMs);
         stalled.push_back(r.stallMs);
     }
@@ -115,7 +115,7 @@ void windowLines(const BenchContext& ctx, const QString& suffix) {
         std::fprintf(stderr, "calendar%s: %d cars from %s\n", qPrintable(suffix),
                      window.model()->rowCount(),
                      qPrintable(window.firstDay().toString(Qt::ISODate)));
-        printRuns(QStringLiteral("calendar_read") + suffix,
+        printRuns(ctx, QStringLiteral("calendar_read") + suffix,
                   QStringLiteral("ui_stall_calendar") + suffix, runs, anchor);
     }
 
@@ -141,7 +141,7 @@ void windowLines(const BenchContext& ctx, const QString& suffix) {
     }
     std::fprintf(stderr, "report_window%s: %d rows\n", qPrintable(suffix),
                  int(window.table().rows.size()));
-    printRuns(QStringLiteral("report_window") + suffix,
+    printRuns(ctx, QStringLiteral("report_window") + suffix,
               QStringLiteral("ui_stall_report_window") + suffix, runs, anchor);
 }
 
@@ -150,8 +150,7 @@ void paintLine(const BenchContext& ctx) {
         FleetSchedule::load(*ctx.db, {}, QDateTime(kMonth, QTime(0, 0)),
                             QDateTime(kMonth.addDays(31), QTime(0, 0)), benchNow());
     if (!cars) {
-        std::fprintf(stderr, "calendar: %s\n", qPrintable(cars.failure().text));
-        bench::printLine(QStringLiteral("calendar_paint"), -1, -1);
+        failLine(ctx, QStringLiteral("calendar_paint"), cars.failure().text);
         return;
     }
     std::fprintf(stderr, "calendar: %d cars\n", int(cars->size()));
@@ -189,8 +188,7 @@ void runCalendarBenchmark(BenchContext& ctx) {
         const QString suffix = odbc ? QStringLiteral("_odbc") : QStringLiteral("_psql");
         auto db = std::make_unique<Database>(settings);
         if (const Result<> opened = db->open(); !opened) {
-            std::fprintf(stderr, "calendar%s: %s\n", qPrintable(suffix),
-                         qPrintable(opened.failure().text));
+            failLine(ctx, QStringLiteral("calendar") + suffix, opened.failure().text);
             continue;
         }
         setCurrentDb(std::move(db));

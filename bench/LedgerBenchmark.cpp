@@ -100,6 +100,7 @@ void lookupLines(const BenchContext& ctx, Database& db, const QString& suffix,
                 if (!found) {
                     std::fprintf(stderr, "%s: %s\n", qPrintable(l.line),
                                  qPrintable(found.failure().text));
+                    ctx.failed = true;
                     return -1.0;
                 }
                 const qint64 id = *found ? (*found)->contractId : -1;
@@ -142,6 +143,7 @@ void closeLines(const BenchContext& ctx, Database& db, const QString& suffix,
                 if (!close) {
                     std::fprintf(stderr, "%s: %s\n", qPrintable(name),
                                  qPrintable(close.failure().text));
+                    ctx.failed = true;
                     return -1.0;
                 }
                 if (!reported) {

@@ -235,23 +235,29 @@ bool sameColumns(const QStringList& a, const QStringList& b) {
     return true;
 }
 
+// The customers the view's text is compared on at each start, a bounded read even with a
+// quarter of a million of them.
+constexpr int kCustomerTextSample = 100;
+
 // Whether the customer view gives each customer the program's own display text. A view's column
-// is one expression over the row it reads, so a shop's view that words the text otherwise shows
-// it on its rows; the question is asked of every row all the same, since an expression may agree
-// on some rows only (a customer without an ID card). With no customer yet there is nothing to
+// is one expression over the row it reads, the same for every row: a shop's view that words the
+// text otherwise (another separator, brackets, another order, another column) shows it on each
+// customer who has a name and an ID card, so the first of them tell; reading every customer
+// would take the start longer than all else it does. With no such customer there is nothing to
 // tell the two apart by: the view is then followed, which is right whatever it says.
 Result<bool> customerTextIsOwn(Database& db) {
-    const QString own = customers::ownText(db.dialect(), QStringLiteral("c"));
-    const QString pairs = QStringLiteral("from {%1} v join {%2} c on c.{ID} = v.{ID}")
-                              .arg(schema::kCustomerView, schema::kCustomers);
+    const bool mssql = db.dialect() == QLatin1String("mssql");
     const Result<Recordset> rows = db.OpenRecordset(
-        QStringLiteral("select case when exists (select 1 %1) then 1 else 0 end, "
-                       "case when exists (select 1 %1 where coalesce(v.{客户信息}, '') <> "
-                       "coalesce(%2, '')) then 1 else 0 end")
-            .arg(pairs, own));
+        QStringLiteral("select %1v.{客户信息}, %2 from {%3} v join {%4} c on c.{ID} = v.{ID} "
+                       "where c.{客户名称} <> '' and c.{身份证号} <> ''%5")
+            .arg(mssql ? QStringLiteral("top (?) ") : QString(),
+                 customers::ownText(db.dialect(), QStringLiteral("c")), schema::kCustomerView,
+                 schema::kCustomers, mssql ? QString() : QStringLiteral(" limit ?")),
+        {kCustomerTextSample});
     if (!rows) return rows.failure();
-    return rows->recordCount() == 1 && rows->value(0, 0).toInt() == 1 &&
-           rows->value(0, 1).toInt() == 0;
+    for (int r = 0; r < rows->recordCount(); ++r)
+        if (rows->value(r, 0).toString() != rows->value(r, 1).toString()) return false;
+    return rows->recordCount() > 0;
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ QDateTime at(int day, int hour, int minute = 0) {
 
 const QDateTime kNow = at(12, 10);
 
+enum Shop { OldShop, NewShop, NewShopEmptyAtStart };
+
 }  // namespace
 
 class TestCustomerView : public QObject {
@@ -82,26 +84,30 @@ class TestCustomerView : public QObject {
                              {phone, name}));
     }
 
-    // The suite's old shop upgraded, or a new database with the same customers and contracts;
-    // beside them 李四's licence ends within the month, and 赵六, whose licence ends too, has
-    // only a booking.
-    void openShop(bool legacy) {
+    // The old shop's member types, customers and cars, in a new database.
+    void newShopRows() {
+        m_test->addMemberType(QStringLiteral("普通"), 1);
+        m_test->addMemberType(QStringLiteral("金卡"), 0.8);
+        customer(kLi, kLiCard, QStringLiteral("金卡"), QStringLiteral("13800000001"));
+        customer(kWang, QStringLiteral("110101199002020022"), QStringLiteral("普通"),
+                 QStringLiteral("13800000002"));
+        for (const char* plate : {"京A10001", "京A10002", "京A10003"})
+            m_test->addCar(QString::fromUtf8(plate));
+    }
+
+    // The suite's old shop upgraded, or a new database with the same customers and contracts,
+    // there at the program's start or entered after it; beside them 李四's licence ends within
+    // the month, and 赵六, whose licence ends too, has only a booking.
+    void openShop(Shop shop) {
         m_test = std::make_unique<TestDatabase>();
-        if (legacy) {
+        if (shop == OldShop)
             QVERIFY_RESULT(
                 testsupport::loadLegacyShop(*m_test, m_dir.filePath(QStringLiteral("old.sqlite"))));
-        } else {
-            m_test->addMemberType(QStringLiteral("普通"), 1);
-            m_test->addMemberType(QStringLiteral("金卡"), 0.8);
-            customer(kLi, kLiCard, QStringLiteral("金卡"), QStringLiteral("13800000001"));
-            customer(kWang, QStringLiteral("110101199002020022"), QStringLiteral("普通"),
-                     QStringLiteral("13800000002"));
-            for (const char* plate : {"京A10001", "京A10002", "京A10003"})
-                m_test->addCar(QString::fromUtf8(plate));
-        }
+        if (shop == NewShop) newShopRows();
         // The program's start: the upgrade and the look at the view.
         QVERIFY_RESULT(prepareSchema(db()));
-        if (!legacy) {
+        if (shop == NewShopEmptyAtStart) newShopRows();
+        if (shop != OldShop) {
             contract("20080301101500", "京A10001", kLi, at(1, 10, 15), at(3, 10, 15), at(3, 9),
                      370.0);
             contract("20080305080000", "京A10002", kWang, at(5, 8), at(12, 8), {}, {});
@@ -122,10 +128,14 @@ class TestCustomerView : public QObject {
                                 {QStringLiteral("预订状态"), schema::kBookingOpen}}) > 0);
     }
 
+    // Each shop, and whether the customers are matched on the program's own expression.
     void shops() {
-        QTest::addColumn<bool>("legacy");
-        QTest::newRow("upgraded old shop") << true;
-        QTest::newRow("new database") << false;
+        QTest::addColumn<int>("shop");
+        QTest::addColumn<bool>("ownText");
+        QTest::newRow("upgraded old shop") << int(OldShop) << false;
+        QTest::newRow("new database") << int(NewShop) << true;
+        QTest::newRow("new database, customers after the start")
+            << int(NewShopEmptyAtStart) << false;
     }
 
     static void verifyViolationLookup(Database& on) {
@@ -147,11 +157,12 @@ private slots:
 
     void theHomeScreenNamesTheLateCustomers_data() { shops(); }
     void theHomeScreenNamesTheLateCustomers() {
-        QFETCH(bool, legacy);
-        openShop(legacy);
+        QFETCH(int, shop);
+        QFETCH(bool, ownText);
+        openShop(Shop(shop));
         if (QTest::currentTestFailed()) return;
         // The fast match on the program's own text, the view followed on the old shop's.
-        QCOMPARE(db().schemaNames().customerTextIsOwn(), !legacy);
+        QCOMPARE(db().schemaNames().customerTextIsOwn(), ownText);
         const Result<DeskFigures> figures = DeskQueries(db()).load(kNow);
         QVERIFY_RESULT(figures);
         QHash<QString, QString> named;
@@ -165,8 +176,8 @@ private slots:
 
     void theLicenceRemindersFindTheDrivers_data() { shops(); }
     void theLicenceRemindersFindTheDrivers() {
-        QFETCH(bool, legacy);
-        openShop(legacy);
+        QFETCH(int, shop);
+        openShop(Shop(shop));
         if (QTest::currentTestFailed()) return;
         const Result<QList<Reminder>> reminders = DeskReminders(db()).load(kNow.date(), 30);
         QVERIFY_RESULT(reminders);
@@ -182,8 +193,9 @@ private slots:
 
     void theViolationLookupNamesTheRenter_data() { shops(); }
     void theViolationLookupNamesTheRenter() {
-        QFETCH(bool, legacy);
-        openShop(legacy);
+        QFETCH(int, shop);
+        QFETCH(bool, ownText);
+        openShop(Shop(shop));
         if (QTest::currentTestFailed()) return;
         verifyViolationLookup(db());
         if (QTest::currentTestFailed()) return;
@@ -191,14 +203,14 @@ private slots:
         // names, without looking at the view again.
         Database worker(db().settings());
         QVERIFY_RESULT(worker.open());
-        QCOMPARE(worker.schemaNames().customerTextIsOwn(), !legacy);
+        QCOMPARE(worker.schemaNames().customerTextIsOwn(), ownText);
         verifyViolationLookup(worker);
     }
 
     void theReportsCountTheRightCustomer_data() { shops(); }
     void theReportsCountTheRightCustomer() {
-        QFETCH(bool, legacy);
-        openShop(legacy);
+        QFETCH(int, shop);
+        openShop(Shop(shop));
         if (QTest::currentTestFailed()) return;
         const ReportPeriod march{QDate(2008, 3, 1), QDate(2008, 3, 31)};
         const Result<QList<RevenueReport::Line>> byType =

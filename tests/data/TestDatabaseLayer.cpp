@@ -1,5 +1,6 @@
 #include <QDateTime>
 #include <QTest>
+#include <QTimeZone>
 
 #include "data/Database.h"
 #include "support/TestDatabase.h"
@@ -91,6 +92,15 @@ private slots:
         QTest::newRow("stored form") << QVariant(QStringLiteral("2008-05-06 13:45:07")) << at;
         QTest::newRow("ISO with T") << QVariant(QStringLiteral("2008-05-06T13:45:07")) << at;
         QTest::newRow("server's date-time") << QVariant(at) << at;
+        // Other forms a file may hold, read as the general parse reads them.
+        QTest::newRow("fractional seconds")
+            << QVariant(QStringLiteral("2008-05-06 13:45:07.250"))
+            << QDateTime(at.date(), QTime(13, 45, 7, 250));
+        QTest::newRow("an offset from UTC")
+            << QVariant(QStringLiteral("2008-05-06T13:45:07+08:00"))
+            << QDateTime(at.date(), at.time(), QTimeZone(8 * 3600));
+        QTest::newRow("a date alone")
+            << QVariant(QStringLiteral("2008-05-06")) << QDateTime(at.date(), QTime(0, 0));
         QTest::newRow("last second of a leap day")
             << QVariant(QStringLiteral("2008-02-29 23:59:59"))
             << QDateTime(QDate(2008, 2, 29), QTime(23, 59, 59));

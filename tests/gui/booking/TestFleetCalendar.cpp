@@ -172,6 +172,29 @@ private slots:
         press(Qt::Key_PageUp, QDate(2026, 3, 20));
     }
 
+    void filterByPlateNameAndStatus() {
+        CalendarShop shop;
+        const auto w = openCalendar();
+        QVERIFY(w);
+        QSignalSpy read(w.get(), &FleetCalendarWindow::refreshed);
+        w->findChild<QComboBox*>(QStringLiteral("cboStatus"))
+            ->setCurrentText(QStringLiteral("维修"));
+        QVERIFY(read.wait(30000));
+        QCOMPARE(w->model()->rowCount(), 1);
+        QCOMPARE(w->model()->cars().first().plate, QStringLiteral("京B00003"));
+        w->findChild<QComboBox*>(QStringLiteral("cboStatus"))->setCurrentIndex(0);
+        QVERIFY(read.wait(30000));
+        auto* filter = w->findChild<QLineEdit*>(QStringLiteral("txtFilter"));
+        QTest::keyClicks(filter, QStringLiteral("0005"));
+        QTRY_COMPARE(w->model()->rowCount(), 1);
+        QCOMPARE(w->model()->cars().first().plate, QStringLiteral("京B00005"));
+        filter->setText(QStringLiteral("雅阁"));  // as an input method commits it
+        QTRY_COMPARE(w->model()->cars().value(0).plate, QStringLiteral("京B00002"));
+        QCOMPARE(w->model()->rowCount(), 1);
+        filter->setText(QStringLiteral("%"));  // no wildcard: no car has it
+        QTRY_COMPARE(w->model()->rowCount(), 0);
+    }
+
     // A span being chosen with Shift stays where it is at either edge: moving the days would
     // drop it.
     void shiftAtTheEdgeKeepsTheSpan_data() {
