@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "data/CustomerMatch.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/Settings.h"
@@ -41,12 +42,14 @@ Result<RentalContract> contractByNumber(Database& db, const QString& contractNo)
     return c;
 }
 
-// A customer no longer listed keeps at least the name the contract was written for.
+// A customer no longer listed keeps at least the name the contract was written for. The row is
+// the table's: a shop's own view may show no more than the text and the member type.
 Result<CustomerInfo> customerOf(Database& db, const QString& customerText) {
     const Result<Recordset> rs = db.OpenRecordset(
-        QStringLiteral("select {客户名称}, {身份证号}, {电话}, {会员类型} from {%1} "
-                       "where {客户信息} = ?")
-            .arg(schema::kCustomerView),
+        QStringLiteral("select c.{客户名称}, c.{身份证号}, c.{电话}, c.{会员类型}, c.{%1}, c.{%2}, "
+                       "c.{%3} from %4 where %5")
+            .arg(schema::kLicenceNumber, schema::kLicenceClass, schema::kLicenceEnd,
+                 customers::source(db), customers::match(db, QStringLiteral("?"))),
         {customerText});
     if (!rs) return rs.failure();
     CustomerInfo info;
@@ -58,19 +61,9 @@ Result<CustomerInfo> customerOf(Database& db, const QString& customerText) {
     info.idCard = rs->text(0, QStringLiteral("身份证号"));
     info.phone = rs->text(0, QStringLiteral("电话"));
     info.memberType = rs->text(0, QStringLiteral("会员类型"));
-    // The licence is the table's, which the view does not show.
-    const Result<Recordset> licence = db.OpenRecordset(
-        QStringLiteral("select c.{%3}, c.{%4}, c.{%5} from {%1} c join {%2} v on v.{ID} = c.{ID} "
-                       "where v.{客户信息} = ?")
-            .arg(schema::kCustomers, schema::kCustomerView, schema::kLicenceNumber,
-                 schema::kLicenceClass, schema::kLicenceEnd),
-        {customerText});
-    if (!licence) return licence.failure();
-    if (!licence->isEmpty()) {
-        info.licenceNumber = licence->text(0, schema::kLicenceNumber);
-        info.licenceClass = licence->text(0, schema::kLicenceClass);
-        info.licenceEnd = licence->text(0, schema::kLicenceEnd);
-    }
+    info.licenceNumber = rs->text(0, schema::kLicenceNumber);
+    info.licenceClass = rs->text(0, schema::kLicenceClass);
+    info.licenceEnd = rs->text(0, schema::kLicenceEnd);
     return info;
 }
 

@@ -10,6 +10,7 @@
 #include "data/SchemaUpgrade.h"
 #include "desk/DeskQueries.h"
 #include "desk/DeskReminders.h"
+#include "print/PaperLoader.h"
 #include "rental/Violations.h"
 #include "reports/CustomerRanking.h"
 #include "reports/RevenueReport.h"
@@ -205,6 +206,20 @@ private slots:
         QVERIFY_RESULT(worker.open());
         QCOMPARE(worker.schemaNames().customerTextIsOwn(), ownText);
         verifyViolationLookup(worker);
+    }
+
+    void theContractPaperNamesTheCustomer_data() { shops(); }
+    void theContractPaperNamesTheCustomer() {
+        QFETCH(int, shop);
+        openShop(Shop(shop));
+        if (QTest::currentTestFailed()) return;
+        const Result<ContractPaper> paper = loadContractPaper(
+            db(), Actor{QStringLiteral("张三"), Role::Clerk}, QStringLiteral("20080306093000"));
+        QVERIFY_RESULT(paper);
+        const CustomerInfo& c = paper->customer;
+        QCOMPARE(QStringList({c.name, c.idCard, c.phone, c.memberType, c.licenceEnd}),
+                 QStringList({kLi, kLiCard, QStringLiteral("13800000001"), QStringLiteral("金卡"),
+                              QStringLiteral("2008-03-20")}));
     }
 
     void theReportsCountTheRightCustomer_data() { shops(); }
