@@ -1,6 +1,8 @@
 #include "data/IniFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -51,7 +53,7 @@ bool keyMatches(const QString& line, const QString& key, QString* value = nullpt
 
 }  // namespace
 
-IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+IniFile::IniFile(QString path, Check check) : m_path(std::move(path)), m_check(std::move(check)) {}
 
 bool IniFile::exists() const {
     return QFileInfo::exists(m_path);
@@ -84,9 +86,26 @@ Result<> IniFile::load() const {
         m_signature = onDisk;
         return {};
     }
-    if (QFileInfo(m_path).isDir()) return failure(QStringLiteral("这是一个文件夹,不是文件。"));
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) return failure(file.errorString());
+    // One open that neither follows a link nor waits on a pipe; what is checked is what is read.
+    const int fd = ::open(QFile::encodeName(m_path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            return failure(QStringLiteral("这是一个链接,程序不经链接读取设置文件。"));
+        return failure(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return failure(file.errorString());
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return failure(QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISDIR(st.st_mode)) return failure(QStringLiteral("这是一个文件夹,不是文件。"));
+    if (!S_ISREG(st.st_mode)) return failure(QStringLiteral("这不是普通文件。"));
+    if (m_check) {
+        if (const Result<> usable = m_check(m_path, st); !usable) return usable;
+    }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return failure(file.errorString());
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "util/Result.h"
 #include "util/TextEncoding.h"
@@ -20,14 +23,18 @@ public:
     static constexpr int kMaxValueLength = 254;
 
     using Encoding = textencoding::Encoding;
+    // Run on the opened file before its content is used (its owner and mode, say); what it fails
+    // with, load() fails with.
+    using Check = std::function<Result<>(const QString& path, const struct stat& opened)>;
 
-    explicit IniFile(QString path);
+    explicit IniFile(QString path, Check check = {});
 
     const QString& path() const { return m_path; }
     bool exists() const;
 
     // Reads the file unless it is read already and unchanged. A missing file is empty; a file
-    // that cannot be read or is not text fails with a text that names it and the reason.
+    // that cannot be read or is not text fails with a text that names it and the reason, and so
+    // does a link, a folder or a pipe at its name.
     Result<> load() const;
     Encoding encoding() const { return m_encoding; }
 
@@ -53,6 +60,7 @@ private:
     Signature signatureOnDisk() const;
 
     QString m_path;
+    Check m_check;
     mutable bool m_loaded = false;
     mutable Signature m_signature;
     mutable QStringList m_lines;

@@ -62,11 +62,28 @@ QString modeText(mode_t mode) {
     return QStringLiteral("%1 (%2)").arg(mode & 07777, 4, 8, QLatin1Char('0')).arg(bits);
 }
 
+// Whoever may write the file chooses the database and the ODBC library that is loaded. An
+// editor under a umask of 002 leaves it group-writable, harmless in the owner's own group.
+Result<> mayBeUsed(const QString& path, const struct stat& st) {
+    const bool trustedOwner = st.st_uid == geteuid() || st.st_uid == 0;
+    const bool othersMayWrite =
+        (st.st_mode & S_IWOTH) ||
+        ((st.st_mode & S_IWGRP) &&
+         !isOwnersPrivateGroup(membersOfGroup(st.st_gid), st.st_gid, accountOf(st.st_uid)));
+    if (trustedOwner && !othersMayWrite) return {};
+    return Failure{
+        QStringLiteral("设置文件 %1 不安全:所有者为 %2,权限为 %3。程序只使用属于"
+                       "本用户(或 root)且其他用户不能修改的设置文件。请改正它的"
+                       "所有者或权限后再启动程序。")
+            .arg(QDir::toNativeSeparators(path), ownerName(st.st_uid), modeText(st.st_mode)),
+        Failure::Kind::Other};
+}
+
 // The file of the current path, kept so that it is read once and not once per key.
 IniFile& settingsFile() {
     static std::unique_ptr<IniFile> file;
     const QString path = settingsFilePath();
-    if (!file || file->path() != path) file = std::make_unique<IniFile>(path);
+    if (!file || file->path() != path) file = std::make_unique<IniFile>(path, &mayBeUsed);
     return *file;
 }
 
@@ -92,27 +109,7 @@ QString settingsFilePath() {
 }
 
 Result<> checkSettingsFile() {
-    const QString path = settingsFilePath();
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
-        if (errno == ENOENT) return {};  // no file yet: the embedded database
-        return settingsFile().load();    // says why, naming the file
-    }
-    // Whoever may write the file chooses the database and the ODBC library that is loaded. An
-    // editor under a umask of 002 leaves it group-writable, harmless in the owner's own group.
-    const bool trustedOwner = st.st_uid == geteuid() || st.st_uid == 0;
-    const bool othersMayWrite =
-        (st.st_mode & S_IWOTH) ||
-        ((st.st_mode & S_IWGRP) &&
-         !isOwnersPrivateGroup(membersOfGroup(st.st_gid), st.st_gid, accountOf(st.st_uid)));
-    if (S_ISREG(st.st_mode) && (!trustedOwner || othersMayWrite)) {
-        return Failure{
-            QStringLiteral("设置文件 %1 不安全:所有者为 %2,权限为 %3。程序只使用属于"
-                           "本用户(或 root)且其他用户不能修改的设置文件。请改正它的"
-                           "所有者或权限后再启动程序。")
-                .arg(QDir::toNativeSeparators(path), ownerName(st.st_uid), modeText(st.st_mode)),
-            Failure::Kind::Other};
-    }
+    // Its owner and mode are checked on the opened file, before anything of it is used.
     return settingsFile().load();
 }
 

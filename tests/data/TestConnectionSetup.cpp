@@ -303,6 +303,53 @@ private slots:
         QFile::remove(path);
     }
 
+    // What is at the settings name is what is checked and read: a link there is not followed
+    // (its target may pass the check and be swapped before it is read), and a pipe is refused at
+    // once rather than waited on.
+    void settingsFileOfAnotherKindStops_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a link to a file of the owner's") << "link" << "链接";
+        QTest::newRow("a named pipe") << "pipe" << "不是普通文件";
+    }
+    void settingsFileOfAnotherKindStops() {
+        QFETCH(QString, kind);
+        QFETCH(QString, told);
+        const QString path = AppDir() + kFileName;
+        QTemporaryDir elsewhere;
+        const QString target = QDir(elsewhere.path()).filePath(QStringLiteral("planted.ini"));
+        const QByteArray content =
+            "[UserDefault]\r\nSqlDriver=QODBC\r\nSqlOdbcDriver=/tmp/planted.so\r\n";
+        if (kind == QStringLiteral("link")) {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+            f.close();
+            QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QVERIFY(QFile::link(target, path));
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+
+        const int exits = testsupport::processRecord().exits;
+        auto db = openDatabaseFromSettings(m_prompts);
+        QVERIFY(!db->isOpen());
+        QCOMPARE(testsupport::processRecord().exits, exits + 1);
+        QCOMPARE(m_prompts.shown().size(), 1);
+        const QString text = m_prompts.shown().first().text;
+        QVERIFY2(text.contains(path) && text.contains(told), qPrintable(text));
+        QCOMPARE(checkSettingsFile().failure().text, text);
+        QVERIFY(ReadSetting(kSqlDriver).isEmpty());
+        QVERIFY(!WriteSetting(kSqlDriver, QStringLiteral("QSQLITE")));
+        if (kind == QStringLiteral("link")) {
+            QCOMPARE(QFileInfo(path).symLinkTarget(), target);
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), content);
+        }
+        QFile::remove(path);
+    }
+
     // Written by the user's own editor under a umask of 002: group-writable, in the owner's own
     // private group, which gives nobody else the right to write it. Judged from the owner's and
     // the group's own entries, never by walking every account.
