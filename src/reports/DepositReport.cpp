@@ -1,12 +1,14 @@
 #include "reports/DepositReport.h"
 
 #include "data/Database.h"
+#include "data/Recordset.h"
 #include "data/Schema.h"
 #include "reports/ReportSql.h"
 
 ReportSql DepositReport::statement(const Database& db) {
     ReportSql q(db);
     // Both kinds in one read, each in its own order: k sorts the kinds, s and i within them.
+    // The times are named apart from their columns, so they come back as they are stored.
     q << QStringLiteral(
              "select k, n, p, c, t0, t1, a from (select 0 as k, {合同编号} as n, "
              "{车牌ID} as p, {客户ID} as c, {租车时间} as t0, {还车时间} as t1, ")
@@ -23,6 +25,27 @@ ReportSql DepositReport::statement(const Database& db) {
     return q;
 }
 
+namespace {
+
+// A stored time to the minute, "2026-03-15 12:00". The form the program writes is cut, not
+// parsed: a local time built for each of some ten thousand lines costs more than their read.
+QString minuteText(const QVariant& stored) {
+    static constexpr char kForm[] = "0000-00-00 00:00:00";
+    if (stored.metaType().id() == QMetaType::QString) {
+        const QString s = stored.toString();
+        bool fixed = s.size() == int(sizeof kForm) - 1;
+        for (int i = 0; i < s.size() && fixed; ++i) {
+            const char16_t c = s.at(i).unicode();
+            fixed = kForm[i] == '0' ? c >= u'0' && c <= u'9' : c == char16_t(kForm[i]);
+        }
+        if (fixed) return s.left(16);
+    }
+    const QDateTime t = storedDateTime(stored);
+    return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
+}
+
+}  // namespace
+
 Result<QList<DepositReport::Line>> DepositReport::load(Database& db) {
     const ReportSql q = statement(db);
     Result<Recordset> rs = db.OpenRecordset(q.sql(), q.values());
@@ -34,8 +57,9 @@ Result<QList<DepositReport::Line>> DepositReport::load(Database& db) {
         l.contractNo = rs->value(r, 1).toString().trimmed();
         l.plate = rs->value(r, 2).toString().trimmed();
         l.customer = rs->value(r, 3).toString().trimmed();
-        l.pickUp = rs->value(r, 4).toDateTime();
-        l.plannedReturn = rs->value(r, 5).toDateTime();
+        l.pickUp = minuteText(rs->value(r, 4));
+        l.plannedReturn = minuteText(rs->value(r, 5));
+        if (l.kind == Kind::ViolationHold) l.plannedReturn.truncate(10);
         l.deposit = Money::fromCents(centsOf(rs->value(r, 6)));
         lines << l;
     }

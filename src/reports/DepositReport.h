@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -21,9 +20,10 @@ public:
         QString contractNo;
         QString plate;
         QString customer;
-        // A violation deposit: when it was kept back, and the day it falls due.
-        QDateTime pickUp;
-        QDateTime plannedReturn;
+        // As shown, "2026-03-15 12:00"; a violation deposit: when it was kept back, and the day
+        // it falls due, "2026-04-09".
+        QString pickUp;
+        QString plannedReturn;
         Money deposit;
     };
 

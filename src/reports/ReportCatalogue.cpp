@@ -113,14 +113,13 @@ Result<ReportTable> deposits(Database& db, const Request& r) {
     for (const DepositReport::Line& l : *lines) {
         const bool hold = l.kind == K::ViolationHold;
         if (!hold) ++contracts;
-        t.rows << QVariantList{
-            hold ? QStringLiteral("违章押金") : QStringLiteral("合同押金"),
-            l.contractNo,
-            l.plate,
-            l.customer,
-            when(l.pickUp),
-            hold ? l.plannedReturn.date().toString(Qt::ISODate) : when(l.plannedReturn),
-            cents(l.deposit)};
+        t.rows << QVariantList{hold ? QStringLiteral("违章押金") : QStringLiteral("合同押金"),
+                               l.contractNo,
+                               l.plate,
+                               l.customer,
+                               l.pickUp,
+                               l.plannedReturn,
+                               cents(l.deposit)};
     }
     t.labelColumn = 1;
     t.chartColumns = {6};

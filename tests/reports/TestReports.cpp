@@ -310,8 +310,8 @@ private slots:
                        l.deposit.fixedText();
         QCOMPARE(got,
                  (QStringList{"O1 京B00002 3000.10", "O3 京B00005 500.00", "O2 京B00001 1999.99"}));
-        QCOMPARE(loaded->at(0).pickUp, ReportsFixture::at(3, 15, 12));
-        QCOMPARE(loaded->at(0).plannedReturn, ReportsFixture::at(3, 18, 12));
+        QCOMPARE(loaded->at(0).pickUp, QStringLiteral("2026-03-15 12:00"));
+        QCOMPARE(loaded->at(0).plannedReturn, QStringLiteral("2026-03-18 12:00"));
         QCOMPARE(DepositReport::total(*loaded, DepositReport::Kind::OpenContract).fixedText(),
                  QStringLiteral("5500.09"));
     }
@@ -335,8 +335,8 @@ private slots:
                               "0 O2 " + F::zhang() + " 1999.99", "1 R5 " + F::li() + " 200.50",
                               "1 R1 " + F::zhang() + " 500.00"}));
         QCOMPARE(loaded->at(4).plate, QStringLiteral("京B00001"));
-        QCOMPARE(loaded->at(4).pickUp, F::at(3, 10, 23, 59, 59));
-        QCOMPARE(loaded->at(4).plannedReturn, QDateTime(QDate(2026, 4, 9), QTime(0, 0)));
+        QCOMPARE(loaded->at(4).pickUp, QStringLiteral("2026-03-10 23:59"));
+        QCOMPARE(loaded->at(4).plannedReturn, QStringLiteral("2026-04-09"));
         QCOMPARE(DepositReport::total(*loaded, DepositReport::Kind::OpenContract).fixedText(),
                  QStringLiteral("5500.09"));
         QCOMPARE(DepositReport::total(*loaded, DepositReport::Kind::ViolationHold).fixedText(),
