@@ -48,6 +48,7 @@ Result<ReportTable> revenue(Database& db, const Request& r) {
                  {QStringLiteral("租金"), Kind::Money},
                  {QStringLiteral("超时费"), Kind::Money},
                  {QStringLiteral("其他费用"), Kind::Money},
+                 {QStringLiteral("违章罚款"), Kind::Money},
                  {QStringLiteral("合计"), Kind::Money}};
     for (const RevenueReport::Line& l : *lines)
         t.rows << QVariantList{l.key.isEmpty() ? QStringLiteral("(未记录)") : l.key,
@@ -55,17 +56,18 @@ Result<ReportTable> revenue(Database& db, const Request& r) {
                                cents(l.rent),
                                cents(l.overtime),
                                cents(l.other),
-                               cents(l.total)};
-    t.chartColumns = {2, 3, 4};
+                               cents(l.fines),
+                               cents(l.revenue())};
+    t.chartColumns = {2, 3, 4, 5};
     t.chart = grouping == G::Day || grouping == G::Month || grouping == G::Year
                   ? ReportTable::Chart::Lines
                   : ReportTable::Chart::Bars;
     t.valueAxis = QStringLiteral("金额(元)");
     const RevenueReport::Line sum = RevenueReport::sum(*lines);
-    t.notes << QStringLiteral("合计 %1 份合同,租金 %2,超时费 %3,其他费用 %4,共 %5 元")
+    t.notes << QStringLiteral("合计 %1 份合同,租金 %2,超时费 %3,其他费用 %4,违章罚款 %5,共 %6 元")
                    .arg(sum.contracts)
                    .arg(sum.rent.fixedText(), sum.overtime.fixedText(), sum.other.fixedText(),
-                        sum.total.fixedText());
+                        sum.fines.fixedText(), sum.revenue().fixedText());
     return t;
 }
 
@@ -93,22 +95,42 @@ Result<ReportTable> utilisation(Database& db, const Request& r) {
 }
 
 Result<ReportTable> deposits(Database& db, const Request& r) {
+    using K = DepositReport::Kind;
     Result<QList<DepositReport::Line>> lines = DepositReport::load(db);
     if (!lines) return lines.failure();
     ReportTable t;
     t.title = QStringLiteral("押金台账");
     t.period = nowText(r.now);
-    t.columns = {{QStringLiteral("合同编号"), Kind::Text}, {QStringLiteral("车牌号码"), Kind::Text},
-                 {QStringLiteral("客户"), Kind::Text},     {QStringLiteral("租车时间"), Kind::Text},
-                 {QStringLiteral("应还时间"), Kind::Text}, {QStringLiteral("押金"), Kind::Money}};
-    for (const DepositReport::Line& l : *lines)
-        t.rows << QVariantList{l.contractNo,          l.plate,         l.customer, when(l.pickUp),
-                               when(l.plannedReturn), cents(l.deposit)};
-    t.chartColumns = {5};
+    // A violation deposit's times are when it was kept back and the day it falls due.
+    t.columns = {{QStringLiteral("类别"), Kind::Text},
+                 {QStringLiteral("合同编号"), Kind::Text},
+                 {QStringLiteral("车牌号码"), Kind::Text},
+                 {QStringLiteral("客户"), Kind::Text},
+                 {QStringLiteral("租车/留存时间"), Kind::Text},
+                 {QStringLiteral("应还/到期时间"), Kind::Text},
+                 {QStringLiteral("押金"), Kind::Money}};
+    qsizetype contracts = 0;
+    for (const DepositReport::Line& l : *lines) {
+        const bool hold = l.kind == K::ViolationHold;
+        if (!hold) ++contracts;
+        t.rows << QVariantList{
+            hold ? QStringLiteral("违章押金") : QStringLiteral("合同押金"),
+            l.contractNo,
+            l.plate,
+            l.customer,
+            when(l.pickUp),
+            hold ? l.plannedReturn.date().toString(Qt::ISODate) : when(l.plannedReturn),
+            cents(l.deposit)};
+    }
+    t.labelColumn = 1;
+    t.chartColumns = {6};
     t.valueAxis = QStringLiteral("押金(元)");
     t.notes << QStringLiteral("在押合同 %1 份,押金合计 %2 元")
-                   .arg(lines->size())
-                   .arg(DepositReport::total(*lines).fixedText());
+                   .arg(contracts)
+                   .arg(DepositReport::total(*lines, K::OpenContract).fixedText())
+            << QStringLiteral("留存违章押金 %1 笔,合计 %2 元")
+                   .arg(lines->size() - contracts)
+                   .arg(DepositReport::total(*lines, K::ViolationHold).fixedText());
     return t;
 }
 

@@ -14,20 +14,28 @@ bool joinsPerContract(const ReportSql& q, RevenueReport::Grouping grouping) {
     return grouping == RevenueReport::Grouping::Clerk && q.dialect() != QLatin1String("sqlite");
 }
 
+// The day, month or year of `column` as the key; false for a key of another kind.
+bool appendDateKey(ReportSql& q, RevenueReport::Grouping grouping, const QString& column) {
+    using G = RevenueReport::Grouping;
+    const int length = grouping == G::Day     ? 10
+                       : grouping == G::Month ? 7
+                       : grouping == G::Year  ? 4
+                                              : 0;
+    if (length == 0) return false;
+    q << q.dateKey(column, length);
+    return true;
+}
+
 // The key's expression, its values bound in place. A contract joins no customer or trail row
 // twice: each is read as the first of its matches.
 void appendKey(ReportSql& q, RevenueReport::Grouping grouping) {
     using G = RevenueReport::Grouping;
+    if (appendDateKey(q, grouping, QStringLiteral("r.{归还日期}"))) return;
     switch (grouping) {
         case G::Day:
-            q << q.dateKey(QStringLiteral("r.{归还日期}"), 10);
-            return;
         case G::Month:
-            q << q.dateKey(QStringLiteral("r.{归还日期}"), 7);
-            return;
         case G::Year:
-            q << q.dateKey(QStringLiteral("r.{归还日期}"), 4);
-            return;
+            return;  // keyed above
         case G::Car:
             q << QStringLiteral("r.{车牌ID}");
             return;
@@ -74,6 +82,16 @@ void appendJoin(ReportSql& q, RevenueReport::Grouping grouping) {
              .arg(text, q.customers(QStringLiteral("c")));
 }
 
+// The key of a fine in the ledger: its row's day, month or year and the clerk who took it;
+// its contract's car and customer.
+void appendFineKey(ReportSql& q, RevenueReport::Grouping grouping) {
+    if (appendDateKey(q, grouping, QStringLiteral("l.{时间}"))) return;
+    if (grouping == RevenueReport::Grouping::Clerk)
+        q << QStringLiteral("l.{经办人}");
+    else
+        appendKey(q, grouping);
+}
+
 }  // namespace
 
 ReportSql RevenueReport::statement(const Database& db, const ReportPeriod& period,
@@ -84,7 +102,9 @@ ReportSql RevenueReport::statement(const Database& db, const ReportPeriod& perio
     auto amount = [&](const QString& expression) {
         return folded ? QStringLiteral("min(%1)").arg(expression) : expression;
     };
-    q << QStringLiteral("select k, count(*), sum(total), sum(overtime), sum(other) from (select ");
+    // A fine's row carries no contract's charge: the count is of the contracts alone.
+    q << QStringLiteral(
+        "select k, count(total), sum(total), sum(overtime), sum(other), sum(fine) from (select ");
     appendKey(q, grouping);
     q << QStringLiteral(" as k, ") << amount(q.cents(QStringLiteral("r.{实际租车费用}")))
       << QStringLiteral(" as total, ")
@@ -94,14 +114,27 @@ ReportSql RevenueReport::statement(const Database& db, const ReportPeriod& perio
                 q.cents(QStringLiteral("r.{罚单}")) + QStringLiteral(" + ") +
                 q.cents(QStringLiteral("r.{维修费用}")) + QStringLiteral(" + ") +
                 q.cents(QStringLiteral("r.{其它费用}")))
-      << QStringLiteral(" as other from {%1} r left join {%2} v on v.{车牌号码} = r.{车牌ID}")
+      << QStringLiteral(
+             " as other, 0 as fine from {%1} r left join {%2} v on v.{车牌号码} = r.{车牌ID}")
              .arg(schema::kContracts, schema::kCars);
     appendJoin(q, grouping);
     q << QStringLiteral(" where r.{合同状态} = ");
     q.value(schema::kContractReturned) << QStringLiteral(" and r.{归还日期} >= ");
     q.moment(period.start()) << QStringLiteral(" and r.{归还日期} < ");
-    q.moment(period.end()) << (folded ? QStringLiteral(" group by r.{ID}") : QString())
-                           << QStringLiteral(") t group by k order by k");
+    q.moment(period.end()) << (folded ? QStringLiteral(" group by r.{ID}") : QString());
+    // The fines charged at a hold's release count on the day of their ledger row, not of the
+    // return: that is when the shop takes the money.
+    q << QStringLiteral(" union all select ");
+    appendFineKey(q, grouping);
+    q << QStringLiteral(" as k, null, null, null, l.{金额} from {%1} l").arg(schema::kLedger);
+    if (grouping == Grouping::Car || grouping == Grouping::MemberType) {
+        q << QStringLiteral(" left join {%1} r on r.{ID} = l.{合同ID}").arg(schema::kContracts);
+        appendJoin(q, grouping);
+    }
+    q << QStringLiteral(" where l.{类型} = ");
+    q.value(schema::kPayFine) << QStringLiteral(" and l.{时间} >= ");
+    q.moment(period.start()) << QStringLiteral(" and l.{时间} < ");
+    q.moment(period.end()) << QStringLiteral(") t group by k order by k");
     return q;
 }
 
@@ -118,6 +151,7 @@ Result<QList<RevenueReport::Line>> RevenueReport::load(Database& db, const Repor
         l.total = Money::fromCents(centsOf(rs->value(r, 2)));
         l.overtime = Money::fromCents(centsOf(rs->value(r, 3)));
         l.other = Money::fromCents(centsOf(rs->value(r, 4)));
+        l.fines = Money::fromCents(centsOf(rs->value(r, 5)));
         l.rent = l.total - l.overtime - l.other;
         lines << l;
     }
@@ -133,6 +167,7 @@ RevenueReport::Line RevenueReport::sum(const QList<Line>& lines) {
         s.overtime = s.overtime + l.overtime;
         s.other = s.other + l.other;
         s.total = s.total + l.total;
+        s.fines = s.fines + l.fines;
     }
     return s;
 }

@@ -23,11 +23,13 @@ public:
         Money overtime;  // 超时时间 × the car's 超时费用, rounded once per contract
         Money other;     // 加油费 + 罚单 + 维修费用 + 其它费用
         Money total;     // 实际租车费用
-        // Violation fines recorded apart from the contract belong beside these once the shop
-        // keeps them: a further column summed by the same key.
+        // The violation fines charged at the release of a hold (the ledger's 违章罚款 rows),
+        // by the day the ledger took them, apart from the contracts' charge above.
+        Money fines;
+        Money revenue() const { return total + fines; }
     };
 
-    // In the key's order; a day, month or year without a return has no line.
+    // In the key's order; a day, month or year with neither a return nor a fine has no line.
     static Result<QList<Line>> load(Database& db, const ReportPeriod& period, Grouping grouping);
     // What load() sends; the benchmark runs it in the engine's own shell.
     static ReportSql statement(const Database& db, const ReportPeriod& period, Grouping grouping);

@@ -108,15 +108,19 @@ private slots:
             const Result<Recordset> plan =
                 db.OpenRecordset(QStringLiteral("explain query plan ") + sql, values);
             QVERIFY_RESULT(plan);
+            // A co-routine's scan reads only the rows its own steps, checked here too, yield.
+            QStringList scanned{QStringLiteral("SCAN CONSTANT ROW")};
             for (int r = 0; r < plan->recordCount(); ++r) {
                 const QString step = plan->value(r, plan->fieldCount() - 1).toString();
+                if (step.startsWith(QLatin1String("CO-ROUTINE ")))
+                    scanned << QStringLiteral("SCAN ") + step.mid(11);
                 // A search on no index reads every row as well; a view built whole is a scan of
                 // its own.
-                const bool whole = (step.startsWith(QLatin1String("SCAN ")) &&
-                                    step != QLatin1String("SCAN CONSTANT ROW")) ||
-                                   (step.startsWith(QLatin1String("SEARCH ")) &&
-                                    !step.contains(QLatin1String(" USING "))) ||
-                                   step.startsWith(QLatin1String("MATERIALIZE"));
+                const bool whole =
+                    (step.startsWith(QLatin1String("SCAN ")) && !scanned.contains(step)) ||
+                    (step.startsWith(QLatin1String("SEARCH ")) &&
+                     !step.contains(QLatin1String(" USING "))) ||
+                    step.startsWith(QLatin1String("MATERIALIZE"));
                 QVERIFY2(!whole, qPrintable(sql + QStringLiteral(": ") + step));
             }
         }

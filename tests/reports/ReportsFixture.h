@@ -25,7 +25,7 @@
 // 京B00003 24 of 672 (3 repair days), 京B00004 0, 京B00005 26.
 struct ReportsFixture {
     std::unique_ptr<TestDatabase> db = std::make_unique<TestDatabase>();
-    qint64 r0 = 0, r1 = 0, r2 = 0, r5 = 0;
+    qint64 r0 = 0, r1 = 0, r2 = 0, r4 = 0, r5 = 0;
 
     static QDateTime at(int month, int day, int hour, int minute = 0, int second = 0) {
         return QDateTime(QDate(2026, month, day), QTime(hour, minute, second));
@@ -56,7 +56,7 @@ struct ReportsFixture {
         r2 = returned("R2", "京B00002", li(), at(3, 10, 9), at(3, 11, 0), 263.33,
                       {{QStringLiteral("超时时间"), 1.0}, {QStringLiteral("维修费用"), 7.83}});
         returned("R3", "京B00001", li(), at(3, 31, 20), at(4, 1, 0), 100.00, {});
-        returned("R4", "京B00002", zhang(), at(2, 20, 8), at(2, 28, 23, 59, 59), 999.99, {});
+        r4 = returned("R4", "京B00002", zhang(), at(2, 20, 8), at(2, 28, 23, 59, 59), 999.99, {});
         r5 = returned("R5", "京B00003", li(), at(3, 2, 10), at(3, 3, 10), 200.00, {});
         open("O1", "京B00002", li(), at(3, 15, 12), at(3, 18, 12), 3000.10);
         open("O2", "京B00001", zhang(), at(3, 20, 8), at(4, 2, 8), 1999.99);
@@ -106,6 +106,30 @@ struct ReportsFixture {
                        {QStringLiteral("实收押金费用"), 2000.0},
                        {QStringLiteral("实际租车费用"), charge}});
         return contract(number, plate, customer, pickUp, extras);
+    }
+
+    // A violation deposit of a returned contract, kept back at its return or released since.
+    void held(qint64 contractId, qint64 cents, const QDateTime& kept, const QDate& due,
+              bool released = false) {
+        db->insert(QStringLiteral("违章押金"),
+                   {{QStringLiteral("合同ID"), contractId},
+                    {QStringLiteral("留存金额"), cents},
+                    {QStringLiteral("留存时间"), kept},
+                    {QStringLiteral("到期日期"), QDateTime(due, QTime(0, 0))},
+                    {QStringLiteral("状态"),
+                     released ? QStringLiteral("已退还") : QStringLiteral("留存")}});
+    }
+
+    // A ledger row of a contract: a fine taken at a hold's release is 违章罚款.
+    void paid(qint64 contractId, const QDateTime& at, const char* type, qint64 cents,
+              const char* clerk) {
+        db->insert(QStringLiteral("收付款记录"),
+                   {{QStringLiteral("合同ID"), contractId},
+                    {QStringLiteral("时间"), at},
+                    {QStringLiteral("类型"), QString::fromUtf8(type)},
+                    {QStringLiteral("金额"), cents},
+                    {QStringLiteral("支付方式"), QStringLiteral("现金")},
+                    {QStringLiteral("经办人"), QString::fromUtf8(clerk)}});
     }
 
     void tookBack(qint64 contractId, const char* clerk) {

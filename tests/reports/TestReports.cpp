@@ -3,6 +3,7 @@
 #include "reports/CustomerRanking.h"
 #include "reports/DepositReport.h"
 #include "reports/OverdueReport.h"
+#include "reports/ReportCatalogue.h"
 #include "reports/ReportsFixture.h"
 #include "reports/RevenueReport.h"
 #include "reports/UtilisationReport.h"
@@ -21,6 +22,14 @@ QString textOf(const RevenueReport::Line& l) {
         .arg(l.key.isEmpty() ? QStringLiteral("-") : l.key)
         .arg(l.contracts)
         .arg(l.total.fixedText(), l.rent.fixedText(), l.overtime.fixedText(), l.other.fixedText());
+}
+
+// Texts sort by each server's collation; the lines are the same in any order.
+QStringList inKeyOrder(QStringList lines, RevenueReport::Grouping grouping) {
+    if (grouping == RevenueReport::Grouping::MemberType ||
+        grouping == RevenueReport::Grouping::Clerk)
+        lines.sort();
+    return lines;
 }
 
 }  // namespace
@@ -72,13 +81,7 @@ private slots:
         QVERIFY_RESULT(loaded);
         QStringList got;
         for (const RevenueReport::Line& l : *loaded) got << textOf(l);
-        // Texts sort by each server's collation; the lines are the same in any order.
-        if (grouping == RevenueReport::Grouping::MemberType ||
-            grouping == RevenueReport::Grouping::Clerk) {
-            got.sort();
-            lines.sort();
-        }
-        QCOMPARE(got, lines);
+        QCOMPARE(inKeyOrder(got, grouping), inKeyOrder(lines, grouping));
     }
 
     // A customer's text twice among the customers, or a return twice in the trail, still counts
@@ -120,6 +123,81 @@ private slots:
         QVERIFY_RESULT(loaded);
         QCOMPARE(textOf(RevenueReport::sum(*loaded)),
                  QStringLiteral("合计 4 1263.43 1160.00 65.50 37.93"));
+    }
+
+    // The fines taken at a hold's release count on their ledger row's day, with the clerk who
+    // took them, beside the returns of that key; a release at 00:00:00 opens its day, one at
+    // 23:59:59 stays on it. The hold's own rows are no revenue.
+    void revenueWithFines_data() {
+        QTest::addColumn<ReportPeriod>("period");
+        QTest::addColumn<RevenueReport::Grouping>("grouping");
+        QTest::addColumn<QStringList>("lines");
+        using G = RevenueReport::Grouping;
+        QTest::newRow("by day") << kMarch << G::Day
+                                << QStringList{"2026-03-01 1 500.00 480.00 0.00 20.00 0.00",
+                                               "2026-03-03 1 200.00 200.00 0.00 0.00 0.00",
+                                               "2026-03-10 1 300.10 250.00 40.00 10.10 0.00",
+                                               "2026-03-11 1 263.33 230.00 25.50 7.83 45.50",
+                                               "2026-03-12 0 0.00 0.00 0.00 0.00 80.00"};
+        QTest::newRow("a day alone, its first second in")
+            << ReportPeriod{QDate(2026, 3, 12), QDate(2026, 3, 12)} << G::Day
+            << QStringList{"2026-03-12 0 0.00 0.00 0.00 0.00 80.00"};
+        QTest::newRow("by month") << ReportPeriod{QDate(2026, 2, 1), QDate(2026, 4, 30)} << G::Month
+                                  << QStringList{"2026-02 1 999.99 999.99 0.00 0.00 20.00",
+                                                 "2026-03 4 1263.43 1160.00 65.50 37.93 125.50",
+                                                 "2026-04 1 100.00 100.00 0.00 0.00 10.00"};
+        QTest::newRow("by year") << ReportPeriod{QDate(2026, 1, 1), QDate(2026, 12, 31)} << G::Year
+                                 << QStringList{"2026 6 2363.42 2259.99 65.50 37.93 155.50"};
+        QTest::newRow("by car") << kMarch << G::Car
+                                << QStringList{"京B00001 2 800.10 730.00 40.00 30.10 80.00",
+                                               "京B00002 1 263.33 230.00 25.50 7.83 45.50",
+                                               "京B00003 1 200.00 200.00 0.00 0.00 0.00"};
+        QTest::newRow("by member type") << kMarch << G::MemberType
+                                        << QStringList{"普通会员 2 800.10 730.00 40.00 30.10 80.00",
+                                                       "金卡会员 2 463.33 430.00 25.50 7.83 45.50"};
+        // The fine goes to the clerk who released the hold, not to the one who took it back.
+        QTest::newRow("by clerk") << kMarch << G::Clerk
+                                  << QStringList{"- 1 200.00 200.00 0.00 0.00 0.00",
+                                                 "王店员 2 800.10 730.00 40.00 30.10 45.50",
+                                                 "赵店长 1 263.33 230.00 25.50 7.83 80.00"};
+    }
+    void revenueWithFines() {
+        QFETCH(ReportPeriod, period);
+        QFETCH(RevenueReport::Grouping, grouping);
+        QFETCH(QStringList, lines);
+        ReportsFixture shop;
+        using F = ReportsFixture;
+        // R1's hold released at 03-12 00:00:00 by 赵店长, R2's at 03-11 23:59:59 by 王店员;
+        // R0's in April and R4's in February.
+        shop.paid(shop.r1, F::at(3, 10, 23, 59, 59), "违章押金留存", 50000, "王店员");
+        shop.paid(shop.r1, F::at(3, 12, 0), "违章押金退还", -50000, "赵店长");
+        shop.paid(shop.r1, F::at(3, 12, 0), "违章罚款", 8000, "赵店长");
+        shop.paid(shop.r2, F::at(3, 11, 23, 59, 59), "违章押金退还", -30000, "王店员");
+        shop.paid(shop.r2, F::at(3, 11, 23, 59, 59), "违章罚款", 4550, "王店员");
+        shop.paid(shop.r0, F::at(4, 1, 0), "违章罚款", 1000, "王店员");
+        shop.paid(shop.r4, F::at(2, 28, 23, 59, 59), "违章罚款", 2000, "赵店长");
+        const auto loaded = RevenueReport::load(shop.db->db(), period, grouping);
+        QVERIFY_RESULT(loaded);
+        QStringList got;
+        for (const RevenueReport::Line& l : *loaded)
+            got << textOf(l) + QLatin1Char(' ') + l.fines.fixedText();
+        QCOMPARE(inKeyOrder(got, grouping), inKeyOrder(lines, grouping));
+        if (QByteArray(QTest::currentDataTag()) != "by day") return;
+
+        // The total, and the report as shown: the fines beside the other charges, in its total.
+        const RevenueReport::Line sum = RevenueReport::sum(*loaded);
+        QCOMPARE(textOf(sum) + QLatin1Char(' ') + sum.fines.fixedText(),
+                 QStringLiteral("合计 4 1263.43 1160.00 65.50 37.93 125.50"));
+        const Result<ReportTable> table =
+            reports::catalogue().at(0).load(shop.db->db(), {kMarch, 0, F::now()});
+        QVERIFY_RESULT(table);
+        QStringList row;
+        for (int c = 0; c < table->columns.size(); ++c) row << table->text(3, c);
+        QCOMPARE(row,
+                 (QStringList{"2026-03-11", "1", "230.00", "25.50", "7.83", "45.50", "308.83"}));
+        QCOMPARE(table->columns.at(5).header, QStringLiteral("违章罚款"));
+        QVERIFY2(table->notes.first().contains(QStringLiteral("违章罚款 125.50,共 1388.93 元")),
+                 qPrintable(table->notes.first()));
     }
 
     void utilisationCutToThePeriodLessRepairDays() {
@@ -234,7 +312,49 @@ private slots:
                  (QStringList{"O1 京B00002 3000.10", "O3 京B00005 500.00", "O2 京B00001 1999.99"}));
         QCOMPARE(loaded->at(0).pickUp, ReportsFixture::at(3, 15, 12));
         QCOMPARE(loaded->at(0).plannedReturn, ReportsFixture::at(3, 18, 12));
-        QCOMPARE(DepositReport::total(*loaded).fixedText(), QStringLiteral("5500.09"));
+        QCOMPARE(DepositReport::total(*loaded, DepositReport::Kind::OpenContract).fixedText(),
+                 QStringLiteral("5500.09"));
+    }
+
+    // The violation deposits still kept follow the open contracts, falling due first; a released
+    // one is no longer held. Each kind has its own total.
+    void depositsWithViolationHoldsKept() {
+        ReportsFixture shop;
+        using F = ReportsFixture;
+        shop.held(shop.r1, 50000, F::at(3, 10, 23, 59, 59), QDate(2026, 4, 9));
+        shop.held(shop.r5, 20050, F::at(3, 3, 10), QDate(2026, 4, 2));
+        shop.held(shop.r2, 30000, F::at(3, 11, 0), QDate(2026, 4, 10), true);
+        const auto loaded = DepositReport::load(shop.db->db());
+        QVERIFY_RESULT(loaded);
+        QStringList got;
+        for (const auto& l : *loaded)
+            got << QString::number(int(l.kind)) + QLatin1Char(' ') + l.contractNo +
+                       QLatin1Char(' ') + l.customer + QLatin1Char(' ') + l.deposit.fixedText();
+        QCOMPARE(got,
+                 (QStringList{"0 O1 " + F::li() + " 3000.10", "0 O3 王五 110101197003034567 500.00",
+                              "0 O2 " + F::zhang() + " 1999.99", "1 R5 " + F::li() + " 200.50",
+                              "1 R1 " + F::zhang() + " 500.00"}));
+        QCOMPARE(loaded->at(4).plate, QStringLiteral("京B00001"));
+        QCOMPARE(loaded->at(4).pickUp, F::at(3, 10, 23, 59, 59));
+        QCOMPARE(loaded->at(4).plannedReturn, QDateTime(QDate(2026, 4, 9), QTime(0, 0)));
+        QCOMPARE(DepositReport::total(*loaded, DepositReport::Kind::OpenContract).fixedText(),
+                 QStringLiteral("5500.09"));
+        QCOMPARE(DepositReport::total(*loaded, DepositReport::Kind::ViolationHold).fixedText(),
+                 QStringLiteral("700.50"));
+
+        // The report as shown: a kind column, the hold's due day, both totals.
+        const ReportDefinition& report = reports::catalogue().at(2);
+        QCOMPARE(report.title, QStringLiteral("押金台账"));
+        const Result<ReportTable> table = report.load(shop.db->db(), {{}, 0, F::now()});
+        QVERIFY_RESULT(table);
+        QCOMPARE(table->rows.size(), 5);
+        QStringList last;
+        for (int c = 0; c < table->columns.size(); ++c) last << table->text(4, c);
+        QCOMPARE(last, (QStringList{"违章押金", "R1", "京B00001", F::zhang(), "2026-03-10 23:59",
+                                    "2026-04-09", "500.00"}));
+        QCOMPARE(table->text(0, 0), QStringLiteral("合同押金"));
+        QCOMPARE(table->notes, (QStringList{"在押合同 3 份,押金合计 5500.09 元",
+                                            "留存违章押金 2 笔,合计 700.50 元"}));
     }
 
     void overdueByDaysLate() {

@@ -215,17 +215,18 @@ private slots:
         auto window = marchRevenue();
         QVERIFY(window);
         auto* grid = window->findChild<QTableWidget*>(QStringLiteral("grdReport"));
-        QCOMPARE(grid->horizontalHeaderItem(5)->text(), QStringLiteral("合计"));
-        QCOMPARE(rowsOf(grid), (QStringList{"2026-03-01 1 480.00 0.00 20.00 500.00",
-                                            "2026-03-03 1 200.00 0.00 0.00 200.00",
-                                            "2026-03-10 1 250.00 40.00 10.10 300.10",
-                                            "2026-03-11 1 230.00 25.50 7.83 263.33"}));
+        QCOMPARE(grid->horizontalHeaderItem(5)->text(), QStringLiteral("违章罚款"));
+        QCOMPARE(grid->horizontalHeaderItem(6)->text(), QStringLiteral("合计"));
+        QCOMPARE(rowsOf(grid), (QStringList{"2026-03-01 1 480.00 0.00 20.00 0.00 500.00",
+                                            "2026-03-03 1 200.00 0.00 0.00 0.00 200.00",
+                                            "2026-03-10 1 250.00 40.00 10.10 0.00 300.10",
+                                            "2026-03-11 1 230.00 25.50 7.83 0.00 263.33"}));
         QVERIFY(window->findChild<QLabel*>(QStringLiteral("lblNotes"))
                     ->text()
                     .contains(QStringLiteral("共 1263.43 元")));
         QChart* chart = window->findChild<QChartView*>(QStringLiteral("chartReport"))->chart();
         QCOMPARE(chart->title(), QStringLiteral("营业收入  2026-03-01 至 2026-03-31"));
-        QCOMPARE(chart->series().size(), 3);  // a line each for rent, overtime, other
+        QCOMPARE(chart->series().size(), 4);  // a line each for rent, overtime, other, fines
         QStringList axes;
         for (QAbstractAxis* axis : chart->axes()) axes << axis->titleText();
         QCOMPARE(axes, (QStringList{"日期", "金额(元)"}));
@@ -235,7 +236,7 @@ private slots:
         QVERIFY(
             accessKey(window.get(), Qt::Key_Q, [&] { return window->table().rows.size() == 3; }));
         QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("京B00001"));
-        QCOMPARE(grid->item(0, 5)->text(), QStringLiteral("800.10"));
+        QCOMPARE(grid->item(0, 6)->text(), QStringLiteral("800.10"));
     }
 
     void periodEndingBeforeItStartsIsRefused() {
@@ -258,10 +259,10 @@ private slots:
         QCOMPARE(sheets.size(), 1);
         const QJsonArray rows = sheets[0].toObject()[QStringLiteral("rows")].toArray();
         QCOMPARE(rows.size(), 5);
-        QCOMPARE(rows[0].toArray()[5].toObject(), workbook::textCell(QStringLiteral("合计")));
+        QCOMPARE(rows[0].toArray()[6].toObject(), workbook::textCell(QStringLiteral("合计")));
         QCOMPARE(rows[3].toArray()[0].toObject(), workbook::textCell(QStringLiteral("2026-03-10")));
         QCOMPARE(rows[3].toArray()[1].toObject(), workbook::numberCell(1));
-        QCOMPARE(rows[3].toArray()[5].toObject(), workbook::numberCell(300.10));
+        QCOMPARE(rows[3].toArray()[6].toObject(), workbook::numberCell(300.10));
     }
 
     void printedAndSavedAsPdf() {
@@ -305,9 +306,9 @@ private slots:
         QVERIFY(!f.window->isBusy());
         QVERIFY(busy->text().isEmpty());
         QCOMPARE(f.window->cursor().shape(), Qt::ArrowCursor);
-        QCOMPARE(rowsOf(f.grid()), QStringList{"2026-03 4 1160.00 65.50 37.93 1263.43"});
+        QCOMPARE(rowsOf(f.grid()), QStringList{"2026-03 4 1160.00 65.50 37.93 0.00 1263.43"});
         QChart* chart = f.window->findChild<QChartView*>(QStringLiteral("chartReport"))->chart();
-        QCOMPARE(chart->series().size(), 3);  // a line each for rent, overtime, other
+        QCOMPARE(chart->series().size(), 4);  // a line each for rent, overtime, other, fines
         const auto* rent = static_cast<QLineSeries*>(chart->series().first());
         QCOMPARE(rent->count(), 1);
         QCOMPARE(rent->at(0).y(), 1160.0);
@@ -387,7 +388,7 @@ private slots:
         QSignalSpy shown(f.window.get(), &ReportWindow::shown);
         QTest::keyClick(f.window.get(), Qt::Key_Q, Qt::AltModifier);
         QVERIFY(shown.wait(30000));
-        QCOMPARE(rowsOf(f.grid()), QStringList{"2026-03 4 1160.00 65.50 37.93 1263.43"});
+        QCOMPARE(rowsOf(f.grid()), QStringList{"2026-03 4 1160.00 65.50 37.93 0.00 1263.43"});
         QCOMPARE(DialogSeam::shown().size(), 1);
     }
 };
