@@ -228,6 +228,30 @@ private slots:
         QCOMPARE(got, batches);
     }
 
+    // The receiver is a batch's only holder (the model frees an emptied batch on a worker only
+    // then), held after its first batch or not.
+    void theReceiverHoldsEachBatchAlone_data() {
+        QTest::addColumn<bool>("hold");
+        QTest::newRow("held") << true;
+        QTest::newRow("not held") << false;
+    }
+    void theReceiverHoldsEachBatchAlone() {
+        QFETCH(bool, hold);
+        QObject receiver;
+        std::vector<long> holders;
+        bool done = false;
+        ListLoadJob::start(
+            &receiver, {m_settings, counted(3000), {}, byRows(), hold},
+            [&](std::shared_ptr<ListData> batch) { holders.push_back(batch.use_count()); },
+            [&](const ListReadOutcome& outcome) {
+                QVERIFY(outcome.complete());
+                done = true;
+            });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 30000));
+        QVERIFY(holders.size() > 1);
+        QCOMPARE(holders, std::vector<long>(holders.size(), 1));
+    }
+
     // A reload while a load runs: the older load's rows never show, and only the newer settles.
     void reloadDropsTheOlderLoad() {
         Gate gate;

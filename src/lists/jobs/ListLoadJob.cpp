@@ -118,7 +118,11 @@ void ListLoadJob::run() {
                         m_holds.store(true, std::memory_order_relaxed);
                         m_holding.store(true, std::memory_order_relaxed);
                     }
-                    post([this, batch] { m_onBatch(batch); });
+                    // Moved along, not copied: the receiver holds the batch alone, and the
+                    // model lets go of an emptied one on a worker only then.
+                    post([this, batch = std::move(batch)]() mutable {
+                        m_onBatch(std::move(batch));
+                    });
                     afterBatchHook().run();
                 },
                 m_request.holdAfterFirstBatch ? this : nullptr);
