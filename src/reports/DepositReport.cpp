@@ -9,9 +9,15 @@ ReportSql DepositReport::statement(const Database& db) {
     ReportSql q(db);
     // Both kinds in one read, each in its own order: k sorts the kinds, s and i within them.
     // The times are named apart from their columns, so they come back as they are stored.
-    q << QStringLiteral(
-             "select k, n, p, c, t0, t1, a from (select 0 as k, {合同编号} as n, "
-             "{车牌ID} as p, {客户ID} as c, {租车时间} as t0, {还车时间} as t1, ")
+    // A server hands its times over as text cut to the minute: its driver would build a date-time
+    // of each, slower than the read itself. SQLite's stored text is cut below.
+    const bool server = db.dialect() != QLatin1String("sqlite");
+    const auto minute = [&](const QString& column) {
+        return server ? q.dateKey(column, 16) : column;
+    };
+    q << QStringLiteral("select k, n, p, c, %1, %2, a from (select 0 as k, {合同编号} as n, ")
+             .arg(minute(QStringLiteral("t0")), minute(QStringLiteral("t1")))
+      << QStringLiteral("{车牌ID} as p, {客户ID} as c, {租车时间} as t0, {还车时间} as t1, ")
       << q.cents(QStringLiteral("{实收押金费用}"))
       << QStringLiteral(" as a, {租车时间} as s, {ID} as i from {%1} where {合同状态} = ")
              .arg(schema::kContracts);
@@ -33,7 +39,8 @@ QString minuteText(const QVariant& stored) {
     static constexpr char kForm[] = "0000-00-00 00:00:00";
     if (stored.metaType().id() == QMetaType::QString) {
         const QString s = stored.toString();
-        bool fixed = s.size() == int(sizeof kForm) - 1;
+        // The stored form, or a server's text already cut to the minute.
+        bool fixed = s.size() == int(sizeof kForm) - 1 || s.size() == 16;
         for (int i = 0; i < s.size() && fixed; ++i) {
             const char16_t c = s.at(i).unicode();
             fixed = kForm[i] == '0' ? c >= u'0' && c <= u'9' : c == char16_t(kForm[i]);

@@ -45,9 +45,10 @@ QString ReportSql::cents(const QString& expression) const {
 
 QString ReportSql::dateKey(const QString& column, int length) const {
     if (m_dialect == QLatin1String("postgresql")) {
-        const QString format = length == 4   ? QStringLiteral("YYYY")
-                               : length == 7 ? QStringLiteral("YYYY-MM")
-                                             : QStringLiteral("YYYY-MM-DD");
+        const QString format = length == 4    ? QStringLiteral("YYYY")
+                               : length == 7  ? QStringLiteral("YYYY-MM")
+                               : length == 16 ? QStringLiteral("YYYY-MM-DD HH24:MI")
+                                              : QStringLiteral("YYYY-MM-DD");
         return QStringLiteral("to_char(%1, '%2')").arg(column, format);
     }
     if (m_dialect == QLatin1String("mssql"))

@@ -25,7 +25,8 @@ public:
 
     // A stored amount as whole cents, rounded once; NULL is 0.
     QString cents(const QString& expression) const;
-    // The return's day, month or year as sortable text: "2026-03-18", "2026-03", "2026".
+    // A date-time cut to its minute, day, month or year as sortable text: "2026-03-18 09:30",
+    // "2026-03-18", "2026-03", "2026".
     QString dateKey(const QString& column, int length) const;
     // Seconds from `from` to `to`, both date-time expressions.
     QString secondsBetween(const QString& from, const QString& to) const;
