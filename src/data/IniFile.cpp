@@ -103,6 +103,10 @@ Result<> IniFile::load() const {
     if (::fstat(fd, &st) != 0) return failure(QString::fromLocal8Bit(std::strerror(errno)));
     if (S_ISDIR(st.st_mode)) return failure(QStringLiteral("这是一个文件夹,不是文件。"));
     if (!S_ISREG(st.st_mode)) return failure(QStringLiteral("这不是普通文件。"));
+    if (st.st_size > kMaxFileBytes)
+        return failure(QStringLiteral("文件过大(%1 字节,设置文件最多 %2 字节)。")
+                           .arg(qint64(st.st_size))
+                           .arg(kMaxFileBytes));
     if (m_check) {
         if (const Result<> usable = m_check(m_path, st); !usable) return usable;
     }

@@ -21,6 +21,8 @@
 class IniFile {
 public:
     static constexpr int kMaxValueLength = 254;
+    // A settings file is a few keys; one far larger is no settings file and is not read.
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
     using Encoding = textencoding::Encoding;
     // Run on the opened file before its content is used (its owner and mode, say); what it fails
@@ -34,7 +36,7 @@ public:
 
     // Reads the file unless it is read already and unchanged. A missing file is empty; a file
     // that cannot be read or is not text fails with a text that names it and the reason, and so
-    // does a link, a folder or a pipe at its name.
+    // does a link, a folder or a pipe at its name, or a file larger than kMaxFileBytes.
     Result<> load() const;
     Encoding encoding() const { return m_encoding; }
 

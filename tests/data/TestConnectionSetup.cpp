@@ -14,6 +14,7 @@
 #include "data/ConnectionSetup.h"
 #include "data/Database.h"
 #include "data/GroupMembers.h"
+#include "data/IniFile.h"
 #include "data/Settings.h"
 #include "data/UserPrompts.h"
 #include "support/ScriptedPrompts.h"
@@ -311,6 +312,7 @@ private slots:
         QTest::addColumn<QString>("told");
         QTest::newRow("a link to a file of the owner's") << "link" << "链接";
         QTest::newRow("a named pipe") << "pipe" << "不是普通文件";
+        QTest::newRow("a file far larger than settings") << "huge" << "文件过大";
     }
     void settingsFileOfAnotherKindStops() {
         QFETCH(QString, kind);
@@ -327,6 +329,11 @@ private slots:
             f.close();
             QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
             QVERIFY(QFile::link(target, path));
+        } else if (kind == QStringLiteral("huge")) {
+            // Settings a driver would take, buried in more text than any settings file holds.
+            QByteArray huge = "[UserDefault]\r\nSqlDriver=QSQLITE\r\n";
+            while (huge.size() <= IniFile::kMaxFileBytes) huge += "; 备注\r\n";
+            writeRaw(huge);
         } else {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         }
